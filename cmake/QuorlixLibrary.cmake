@@ -1,0 +1,10 @@
+# quorlix_library(NAME DIR FREESTANDING|HOSTED SOURCES... [DEPS ...])
+# A library with a public include/ folder and its unit tests in tests/*_test.cpp.
+function(quorlix_add_tests name)
+  file(GLOB test_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*_test.cpp)
+  if(test_sources)
+    add_executable(${name}_tests ${test_sources})
+    target_link_libraries(${name}_tests PRIVATE ${ARGN} GTest::gtest_main GTest::gmock)
+    gtest_discover_tests(${name}_tests DISCOVERY_TIMEOUT 30)
+  endif()
+endfunction()

@@ -1,0 +1,33 @@
+// File commands: the matches of a DOS pattern as full paths, delete every
+// match, rename every match after a target pattern with wildcards.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/program_area.hpp"
+
+namespace filecmd {
+
+struct FileCommands {
+    platform::ProgramArea* area;
+    uint16_t name_position;  // index into area->path_buffer
+    char rename_buffer[64];
+    uint8_t probe_area[128];
+    platform::FarPtr saved_transfer_address;
+};
+
+bool find_first_match(FileCommands& files, const char* pattern);
+bool find_next_match(FileCommands& files);
+void delete_matches(FileCommands& files, const char* pattern);
+
+// Old and new name, in the order the rename service takes them.
+struct RenameNames {
+    const char* old_name;
+    const char* new_name;
+};
+
+RenameNames build_rename_target(FileCommands& files, const char* target_pattern,
+                                const char* source_path);
+void rename_matches(FileCommands& files, const char* source_pattern, const char* target_pattern);
+
+}  // namespace filecmd

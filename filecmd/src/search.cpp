@@ -1,0 +1,1 @@
+#include "filecmd/filecmd.hpp"

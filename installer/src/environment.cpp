@@ -1,0 +1,1 @@
+#include "installer/strings.hpp"

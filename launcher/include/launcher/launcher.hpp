@@ -1,0 +1,43 @@
+// The command runner: a drive change, or a program found in the current
+// directory, along PATH or through the command interpreter, with a command
+// tail and two default FCBs.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/program_area.hpp"
+
+namespace launcher {
+
+// An unopened file control block in the normal (not extended) layout.
+struct Fcb {
+    uint8_t drive;
+    uint8_t name[8];
+    uint8_t extension[3];
+    uint8_t rest[25];
+};
+static_assert(sizeof(Fcb) == 37);
+
+struct Launcher {
+    platform::ProgramArea* area;
+    platform::ExecBlock exec_block;  // its env_segment is set once at start-up
+    platform::FarPtr path_value;     // PATH's value, set once at start-up
+    Fcb first_fcb;
+    Fcb second_fcb;
+    char comspec_path[60];
+    const char* program_name;
+    uint8_t* tail_pointer;
+    platform::FarPtr path_cursor;
+    platform::SavedStack saved_stack;
+};
+
+// `tail_text` is the second byte of the transfer area; the text ends in CR, NUL.
+void run_command(Launcher& launcher, const char* name, char* tail_text);
+bool exec_with_extensions(Launcher& launcher);
+void exec_via_comspec(Launcher& launcher, char* tail_text);
+uint16_t tail_length(const char* text);
+
+void fill_default_fcbs(Launcher& launcher, const char* tail_text);
+uint8_t next_upper_char(const char*& position);
+
+}  // namespace launcher

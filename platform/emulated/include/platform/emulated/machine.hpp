@@ -1,0 +1,124 @@
+// The emulated PC: conventional memory, the program segment prefix and
+// environment, an 80x25 text screen, a keyboard, drives and program loading,
+// behind the same service interface as real DOS. It is deterministic and
+// touches nothing of the host by itself: the host is reached only through the
+// interfaces in host_interfaces.hpp.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/dos.hpp"
+#include "platform/emulated/drives.hpp"
+#include "platform/emulated/host_interfaces.hpp"
+#include "platform/emulated/keyboard.hpp"
+#include "platform/emulated/loader.hpp"
+#include "platform/emulated/memory.hpp"
+#include "platform/emulated/screen.hpp"
+#include "platform/emulated/trace.hpp"
+
+namespace platform::emulated {
+
+struct MachineConfig {
+    // The DOS environment, in order: NAME, VALUE.
+    std::vector<std::pair<std::string, std::string>> environment = {
+        {"COMSPEC", "Z:\\COMMAND.COM"}, {"PATH", "Z:\\"}};
+    std::vector<DriveMount> drives;     // C: the first host folder, Z: built in
+    KeySource* keys = nullptr;          // nullptr: no keys at all
+    ScreenObserver* screen_observer = nullptr;
+    TraceSink* trace = nullptr;
+    HostProcessRunner* host_runner = nullptr;
+};
+
+// How a run of the machine ended.
+struct RunResult {
+    uint8_t return_code = 0;
+    enum class End { normal, ctrl_c, out_of_input } end = End::normal;
+};
+
+// What a new process gets in its program segment prefix.
+struct ProgramStart {
+    std::string tail;  // command tail text, at most 126 bytes
+    uint8_t first_fcb[37] = {};
+    uint8_t second_fcb[37] = {};
+    uint16_t env_segment = 0;  // environment to copy; 0: the machine's own
+};
+
+// One running program: what DOS keeps per process.
+struct Process {
+    uint16_t psp_segment = 0;
+    uint16_t stack_segment = 0;
+    FarPtr transfer_address{};
+    uint16_t child_return_code = 0;
+};
+
+class Machine final : public Dos {
+public:
+    explicit Machine(MachineConfig config);
+    ~Machine();
+    Machine(const Machine&) = delete;
+    Machine& operator=(const Machine&) = delete;
+
+    // Loads `program` as the first process with `tail` (at most 126 bytes) as
+    // its command tail, runs it to its end and gives how it ended.
+    RunResult run(const BuiltinProgram& program, const std::string& tail);
+
+    // Sets up the first process (program segment prefix, environment, memory
+    // block) without running any code, so that tests can call the services
+    // directly as that process.
+    void boot(const std::string& tail, uint16_t image_paragraphs = 0x100);
+
+    // INT 21h
+    void display_char(uint8_t byte) override;
+    uint8_t read_key() override;
+    void select_drive(uint8_t drive) override;
+    void set_transfer_address(FarPtr area) override;
+    FarPtr get_transfer_address() override;
+    bool delete_file(const char* path) override;
+    bool resize_memory(uint16_t segment, uint16_t paragraphs) override;
+    bool load_and_execute(const char* path, ExecBlock& block, SavedStack& saved_stack) override;
+    [[noreturn]] void end_program(uint8_t return_code) override;
+    uint16_t child_return_code() override;
+    bool find_first(const char* pattern, uint8_t attributes) override;
+    bool find_next() override;
+    bool rename_file(const char* old_path, const char* new_path) override;
+
+    // INT 10h
+    uint8_t get_video_mode() override;
+    void set_video_mode(uint8_t mode) override;
+    void set_cursor_position(uint8_t page, uint8_t row, uint8_t column) override;
+    void teletype_output(uint8_t byte) override;
+
+    ProgramLayout program_layout() override;
+    FarPtr far_address(uint16_t segment, uint16_t offset) override;
+
+    Memory& memory() { return memory_; }
+    Screen& screen() { return screen_; }
+    Keyboard& keyboard() { return keyboard_; }
+    Drives& drives() { return drives_; }
+    Trace& trace() { return trace_; }
+    Process& current_process() { return processes_.back(); }
+    const std::vector<std::pair<std::string, std::string>>& environment() const {
+        return config_.environment;
+    }
+    HostProcessRunner* host_runner() const { return config_.host_runner; }
+
+    // Starts `program` as a child of the current process (or as the first
+    // process) and runs it to its end. Used by run() and by the loader.
+    RunResult start_program(const BuiltinProgram& program, const ProgramStart& start);
+
+private:
+    MachineConfig config_;
+    Memory memory_;
+    Screen screen_;
+    Keyboard keyboard_;
+    Trace trace_;
+    Drives drives_;
+    Loader loader_;
+    std::vector<Process> processes_;
+};
+
+}  // namespace platform::emulated
