@@ -1,0 +1,153 @@
+// A test double of the DOS and BIOS services that records every call, holds
+// a megabyte of memory for far pointers and hands out queued keys.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "platform/dos.hpp"
+
+namespace testing_support {
+
+// Thrown by end_program so that a test can see the program's end.
+struct ProgramEnded {
+    uint8_t return_code;
+};
+// Thrown when a key is read and none is left.
+struct OutOfKeys {};
+
+class RecordingDos final : public platform::Dos {
+  public:
+    static constexpr uint16_t psp_segment = 0x1000;
+    static constexpr uint16_t stack_segment = 0x1234;
+    static constexpr uint16_t env_segment = 0x0F00;
+
+    RecordingDos() : memory_(0x110000, 0) {}
+
+    // The calls so far, blank-separated: "t41" teletype 41h, "d41" display
+    // character 41h, "g" get video mode, "m03" set video mode 3, "c0,04,09"
+    // cursor to page 0 row 4 column 9, "k" key read, "e00" end program, and
+    // the start-up services "r<segment>,<paragraphs>" and "a" (transfer area).
+    std::string log() const {
+        std::string joined;
+        for (const std::string& call : calls_) {
+            if (!joined.empty()) joined += ' ';
+            joined += call;
+        }
+        return joined;
+    }
+    void clear_log() { calls_.clear(); }
+    const std::vector<std::string>& calls() const { return calls_; }
+
+    std::deque<uint8_t> keys;
+    uint8_t video_mode = 3;
+    platform::FarPtr transfer_address{};
+
+    // Puts `tail` into the command tail: count byte, text, CR.
+    void set_tail(const std::string& tail) {
+        set_tail_raw(static_cast<uint8_t>(tail.size()), tail);
+    }
+    void set_tail_raw(uint8_t count, const std::string& text) {
+        uint8_t* psp = segment(psp_segment);
+        for (int i = 0x80; i < 0x100; ++i) psp[i] = 0xAA;
+        psp[platform::psp::tail_count] = count;
+        for (size_t i = 0; i < text.size() && 0x81 + i < 0x100; ++i) psp[0x81 + i] = text[i];
+        if (0x81 + text.size() < 0x100) psp[0x81 + text.size()] = 0x0D;
+    }
+    // Puts the entries, each NUL-terminated, and the final NUL into the
+    // environment block, whose segment goes into the program segment prefix.
+    void set_environment(const std::vector<std::string>& entries) {
+        uint8_t* env = segment(env_segment);
+        size_t at = 0;
+        for (const std::string& entry : entries) {
+            for (char c : entry) env[at++] = static_cast<uint8_t>(c);
+            env[at++] = 0;
+        }
+        env[at] = 0;
+        uint8_t* psp = segment(psp_segment);
+        psp[platform::psp::env_segment] = env_segment & 0xFF;
+        psp[platform::psp::env_segment + 1] = env_segment >> 8;
+    }
+    uint8_t* segment(uint16_t segment_number) { return memory_.data() + segment_number * 16; }
+
+    void display_char(uint8_t byte) override { record("d", byte); }
+    uint8_t read_key() override {
+        calls_.push_back("k");
+        if (keys.empty()) throw OutOfKeys{};
+        const uint8_t key = keys.front();
+        keys.pop_front();
+        return key;
+    }
+    void select_drive(uint8_t drive) override { record("s", drive); }
+    void set_transfer_address(platform::FarPtr area) override {
+        calls_.push_back("a");
+        transfer_address = area;
+    }
+    platform::FarPtr get_transfer_address() override { return transfer_address; }
+    bool delete_file(const char*) override { return unexpected("delete"); }
+    bool resize_memory(uint16_t segment_number, uint16_t paragraphs) override {
+        char text[16];
+        std::snprintf(text, sizeof text, "r%04X,%04X", segment_number, paragraphs);
+        calls_.push_back(text);
+        return true;
+    }
+    bool load_and_execute(const char*, platform::ExecBlock&, platform::SavedStack&) override {
+        return unexpected("exec");
+    }
+    [[noreturn]] void end_program(uint8_t return_code) override {
+        record("e", return_code);
+        throw ProgramEnded{return_code};
+    }
+    uint16_t child_return_code() override { return 0; }
+    bool find_first(const char*, uint8_t) override { return unexpected("find_first"); }
+    bool find_next() override { return unexpected("find_next"); }
+    bool rename_file(const char*, const char*) override { return unexpected("rename"); }
+
+    uint8_t get_video_mode() override {
+        calls_.push_back("g");
+        return video_mode;
+    }
+    void set_video_mode(uint8_t mode) override { record("m", mode); }
+    void set_cursor_position(uint8_t page, uint8_t row, uint8_t column) override {
+        char text[16];
+        std::snprintf(text, sizeof text, "c%u,%02X,%02X", page, row, column);
+        calls_.push_back(text);
+    }
+    void teletype_output(uint8_t byte) override { record("t", byte); }
+
+    platform::ProgramLayout program_layout() override { return {psp_segment, stack_segment}; }
+    platform::FarPtr far_address(uint16_t segment_number, uint16_t offset) override {
+        return {segment(segment_number), offset};
+    }
+
+  private:
+    void record(const char* name, uint8_t byte) {
+        char text[8];
+        std::snprintf(text, sizeof text, "%s%02X", name, byte);
+        calls_.push_back(text);
+    }
+    bool unexpected(const char* name) {
+        calls_.push_back(std::string("unexpected ") + name);
+        return false;
+    }
+
+    std::vector<uint8_t> memory_;
+    std::vector<std::string> calls_;
+};
+
+// The log entries for `bytes` written with `prefix` ("t" or "d").
+inline std::string output_log(const char* prefix, const std::string& bytes) {
+    std::string joined;
+    for (unsigned char c : bytes) {
+        char text[8];
+        std::snprintf(text, sizeof text, "%s%02X", prefix, c);
+        if (!joined.empty()) joined += ' ';
+        joined += text;
+    }
+    return joined;
+}
+
+}  // namespace testing_support
