@@ -1,1 +1,37 @@
 #include "installer/strings.hpp"
+
+namespace installer {
+
+using platform::far_add;
+using platform::far_get;
+using platform::FarPtr;
+
+namespace {
+
+uint8_t fold_upper(uint8_t byte) {
+    return (byte >= 'a' && byte <= 'z') ? static_cast<uint8_t>(byte - ('a' - 'A')) : byte;
+}
+
+}  // namespace
+
+FarPtr find_env_var(platform::Dos& dos, uint16_t env_segment, const char* name) {
+    FarPtr entry = dos.far_address(env_segment, 0);
+    for (;;) {
+        const char* wanted = name;
+        for (;;) {
+            const uint8_t byte = far_get(entry);
+            // An entry that ends before any difference ends the search; at the
+            // start of an entry this is the block's end.
+            if (byte == 0) return entry;
+            const uint8_t name_byte = static_cast<uint8_t>(*wanted);
+            if (fold_upper(byte) != fold_upper(name_byte)) break;
+            entry = far_add(entry, 1);
+            ++wanted;
+        }
+        if (far_get(entry) == '=' && *wanted == 0) return far_add(entry, 1);
+        while (far_get(entry) != 0) entry = far_add(entry, 1);
+        entry = far_add(entry, 1);
+    }
+}
+
+}  // namespace installer

@@ -1,1 +1,35 @@
 #include "installer/strings.hpp"
+
+namespace installer {
+
+using platform::far_add;
+using platform::far_get;
+using platform::far_set;
+using platform::FarPtr;
+
+bool strings_equal(FarPtr first, FarPtr second) {
+    for (;;) {
+        const uint8_t byte = far_get(first);
+        if (byte != far_get(second)) return false;
+        if (byte == 0) return true;
+        first = far_add(first, 1);
+        second = far_add(second, 1);
+    }
+}
+
+CopyEnd copy_string(FarPtr source, FarPtr destination) {
+    for (;;) {
+        const uint8_t byte = far_get(source);
+        far_set(destination, byte);
+        source = far_add(source, 1);
+        destination = far_add(destination, 1);
+        if (byte == 0) return {source, destination};
+    }
+}
+
+CopyEnd append_string(FarPtr source, FarPtr destination) {
+    while (far_get(destination) != 0) destination = far_add(destination, 1);
+    return copy_string(source, destination);
+}
+
+}  // namespace installer
