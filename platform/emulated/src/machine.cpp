@@ -1,1 +1,338 @@
 #include "platform/emulated/machine.hpp"
+
+#include <algorithm>
+
+namespace platform::emulated {
+
+namespace {
+constexpr uint16_t max_tail = 126;
+constexpr uint32_t max_environment = 0x8000;  // DOS's limit for an environment block
+constexpr uint8_t carriage_return = 0x0D;
+
+std::string call(const char* number, const char* name) {
+    return std::string(number) + ' ' + name;
+}
+}  // namespace
+
+Machine::Machine(MachineConfig config)
+    : config_(std::move(config)),
+      screen_(config_.screen_observer),
+      keyboard_(config_.keys),
+      trace_(config_.trace),
+      drives_(config_.drives) {}
+
+Machine::~Machine() = default;
+
+RunResult Machine::run(const BuiltinProgram& program, const std::string& tail) {
+    ProgramStart start;
+    start.tail = tail;
+    return start_program(program, start);
+}
+
+void Machine::boot(const std::string& tail, uint16_t image_paragraphs) {
+    ProgramStart start;
+    start.tail = tail;
+    uint16_t error = 0;
+    create_process(BuiltinProgram{"PROGRAM.COM", nullptr, image_paragraphs}, start, error);
+}
+
+RunResult Machine::start_program(const BuiltinProgram& program, const ProgramStart& start) {
+    RunResult result;
+    if (!create_process(program, start, result.error)) {
+        result.loaded = false;
+        return result;
+    }
+    const bool first = processes_.size() == 1;
+    uint8_t how = end_kind::normal;
+    try {
+        program.entry(*this);
+    } catch (const ProgramEnd& end) {
+        result.return_code = end.return_code;
+        how = end.how;
+    } catch (const OutOfInput&) {
+        // Out of input ends every program: each level cleans up its own
+        // process; the first one reports it.
+        end_process(0, end_kind::normal);
+        if (!first) throw;
+        result.end = RunResult::End::out_of_input;
+        return result;
+    } catch (...) {
+        end_process(0, end_kind::normal);
+        throw;
+    }
+    end_process(result.return_code, how);
+    if (how == end_kind::ctrl_c) result.end = RunResult::End::ctrl_c;
+    return result;
+}
+
+bool Machine::create_process(const BuiltinProgram& program, const ProgramStart& start,
+                             uint16_t& error) {
+    error = memory_error::not_enough_memory;
+    const uint16_t env = create_environment(start, program.name, error);
+    if (env == 0) return false;
+    // A program is loaded owning the largest free block, as DOS loads it.
+    const uint16_t psp = memory_.allocate_largest(0);
+    const uint32_t needed = uint32_t{psp_paragraphs} + program.image_paragraphs + stack_paragraphs;
+    if (psp == 0 || memory_.block(psp)->paragraphs < needed) {
+        if (psp != 0) memory_.free(psp);
+        memory_.free(env);
+        error = memory_error::not_enough_memory;
+        return false;
+    }
+    memory_.set_owner(env, psp);
+    memory_.set_owner(psp, psp);
+    const uint16_t parent = has_process() ? current_process().psp_segment : 0;
+    write_psp(psp, env, parent, start);
+
+    Process process;
+    process.psp_segment = psp;
+    process.stack_segment = static_cast<uint16_t>(psp + psp_paragraphs + program.image_paragraphs);
+    process.transfer_address = memory_.far(psp, psp::tail_count);
+    process.env_segment = env;
+    process.entry = program.entry;
+    processes_.push_back(process);
+    trace_.line(call("--", "start") + ' ' + Trace::quote(program.name) +
+                " psp=" + Trace::hex16(psp) + " env=" + Trace::hex16(env) +
+                " tail=" + Trace::quote(start.tail.substr(0, max_tail).c_str()));
+    return true;
+}
+
+std::string Machine::environment_strings(uint16_t segment) const {
+    const MemoryBlock* block = memory_.block(segment);
+    uint32_t limit = block != nullptr ? block->paragraphs * 16u : max_environment;
+    limit = std::min({limit, max_environment, Memory::size - segment * 16u});
+    const uint8_t* bytes = memory_.base() + segment * 16u;
+    std::string strings;
+    uint32_t i = 0;
+    // Entries up to the empty one that ends the block.
+    while (i < limit && bytes[i] != 0) {
+        while (i < limit && bytes[i] != 0) strings += static_cast<char>(bytes[i++]);
+        strings += '\0';
+        ++i;
+    }
+    return strings;
+}
+
+uint16_t Machine::create_environment(const ProgramStart& start, const char* name, uint16_t& error) {
+    std::string strings;
+    if (start.env_segment != 0) {
+        strings = environment_strings(start.env_segment);
+    } else if (has_process()) {
+        strings =
+            environment_strings(memory_.word(current_process().psp_segment, psp::env_segment));
+    } else {
+        for (const auto& [variable, value] : config_.environment) {
+            strings += variable + '=' + value;
+            strings += '\0';
+        }
+    }
+    strings += '\0';
+    // DOS 3 and later put a count word (1) and the program's path behind.
+    std::string path = start.program_path;
+    if (path.empty())
+        path = std::string(1, static_cast<char>('A' + drives_.current_drive())) + ":\\" + name;
+    strings += '\1';
+    strings += '\0';
+    strings += path;
+    strings += '\0';
+    if (strings.size() > max_environment + 0x100) {
+        error = memory_error::not_enough_memory;
+        return 0;
+    }
+    const auto paragraphs = static_cast<uint16_t>((strings.size() + 15) / 16);
+    const uint16_t env = memory_.allocate(paragraphs, 0);
+    if (env == 0) {
+        error = memory_error::not_enough_memory;
+        return 0;
+    }
+    std::copy(strings.begin(), strings.end(), memory_.base() + env * 16u);
+    return env;
+}
+
+void Machine::write_psp(uint16_t psp, uint16_t env, uint16_t parent, const ProgramStart& start) {
+    uint8_t* bytes = memory_.base() + psp * 16u;
+    std::fill(bytes, bytes + 0x100, 0);
+    bytes[0] = 0xCD;  // INT 20h
+    bytes[1] = 0x20;
+    memory_.set_word(psp, 0x02, static_cast<uint16_t>(psp + memory_.block(psp)->paragraphs));
+    memory_.set_word(psp, 0x16, parent);
+    memory_.set_word(psp, psp::env_segment, env);
+    bytes[0x50] = 0xCD;  // INT 21h, RETF: DOS's call gate
+    bytes[0x51] = 0x21;
+    bytes[0x52] = 0xCB;
+    std::copy(start.first_fcb, start.first_fcb + 16, bytes + psp::first_fcb);
+    std::copy(start.second_fcb, start.second_fcb + 16, bytes + psp::second_fcb);
+    const auto count = static_cast<uint16_t>(std::min<size_t>(start.tail.size(), max_tail));
+    bytes[psp::tail_count] = static_cast<uint8_t>(count);
+    std::copy(start.tail.begin(), start.tail.begin() + count, bytes + psp::tail_text);
+    bytes[psp::tail_text + count] = carriage_return;
+}
+
+void Machine::end_process(uint8_t return_code, uint8_t how) {
+    const Process ended = processes_.back();
+    processes_.pop_back();
+    memory_.free_owned_by(ended.psp_segment);
+    if (has_process())
+        current_process().child_return_code = static_cast<uint16_t>(return_code | how << 8);
+    trace_.line(call("--", "end") + " psp=" + Trace::hex16(ended.psp_segment) +
+                " code=" + Trace::hex8(return_code) + (how == end_kind::ctrl_c ? " ctrl-c" : ""));
+}
+
+void Machine::attach_program_data(ProgramEntry entry, void* data) {
+    program_data_.emplace_back(entry, data);
+}
+
+void* Machine::program_data() {
+    if (!has_process()) return nullptr;
+    for (const auto& [entry, data] : program_data_) {
+        if (entry == current_process().entry) return data;
+    }
+    return nullptr;
+}
+
+std::string Machine::describe(FarPtr p) const {
+    uint16_t segment = 0;
+    uint16_t offset = 0;
+    if (!memory_.contains(p, segment, offset)) return "program-data";
+    return Trace::hex16(segment).substr(0, 4) + ':' + Trace::hex16(offset).substr(0, 4);
+}
+
+// INT 21h
+
+void Machine::display_char(uint8_t byte) {
+    trace_.line(call("21.02", "display_char") + ' ' + Trace::quote_byte(byte));
+    screen_.teletype(byte);
+}
+
+uint8_t Machine::read_key() {
+    const bool scan_code = keyboard_.scan_code_pending();
+    if (config_.screen_observer != nullptr) config_.screen_observer->before_key_read(screen_);
+    uint8_t byte = 0;
+    if (!keyboard_.read_byte(byte)) {
+        trace_.line(call("21.08", "read_key") + " -> out of input");
+        throw OutOfInput{};
+    }
+    trace_.line(call("21.08", "read_key") + " -> " + Trace::hex8(byte));
+    if (byte == ctrl_c_key && !scan_code) {
+        // DOS's break: shown, then the running program is ended.
+        for (uint8_t shown : {'^', 'C', '\r', '\n'}) screen_.teletype(shown);
+        throw ProgramEnd{0, end_kind::ctrl_c};
+    }
+    return byte;
+}
+
+void Machine::select_drive(uint8_t drive) {
+    trace_.line(call("21.0E", "select_drive") + ' ' + Trace::hex8(drive));
+    drives_.select_drive(drive);
+}
+
+void Machine::set_transfer_address(FarPtr area) {
+    trace_.line(call("21.1A", "set_transfer_address") + ' ' + describe(area));
+    current_process().transfer_address = area;
+}
+
+FarPtr Machine::get_transfer_address() {
+    const FarPtr area = current_process().transfer_address;
+    trace_.line(call("21.2F", "get_transfer_address") + " -> " + describe(area));
+    return area;
+}
+
+bool Machine::file_result(const char* service, const std::string& arguments, bool ok,
+                          uint16_t error) {
+    trace_.line(std::string(service) + ' ' + arguments +
+                (ok ? " -> CF=0" : " -> CF=1 AX=" + Trace::hex16(error)));
+    return ok;
+}
+
+bool Machine::delete_file(const char* path) {
+    uint16_t error = 0;
+    const bool ok = drives_.delete_file(path, error);
+    return file_result("21.41 delete_file", Trace::quote(path), ok, error);
+}
+
+bool Machine::resize_memory(uint16_t segment, uint16_t paragraphs) {
+    uint16_t error = 0;
+    const bool ok = memory_.resize(segment, paragraphs, error);
+    return file_result(
+        "21.4A resize_memory",
+        "segment=" + Trace::hex16(segment) + " paragraphs=" + Trace::hex16(paragraphs), ok, error);
+}
+
+bool Machine::load_and_execute(const char* path, ExecBlock& block, SavedStack& saved_stack) {
+    // The stack is the host's; nothing to keep across the call.
+    (void)saved_stack;
+    const std::string arguments = Trace::quote(path) + " env=" + Trace::hex16(block.env_segment) +
+                                  " tail=" + describe(block.command_tail);
+    // The child's own calls come between these two lines.
+    trace_.line(call("21.4B", "load_and_execute") + ' ' + arguments);
+    uint16_t error = 0;
+    const bool ok = loader_.load_and_execute(*this, path, block, error);
+    return file_result("21.4B load_and_execute", arguments, ok, error);
+}
+
+void Machine::end_program(uint8_t return_code) {
+    trace_.line(call("21.4C", "end_program") + ' ' + Trace::hex8(return_code));
+    throw ProgramEnd{return_code, end_kind::normal};
+}
+
+uint16_t Machine::child_return_code() {
+    // As DOS: the word is given once, then reads as 0.
+    const uint16_t word = current_process().child_return_code;
+    current_process().child_return_code = 0;
+    trace_.line(call("21.4D", "child_return_code") + " -> " + Trace::hex16(word));
+    return word;
+}
+
+bool Machine::find_first(const char* pattern, uint8_t attributes) {
+    uint16_t error = 0;
+    const bool ok =
+        drives_.find_first(pattern, attributes, current_process().transfer_address, error);
+    return file_result("21.4E find_first",
+                       Trace::quote(pattern) + " attributes=" + Trace::hex8(attributes), ok, error);
+}
+
+bool Machine::find_next() {
+    uint16_t error = 0;
+    const bool ok = drives_.find_next(current_process().transfer_address, error);
+    return file_result("21.4F find_next", describe(current_process().transfer_address), ok, error);
+}
+
+bool Machine::rename_file(const char* old_path, const char* new_path) {
+    uint16_t error = 0;
+    const bool ok = drives_.rename_file(old_path, new_path, error);
+    return file_result("21.56 rename_file", Trace::quote(old_path) + ' ' + Trace::quote(new_path),
+                       ok, error);
+}
+
+// INT 10h
+
+uint8_t Machine::get_video_mode() {
+    trace_.line(call("10.0F", "get_video_mode") + " -> " + Trace::hex8(screen_.mode()));
+    return screen_.mode();
+}
+
+void Machine::set_video_mode(uint8_t mode) {
+    trace_.line(call("10.00", "set_video_mode") + ' ' + Trace::hex8(mode));
+    screen_.set_mode(mode);
+}
+
+void Machine::set_cursor_position(uint8_t page, uint8_t row, uint8_t column) {
+    trace_.line(call("10.02", "set_cursor_position") + " page=" + std::to_string(page) +
+                " row=" + std::to_string(row) + " column=" + std::to_string(column));
+    screen_.set_cursor(row, column);
+}
+
+void Machine::teletype_output(uint8_t byte) {
+    trace_.line(call("10.0E", "teletype_output") + ' ' + Trace::quote_byte(byte));
+    screen_.teletype(byte);
+}
+
+ProgramLayout Machine::program_layout() {
+    return {current_process().psp_segment, current_process().stack_segment};
+}
+
+FarPtr Machine::far_address(uint16_t segment, uint16_t offset) {
+    return memory_.far(segment, offset);
+}
+
+}  // namespace platform::emulated

@@ -24,10 +24,10 @@ namespace platform::emulated {
 
 struct MachineConfig {
     // The DOS environment, in order: NAME, VALUE.
-    std::vector<std::pair<std::string, std::string>> environment = {
-        {"COMSPEC", "Z:\\COMMAND.COM"}, {"PATH", "Z:\\"}};
-    std::vector<DriveMount> drives;     // C: the first host folder, Z: built in
-    KeySource* keys = nullptr;          // nullptr: no keys at all
+    std::vector<std::pair<std::string, std::string>> environment = {{"COMSPEC", "Z:\\COMMAND.COM"},
+                                                                    {"PATH", "Z:\\"}};
+    std::vector<DriveMount> drives;  // C: the first host folder, Z: built in
+    KeySource* keys = nullptr;       // nullptr: no keys at all
     ScreenObserver* screen_observer = nullptr;
     TraceSink* trace = nullptr;
     HostProcessRunner* host_runner = nullptr;
@@ -37,14 +37,29 @@ struct MachineConfig {
 struct RunResult {
     uint8_t return_code = 0;
     enum class End { normal, ctrl_c, out_of_input } end = End::normal;
+    // False when the program could not be loaded at all; `error` then holds
+    // DOS's code (8: not enough memory).
+    bool loaded = true;
+    uint16_t error = 0;
 };
+
+// How a process ended, as the high byte of the child return code word.
+namespace end_kind {
+inline constexpr uint8_t normal = 0;
+inline constexpr uint8_t ctrl_c = 1;
+}  // namespace end_kind
 
 // What a new process gets in its program segment prefix.
 struct ProgramStart {
-    std::string tail;  // command tail text, at most 126 bytes
+    std::string tail;  // command tail text; cut to 126 bytes
     uint8_t first_fcb[37] = {};
     uint8_t second_fcb[37] = {};
-    uint16_t env_segment = 0;  // environment to copy; 0: the machine's own
+    // Environment to copy: 0 gives the parent's (the machine's own for the
+    // first process), as load and execute does.
+    uint16_t env_segment = 0;
+    // The program's full path, stored behind the environment's strings;
+    // empty: the current drive's root and the program's name.
+    std::string program_path;
 };
 
 // One running program: what DOS keeps per process.
@@ -53,10 +68,28 @@ struct Process {
     uint16_t stack_segment = 0;
     FarPtr transfer_address{};
     uint16_t child_return_code = 0;
+    uint16_t env_segment = 0;
+    ProgramEntry entry = nullptr;
 };
 
+// Thrown by end program and by DOS's break to leave the running program from
+// wherever it is; caught where the program was started.
+struct ProgramEnd {
+    uint8_t return_code;
+    uint8_t how;  // end_kind
+};
+
+// Thrown when a key is read and the host has none left: every program on the
+// machine ends at once.
+struct OutOfInput {};
+
 class Machine final : public Dos {
-public:
+  public:
+    // The size of a process's stack, and the least room a program is loaded
+    // with: its prefix, code and data and that stack.
+    static constexpr uint16_t stack_paragraphs = 0x40;
+    static constexpr uint16_t psp_paragraphs = 0x10;
+
     explicit Machine(MachineConfig config);
     ~Machine();
     Machine(const Machine&) = delete;
@@ -99,18 +132,39 @@ public:
     Screen& screen() { return screen_; }
     Keyboard& keyboard() { return keyboard_; }
     Drives& drives() { return drives_; }
+    Loader& loader() { return loader_; }
     Trace& trace() { return trace_; }
     Process& current_process() { return processes_.back(); }
+    bool has_process() const { return !processes_.empty(); }
     const std::vector<std::pair<std::string, std::string>>& environment() const {
         return config_.environment;
     }
     HostProcessRunner* host_runner() const { return config_.host_runner; }
 
+    // Data that a built-in program's entry finds again through
+    // program_data(): its entry has no other way to reach it.
+    void attach_program_data(ProgramEntry entry, void* data);
+    // The data attached to the current process's entry; nullptr if none.
+    void* program_data();
+
     // Starts `program` as a child of the current process (or as the first
     // process) and runs it to its end. Used by run() and by the loader.
     RunResult start_program(const BuiltinProgram& program, const ProgramStart& start);
 
-private:
+    // The environment strings (NAME=VALUE\0 ... \0) of the block at
+    // `segment`, read up to its end or the end of its memory block.
+    std::string environment_strings(uint16_t segment) const;
+
+  private:
+    // Allocates and fills the blocks of a new process and pushes it; false
+    // with `error` set when there is no room.
+    bool create_process(const BuiltinProgram& program, const ProgramStart& start, uint16_t& error);
+    void write_psp(uint16_t psp, uint16_t env, uint16_t parent, const ProgramStart& start);
+    uint16_t create_environment(const ProgramStart& start, const char* name, uint16_t& error);
+    void end_process(uint8_t return_code, uint8_t how);
+    bool file_result(const char* service, const std::string& arguments, bool ok, uint16_t error);
+    std::string describe(FarPtr p) const;
+
     MachineConfig config_;
     Memory memory_;
     Screen screen_;
@@ -119,6 +173,7 @@ private:
     Drives drives_;
     Loader loader_;
     std::vector<Process> processes_;
+    std::vector<std::pair<ProgramEntry, void*>> program_data_;
 };
 
 }  // namespace platform::emulated

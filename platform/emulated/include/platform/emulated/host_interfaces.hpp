@@ -1,0 +1,50 @@
+// What the emulated PC needs from its host: key presses, someone who shows the
+// screen, and a place for the trace. The machine calls these and nothing else
+// of the host.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace platform::emulated {
+
+class Screen;
+
+// One key press as the PC's keyboard gives it: the character, and the scan
+// code. A character of 00h marks an extended key (a function or cursor key),
+// whose scan code DOS hands out at the next read.
+struct Key {
+    uint8_t character = 0;
+    uint8_t scan_code = 0;
+    friend bool operator==(const Key&, const Key&) = default;
+};
+
+class KeySource {
+  public:
+    // Gives the next key press; false when there will be none any more.
+    virtual bool next_key(Key& key) = 0;
+
+  protected:
+    ~KeySource() = default;
+};
+
+class ScreenObserver {
+  public:
+    // The bell (07h) was written to the screen.
+    virtual void bell(const Screen& screen) = 0;
+    // A program is about to wait for a key: the screen as the user sees it.
+    virtual void before_key_read(const Screen& screen) = 0;
+
+  protected:
+    ~ScreenObserver() = default;
+};
+
+class TraceSink {
+  public:
+    virtual void trace_line(const std::string& line) = 0;
+
+  protected:
+    ~TraceSink() = default;
+};
+
+}  // namespace platform::emulated

@@ -1,0 +1,79 @@
+// Conventional memory of the emulated PC, with real segment numbers, and the
+// memory blocks that DOS hands out from it.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "platform/far.hpp"
+
+namespace platform::emulated {
+
+// DOS error codes of the memory services.
+namespace memory_error {
+inline constexpr uint16_t not_enough_memory = 8;
+inline constexpr uint16_t invalid_block = 9;
+}  // namespace memory_error
+
+// One allocated block. `segment` is its first paragraph; DOS's arena header
+// sits in the paragraph just before it, so every block costs one paragraph
+// more than its size.
+struct MemoryBlock {
+    uint16_t segment;
+    uint16_t paragraphs;
+    uint16_t owner;  // program segment prefix of the owning process
+};
+
+class Memory {
+  public:
+    // 1 MiB plus 64 KiB of slack, so that every segment:offset pair lands
+    // inside, FFFFh:FFFFh included.
+    static constexpr uint32_t size = 0x110000;
+    // The arena DOS hands out: from the first free paragraph (the one below
+    // holds nothing of ours) to the start of video memory.
+    static constexpr uint16_t arena_start = 0x0700;
+    static constexpr uint16_t arena_end = 0xA000;
+
+    Memory();
+
+    FarPtr far(uint16_t segment, uint16_t offset) { return {data_.get() + segment * 16u, offset}; }
+    uint8_t* base() { return data_.get(); }
+    const uint8_t* base() const { return data_.get(); }
+
+    uint8_t byte(uint16_t segment, uint16_t offset) const;
+    void set_byte(uint16_t segment, uint16_t offset, uint8_t value);
+    uint16_t word(uint16_t segment, uint16_t offset) const;
+    void set_word(uint16_t segment, uint16_t offset, uint16_t value);
+
+    // Whether `p` points into this memory; if so, its segment and offset.
+    bool contains(FarPtr p, uint16_t& segment, uint16_t& offset) const;
+
+    // First fit, as DOS allocates by default. Gives the block's segment, or 0
+    // when no free block holds `paragraphs` (DOS error 8).
+    uint16_t allocate(uint16_t paragraphs, uint16_t owner);
+    // The largest free block, whole, as DOS loads a program; 0 when none.
+    uint16_t allocate_largest(uint16_t owner);
+    // The largest size allocate() could give now.
+    uint16_t largest_free() const;
+    // Shrinks or grows the block in place. On failure `error` gets DOS's code
+    // and the block stays as it was.
+    bool resize(uint16_t segment, uint16_t paragraphs, uint16_t& error);
+    bool free(uint16_t segment);
+    void free_owned_by(uint16_t owner);
+    bool set_owner(uint16_t segment, uint16_t owner);
+
+    // nullptr when no block begins at `segment`.
+    const MemoryBlock* block(uint16_t segment) const;
+    const std::vector<MemoryBlock>& blocks() const { return blocks_; }
+
+  private:
+    // Paragraph just past the room that the block at `index` may grow into.
+    uint32_t room_end(size_t index) const;
+    std::vector<MemoryBlock>::iterator find(uint16_t segment);
+
+    std::unique_ptr<uint8_t[]> data_;
+    std::vector<MemoryBlock> blocks_;  // sorted by segment
+};
+
+}  // namespace platform::emulated

@@ -1,0 +1,59 @@
+// The 80x25 text screen of the emulated PC: code page 437 bytes and a cursor,
+// written by the BIOS teletype and by DOS's display character.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace platform::emulated {
+
+class ScreenObserver;
+
+// The UTF-8 text of the glyph that code page 437 shows for `byte`; 00h shows
+// as a blank.
+const char* cp437_glyph(uint8_t byte);
+
+class Screen {
+  public:
+    static constexpr int rows = 25;
+    static constexpr int columns = 80;
+    static constexpr uint8_t text_mode = 3;
+
+    explicit Screen(ScreenObserver* observer = nullptr);
+
+    // Teletype: bell, backspace, carriage return and line feed act; every
+    // other byte is shown and the cursor advances, wrapping at the right
+    // edge and scrolling at the bottom.
+    void teletype(uint8_t byte);
+    // Blanks the screen and homes the cursor.
+    void set_mode(uint8_t mode);
+    uint8_t mode() const { return mode_; }
+    // A row or column beyond the screen is clamped to its last one.
+    void set_cursor(uint8_t row, uint8_t column);
+
+    uint8_t cell(int row, int column) const { return cells_[row * columns + column]; }
+    int cursor_row() const { return cursor_row_; }
+    int cursor_column() const { return cursor_column_; }
+    unsigned bells() const { return bells_; }
+
+    // Row `row` as its 80 code page 437 bytes.
+    std::string row_bytes(int row) const;
+    // Row `row` as UTF-8, all 80 cells.
+    std::string row_utf8(int row) const;
+    // The 25 rows as UTF-8, each followed by a line feed.
+    std::string text_utf8() const;
+
+  private:
+    void line_feed();
+
+    ScreenObserver* observer_;
+    std::array<uint8_t, rows * columns> cells_;
+    int cursor_row_ = 0;
+    int cursor_column_ = 0;
+    uint8_t mode_ = text_mode;
+    unsigned bells_ = 0;
+};
+
+}  // namespace platform::emulated

@@ -1,0 +1,33 @@
+#include "platform/emulated/keyboard.hpp"
+
+namespace platform::emulated {
+
+bool Keyboard::read_byte(uint8_t& byte) {
+    if (scan_code_pending_) {
+        scan_code_pending_ = false;
+        byte = pending_scan_code_;
+        return true;
+    }
+    Key key;
+    if (source_ == nullptr || !source_->next_key(key)) return false;
+    if (key.character == 0) {
+        scan_code_pending_ = true;
+        pending_scan_code_ = key.scan_code;
+    }
+    byte = key.character;
+    return true;
+}
+
+KeyQueue KeyQueue::from_text(const std::string& text) {
+    KeyQueue queue;
+    for (char c : text) queue.push({static_cast<uint8_t>(c), 0});
+    return queue;
+}
+
+bool KeyQueue::next_key(Key& key) {
+    if (next_ == keys_.size()) return false;
+    key = keys_[next_++];
+    return true;
+}
+
+}  // namespace platform::emulated

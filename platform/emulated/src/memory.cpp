@@ -1,0 +1,132 @@
+#include "platform/emulated/memory.hpp"
+
+#include <algorithm>
+#include <cstring>
+
+namespace platform::emulated {
+
+namespace {
+// Paragraphs a block of `paragraphs` takes, its arena header included.
+uint32_t footprint(uint16_t paragraphs) {
+    return paragraphs + 1u;
+}
+uint32_t block_end(const MemoryBlock& block) {
+    return block.segment + uint32_t{block.paragraphs};
+}
+}  // namespace
+
+Memory::Memory() : data_(new uint8_t[size]) {
+    std::memset(data_.get(), 0, size);
+}
+
+uint8_t Memory::byte(uint16_t segment, uint16_t offset) const {
+    return data_[segment * 16u + offset];
+}
+
+void Memory::set_byte(uint16_t segment, uint16_t offset, uint8_t value) {
+    data_[segment * 16u + offset] = value;
+}
+
+uint16_t Memory::word(uint16_t segment, uint16_t offset) const {
+    return static_cast<uint16_t>(byte(segment, offset) |
+                                 byte(segment, static_cast<uint16_t>(offset + 1)) << 8);
+}
+
+void Memory::set_word(uint16_t segment, uint16_t offset, uint16_t value) {
+    set_byte(segment, offset, static_cast<uint8_t>(value));
+    set_byte(segment, static_cast<uint16_t>(offset + 1), static_cast<uint8_t>(value >> 8));
+}
+
+bool Memory::contains(FarPtr p, uint16_t& segment, uint16_t& offset) const {
+    const uint8_t* first = data_.get();
+    if (p.segment_base < first || p.segment_base >= first + 0x100000) return false;
+    const auto linear = static_cast<uint32_t>(p.segment_base - first);
+    if (linear % 16 != 0) return false;
+    segment = static_cast<uint16_t>(linear / 16);
+    offset = p.offset;
+    return true;
+}
+
+uint16_t Memory::allocate(uint16_t paragraphs, uint16_t owner) {
+    uint32_t gap_start = arena_start;
+    for (size_t i = 0; i <= blocks_.size(); ++i) {
+        const uint32_t gap_end = i < blocks_.size() ? blocks_[i].segment - 1u : arena_end;
+        if (gap_end >= gap_start && gap_end - gap_start >= footprint(paragraphs)) {
+            const auto segment = static_cast<uint16_t>(gap_start + 1);
+            blocks_.insert(blocks_.begin() + static_cast<std::ptrdiff_t>(i),
+                           MemoryBlock{segment, paragraphs, owner});
+            return segment;
+        }
+        if (i < blocks_.size()) gap_start = block_end(blocks_[i]);
+    }
+    return 0;
+}
+
+uint16_t Memory::largest_free() const {
+    uint32_t largest = 0;
+    uint32_t gap_start = arena_start;
+    for (size_t i = 0; i <= blocks_.size(); ++i) {
+        const uint32_t gap_end = i < blocks_.size() ? blocks_[i].segment - 1u : arena_end;
+        if (gap_end > gap_start) largest = std::max(largest, gap_end - gap_start - 1);
+        if (i < blocks_.size()) gap_start = block_end(blocks_[i]);
+    }
+    return static_cast<uint16_t>(std::min<uint32_t>(largest, 0xFFFF));
+}
+
+uint16_t Memory::allocate_largest(uint16_t owner) {
+    const uint16_t largest = largest_free();
+    if (largest == 0) return 0;
+    // First fit of the largest size finds the first of the largest gaps.
+    return allocate(largest, owner);
+}
+
+uint32_t Memory::room_end(size_t index) const {
+    return index + 1 < blocks_.size() ? blocks_[index + 1].segment - 1u : arena_end;
+}
+
+std::vector<MemoryBlock>::iterator Memory::find(uint16_t segment) {
+    return std::find_if(blocks_.begin(), blocks_.end(),
+                        [segment](const MemoryBlock& b) { return b.segment == segment; });
+}
+
+bool Memory::resize(uint16_t segment, uint16_t paragraphs, uint16_t& error) {
+    const auto it = find(segment);
+    if (it == blocks_.end()) {
+        error = memory_error::invalid_block;
+        return false;
+    }
+    const auto index = static_cast<size_t>(it - blocks_.begin());
+    if (segment + uint32_t{paragraphs} > room_end(index)) {
+        error = memory_error::not_enough_memory;
+        return false;
+    }
+    it->paragraphs = paragraphs;
+    return true;
+}
+
+bool Memory::free(uint16_t segment) {
+    const auto it = find(segment);
+    if (it == blocks_.end()) return false;
+    blocks_.erase(it);
+    return true;
+}
+
+void Memory::free_owned_by(uint16_t owner) {
+    std::erase_if(blocks_, [owner](const MemoryBlock& b) { return b.owner == owner; });
+}
+
+bool Memory::set_owner(uint16_t segment, uint16_t owner) {
+    const auto it = find(segment);
+    if (it == blocks_.end()) return false;
+    it->owner = owner;
+    return true;
+}
+
+const MemoryBlock* Memory::block(uint16_t segment) const {
+    for (const MemoryBlock& b : blocks_) {
+        if (b.segment == segment) return &b;
+    }
+    return nullptr;
+}
+
+}  // namespace platform::emulated

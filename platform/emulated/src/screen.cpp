@@ -1,0 +1,119 @@
+#include "platform/emulated/screen.hpp"
+
+#include "platform/emulated/host_interfaces.hpp"
+
+namespace platform::emulated {
+
+namespace {
+
+// Code page 437 in UTF-8: the PC's glyphs, control bytes included.
+constexpr const char* glyphs[256] = {
+    " ", "☺", "☻",  "♥", "♦",  "♣", "♠", "•",         // 00h
+    "◘", "○", "◙",  "♂", "♀",  "♪", "♫", "☼",         // 08h
+    "►", "◄", "↕",  "‼", "¶",  "§", "▬", "↨",         // 10h
+    "↑", "↓", "→",  "←", "∟",  "↔", "▲", "▼",         // 18h
+    " ", "!", "\"", "#", "$",  "%", "&", "'",         // 20h
+    "(", ")", "*",  "+", ",",  "-", ".", "/",         // 28h
+    "0", "1", "2",  "3", "4",  "5", "6", "7",         // 30h
+    "8", "9", ":",  ";", "<",  "=", ">", "?",         // 38h
+    "@", "A", "B",  "C", "D",  "E", "F", "G",         // 40h
+    "H", "I", "J",  "K", "L",  "M", "N", "O",         // 48h
+    "P", "Q", "R",  "S", "T",  "U", "V", "W",         // 50h
+    "X", "Y", "Z",  "[", "\\", "]", "^", "_",         // 58h
+    "`", "a", "b",  "c", "d",  "e", "f", "g",         // 60h
+    "h", "i", "j",  "k", "l",  "m", "n", "o",         // 68h
+    "p", "q", "r",  "s", "t",  "u", "v", "w",         // 70h
+    "x", "y", "z",  "{", "|",  "}", "~", "⌂",         // 78h
+    "Ç", "ü", "é",  "â", "ä",  "à", "å", "ç",         // 80h
+    "ê", "ë", "è",  "ï", "î",  "ì", "Ä", "Å",         // 88h
+    "É", "æ", "Æ",  "ô", "ö",  "ò", "û", "ù",         // 90h
+    "ÿ", "Ö", "Ü",  "¢", "£",  "¥", "₧", "ƒ",         // 98h
+    "á", "í", "ó",  "ú", "ñ",  "Ñ", "ª", "º",         // A0h
+    "¿", "⌐", "¬",  "½", "¼",  "¡", "«", "»",         // A8h
+    "░", "▒", "▓",  "│", "┤",  "╡", "╢", "╖",         // B0h
+    "╕", "╣", "║",  "╗", "╝",  "╜", "╛", "┐",         // B8h
+    "└", "┴", "┬",  "├", "─",  "┼", "╞", "╟",         // C0h
+    "╚", "╔", "╩",  "╦", "╠",  "═", "╬", "╧",         // C8h
+    "╨", "╤", "╥",  "╙", "╘",  "╒", "╓", "╫",         // D0h
+    "╪", "┘", "┌",  "█", "▄",  "▌", "▐", "▀",         // D8h
+    "α", "ß", "Γ",  "π", "Σ",  "σ", "µ", "τ",         // E0h
+    "Φ", "Θ", "Ω",  "δ", "∞",  "φ", "ε", "∩",         // E8h
+    "≡", "±", "≥",  "≤", "⌠",  "⌡", "÷", "≈",         // F0h
+    "°", "∙", "·",  "√", "ⁿ",  "²", "■", "\xC2\xA0",  // F8h
+};
+
+}  // namespace
+
+const char* cp437_glyph(uint8_t byte) {
+    return glyphs[byte];
+}
+
+Screen::Screen(ScreenObserver* observer) : observer_(observer) {
+    cells_.fill(' ');
+}
+
+void Screen::teletype(uint8_t byte) {
+    switch (byte) {
+        case 0x07:
+            ++bells_;
+            if (observer_ != nullptr) observer_->bell(*this);
+            return;
+        case 0x08:
+            if (cursor_column_ > 0) --cursor_column_;
+            return;
+        case 0x0D:
+            cursor_column_ = 0;
+            return;
+        case 0x0A:
+            line_feed();
+            return;
+        default:
+            cells_[cursor_row_ * columns + cursor_column_] = byte;
+            if (++cursor_column_ == columns) {
+                cursor_column_ = 0;
+                line_feed();
+            }
+    }
+}
+
+void Screen::line_feed() {
+    if (cursor_row_ + 1 < rows) {
+        ++cursor_row_;
+        return;
+    }
+    for (int i = 0; i < (rows - 1) * columns; ++i) cells_[i] = cells_[i + columns];
+    for (int i = (rows - 1) * columns; i < rows * columns; ++i) cells_[i] = ' ';
+}
+
+void Screen::set_mode(uint8_t mode) {
+    mode_ = static_cast<uint8_t>(mode & 0x7F);
+    cells_.fill(' ');
+    cursor_row_ = 0;
+    cursor_column_ = 0;
+}
+
+void Screen::set_cursor(uint8_t row, uint8_t column) {
+    cursor_row_ = row < rows ? row : rows - 1;
+    cursor_column_ = column < columns ? column : columns - 1;
+}
+
+std::string Screen::row_bytes(int row) const {
+    return std::string(reinterpret_cast<const char*>(&cells_[row * columns]), columns);
+}
+
+std::string Screen::row_utf8(int row) const {
+    std::string text;
+    for (int column = 0; column < columns; ++column) text += cp437_glyph(cell(row, column));
+    return text;
+}
+
+std::string Screen::text_utf8() const {
+    std::string text;
+    for (int row = 0; row < rows; ++row) {
+        text += row_utf8(row);
+        text += '\n';
+    }
+    return text;
+}
+
+}  // namespace platform::emulated

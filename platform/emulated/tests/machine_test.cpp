@@ -1,0 +1,318 @@
+#include "platform/emulated/machine.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace platform::emulated {
+namespace {
+
+std::string environment_block(Machine& machine, uint16_t segment, size_t bytes) {
+    const uint8_t* first = machine.memory().base() + segment * 16u;
+    return std::string(reinterpret_cast<const char*>(first), bytes);
+}
+
+TEST(MachineBoot, BuildsTheProgramSegmentPrefix) {
+    Machine machine({});
+    machine.boot(" hello world", 0x123);
+    const ProgramLayout layout = machine.program_layout();
+    const uint16_t psp = layout.psp_segment;
+    Memory& memory = machine.memory();
+    EXPECT_EQ(layout.stack_segment, psp + 0x10 + 0x123);
+    EXPECT_EQ(memory.byte(psp, 0), 0xCD);
+    EXPECT_EQ(memory.byte(psp, 1), 0x20);
+    // The first program owns all free memory; the word at 2 is its top.
+    const MemoryBlock* block = memory.block(psp);
+    ASSERT_NE(block, nullptr);
+    EXPECT_EQ(block->owner, psp);
+    EXPECT_EQ(memory.word(psp, 2), Memory::arena_end);
+    EXPECT_EQ(memory.largest_free(), 0);
+    EXPECT_EQ(memory.byte(psp, 0x80), 12);
+    EXPECT_EQ(environment_block(machine, psp, 0) +
+                  std::string(reinterpret_cast<const char*>(memory.base() + psp * 16u + 0x81), 13),
+              " hello world\r");
+    EXPECT_TRUE(far_equal(machine.get_transfer_address(), machine.far_address(psp, 0x80)));
+}
+
+TEST(MachineBoot, EnvironmentIsInDosFormatWithTheProgramPathBehind) {
+    MachineConfig config;
+    config.environment = {{"PATH", "C:\\BIN"}, {"X", ""}};
+    Machine machine(config);
+    machine.boot("");
+    const uint16_t env = machine.memory().word(machine.program_layout().psp_segment, 0x2C);
+    const std::string expected("PATH=C:\\BIN\0X=\0\0\1\0C:\\PROGRAM.COM\0", 33);
+    EXPECT_EQ(environment_block(machine, env, expected.size()), expected);
+    EXPECT_EQ(machine.memory().block(env)->owner, machine.program_layout().psp_segment);
+    EXPECT_EQ(machine.environment_strings(env), std::string("PATH=C:\\BIN\0X=\0", 15));
+}
+
+TEST(MachineBoot, EmptyEnvironmentIsOneNul) {
+    MachineConfig config;
+    config.environment = {};
+    Machine machine(config);
+    machine.boot("");
+    const uint16_t env = machine.memory().word(machine.program_layout().psp_segment, 0x2C);
+    EXPECT_EQ(environment_block(machine, env, 4), std::string("\0\1\0C", 4));
+}
+
+TEST(MachineBoot, TailIsCutTo126Bytes) {
+    Machine machine({});
+    machine.boot(std::string(200, 'a'));
+    const uint16_t psp = machine.program_layout().psp_segment;
+    EXPECT_EQ(machine.memory().byte(psp, 0x80), 126);
+    EXPECT_EQ(machine.memory().byte(psp, 0xFE), 'a');
+    EXPECT_EQ(machine.memory().byte(psp, 0xFF), 0x0D);
+}
+
+// Start-up's shrink: stack segment minus prefix plus 60h paragraphs.
+TEST(MachineBoot, ResizeReallyShrinksTheProgramsBlock) {
+    Machine machine({});
+    machine.boot("");
+    const ProgramLayout layout = machine.program_layout();
+    const auto size = static_cast<uint16_t>(layout.stack_segment - layout.psp_segment + 0x60);
+    EXPECT_TRUE(machine.resize_memory(layout.psp_segment, size));
+    EXPECT_EQ(machine.memory().block(layout.psp_segment)->paragraphs, size);
+    EXPECT_GT(machine.memory().largest_free(), 0x8000);
+    EXPECT_FALSE(machine.resize_memory(0x1234, 1));
+    EXPECT_EQ(machine.trace().lines().back(),
+              "21.4A resize_memory segment=1234h paragraphs=0001h -> CF=1 AX=0009h");
+}
+
+TEST(MachineKeys, ExtendedKeyGivesZeroThenItsScanCode) {
+    KeyQueue keys({{'y', 0x15}, {0, 0x3B}, {0x0D, 0x1C}});
+    MachineConfig config;
+    config.keys = &keys;
+    Machine machine(config);
+    machine.boot("");
+    EXPECT_EQ(machine.read_key(), 'y');
+    EXPECT_EQ(machine.read_key(), 0x00);
+    EXPECT_EQ(machine.read_key(), 0x3B);
+    EXPECT_EQ(machine.read_key(), 0x0D);
+    EXPECT_THROW(machine.read_key(), OutOfInput);
+}
+
+TEST(MachineKeys, ScanCodeThreeIsNoBreak) {
+    KeyQueue keys({{0, 0x03}});  // Ctrl-2
+    MachineConfig config;
+    config.keys = &keys;
+    Machine machine(config);
+    machine.boot("");
+    EXPECT_EQ(machine.read_key(), 0);
+    EXPECT_EQ(machine.read_key(), 3);
+}
+
+struct Observer final : ScreenObserver {
+    std::vector<std::string> screens;
+    void bell(const Screen&) override {}
+    void before_key_read(const Screen& screen) override { screens.push_back(screen.row_bytes(0)); }
+};
+
+// Test programs. A program's entry gets only the service interface, so each
+// reaches its test through the data attached to it.
+struct Script {
+    std::string text;
+    int reads = 0;
+    uint8_t code = 0;
+};
+
+Script& script_of(Dos& dos) {
+    return *static_cast<Script*>(static_cast<Machine&>(dos).program_data());
+}
+
+void writer_then_end(Dos& dos) {
+    Script& script = script_of(dos);
+    for (char c : script.text) dos.teletype_output(static_cast<uint8_t>(c));
+    for (int i = 0; i < script.reads; ++i) dos.read_key();
+    dos.end_program(script.code);
+}
+
+void returns_without_ending(Dos& dos) {
+    dos.display_char('r');
+}
+
+TEST(MachineRun, EndProgramGivesItsReturnCodeAndFreesItsMemory) {
+    Observer observer;
+    KeyQueue keys = KeyQueue::from_text("k");
+    MachineConfig config;
+    config.keys = &keys;
+    config.screen_observer = &observer;
+    Machine machine(config);
+    Script script{"hi", 1, 7};
+    machine.attach_program_data(writer_then_end, &script);
+    const RunResult result = machine.run({"TEST.COM", writer_then_end, 0x20}, "");
+    EXPECT_TRUE(result.loaded);
+    EXPECT_EQ(result.return_code, 7);
+    EXPECT_EQ(result.end, RunResult::End::normal);
+    EXPECT_TRUE(machine.memory().blocks().empty());
+    EXPECT_FALSE(machine.has_process());
+    ASSERT_EQ(observer.screens.size(), 1u);
+    EXPECT_EQ(observer.screens[0].substr(0, 3), "hi ");
+}
+
+TEST(MachineRun, ProgramThatReturnsEndsWithCodeZero) {
+    Machine machine({});
+    const RunResult result = machine.run({"TEST.COM", returns_without_ending, 0x20}, "");
+    EXPECT_EQ(result.return_code, 0);
+    EXPECT_EQ(result.end, RunResult::End::normal);
+    EXPECT_EQ(machine.screen().cell(0, 0), 'r');
+}
+
+TEST(MachineRun, CtrlCAtAKeyReadShowsCaretCAndEndsTheProgram) {
+    KeyQueue keys = KeyQueue::from_text("\x03");
+    MachineConfig config;
+    config.keys = &keys;
+    Machine machine(config);
+    Script script{"ab", 5, 9};
+    machine.attach_program_data(writer_then_end, &script);
+    const RunResult result = machine.run({"TEST.COM", writer_then_end, 0x20}, "");
+    EXPECT_EQ(result.end, RunResult::End::ctrl_c);
+    EXPECT_EQ(result.return_code, 0);
+    EXPECT_EQ(machine.screen().row_bytes(0).substr(0, 5), "ab^C ");
+    EXPECT_EQ(machine.screen().cursor_row(), 1);
+    EXPECT_EQ(machine.screen().cursor_column(), 0);
+}
+
+TEST(MachineRun, OutOfInputEndsTheRun) {
+    Machine machine({});
+    Script script{"", 1, 0};
+    machine.attach_program_data(writer_then_end, &script);
+    const RunResult result = machine.run({"TEST.COM", writer_then_end, 0x20}, "");
+    EXPECT_EQ(result.end, RunResult::End::out_of_input);
+    EXPECT_TRUE(machine.memory().blocks().empty());
+}
+
+// A parent that starts `child` directly, as the loader does.
+struct Family {
+    BuiltinProgram child{};
+    bool shrink_first = true;
+    RunResult child_result;
+    uint16_t child_word = 0;
+    uint16_t child_word_again = 0;
+    bool after_child = false;
+};
+
+Family make_family(BuiltinProgram child, bool shrink_first = true) {
+    Family family;
+    family.child = child;
+    family.shrink_first = shrink_first;
+    return family;
+}
+
+Family& family_of(Dos& dos) {
+    return *static_cast<Family*>(static_cast<Machine&>(dos).program_data());
+}
+
+void parent(Dos& dos) {
+    Family& family = family_of(dos);
+    auto& machine = static_cast<Machine&>(dos);
+    if (family.shrink_first) {
+        const ProgramLayout layout = dos.program_layout();
+        dos.resize_memory(layout.psp_segment,
+                          static_cast<uint16_t>(layout.stack_segment - layout.psp_segment + 0x60));
+    }
+    ProgramStart start;
+    start.tail = " child";
+    family.child_result = machine.start_program(family.child, start);
+    family.child_word = dos.child_return_code();
+    family.child_word_again = dos.child_return_code();
+    family.after_child = true;
+    dos.end_program(1);
+}
+
+void child_reads_a_key(Dos& dos) {
+    dos.read_key();
+    dos.end_program(0x42);
+}
+
+TEST(MachineRun, ChildLoadFailsWhileTheParentHoldsAllMemory) {
+    Machine machine({});
+    Family family = make_family({"CHILD.COM", child_reads_a_key, 0x10}, false);
+    machine.attach_program_data(parent, &family);
+    const RunResult result = machine.run({"PARENT.COM", parent, 0x20}, "");
+    EXPECT_FALSE(family.child_result.loaded);
+    EXPECT_EQ(family.child_result.error, memory_error::not_enough_memory);
+    EXPECT_TRUE(family.after_child);
+    EXPECT_EQ(result.return_code, 1);
+}
+
+TEST(MachineRun, ChildReturnCodeWordIsGivenOnce) {
+    KeyQueue keys = KeyQueue::from_text("x");
+    MachineConfig config;
+    config.keys = &keys;
+    Machine machine(config);
+    Family family = make_family({"CHILD.COM", child_reads_a_key, 0x10});
+    machine.attach_program_data(parent, &family);
+    machine.run({"PARENT.COM", parent, 0x20}, "");
+    EXPECT_TRUE(family.child_result.loaded);
+    EXPECT_EQ(family.child_result.return_code, 0x42);
+    EXPECT_EQ(family.child_word, 0x0042);
+    EXPECT_EQ(family.child_word_again, 0);
+}
+
+TEST(MachineRun, CtrlCEndsOnlyTheChild) {
+    KeyQueue keys = KeyQueue::from_text("\x03");
+    MachineConfig config;
+    config.keys = &keys;
+    Machine machine(config);
+    Family family = make_family({"CHILD.COM", child_reads_a_key, 0x10});
+    machine.attach_program_data(parent, &family);
+    const RunResult result = machine.run({"PARENT.COM", parent, 0x20}, "");
+    EXPECT_EQ(family.child_result.end, RunResult::End::ctrl_c);
+    EXPECT_EQ(family.child_word, 0x0100);
+    EXPECT_EQ(result.end, RunResult::End::normal);
+    EXPECT_EQ(result.return_code, 1);
+}
+
+TEST(MachineRun, OutOfInputInAChildEndsEveryProgram) {
+    Machine machine({});
+    Family family = make_family({"CHILD.COM", child_reads_a_key, 0x10});
+    machine.attach_program_data(parent, &family);
+    const RunResult result = machine.run({"PARENT.COM", parent, 0x20}, "");
+    EXPECT_EQ(result.end, RunResult::End::out_of_input);
+    EXPECT_FALSE(family.after_child);
+    EXPECT_TRUE(machine.memory().blocks().empty());
+}
+
+void child_checks_environment(Dos& dos) {
+    auto& machine = static_cast<Machine&>(dos);
+    const uint16_t psp = dos.program_layout().psp_segment;
+    const uint16_t env = machine.memory().word(psp, 0x2C);
+    dos.end_program(machine.environment_strings(env) == std::string("A=1\0", 4) ? 0 : 1);
+}
+
+TEST(MachineRun, ChildGetsACopyOfTheParentsEnvironment) {
+    MachineConfig config;
+    config.environment = {{"A", "1"}};
+    Machine machine(config);
+    Family family = make_family({"CHILD.COM", child_checks_environment, 0x10});
+    machine.attach_program_data(parent, &family);
+    machine.run({"PARENT.COM", parent, 0x20}, "");
+    ASSERT_TRUE(family.child_result.loaded);
+    EXPECT_EQ(family.child_result.return_code, 0);
+}
+
+TEST(MachineTrace, OneLinePerCallWithQuotedBytes) {
+    Machine machine({});
+    machine.boot("");
+    machine.trace().clear();
+    machine.teletype_output(0x07);
+    machine.display_char('"');
+    machine.set_cursor_position(0, 3, 4);
+    machine.set_video_mode(machine.get_video_mode());
+    EXPECT_FALSE(machine.find_first("*.\xFF", 0x10));
+    const std::vector<std::string> expected = {
+        "10.0E teletype_output \"\\x07\"",
+        "21.02 display_char \"\\\"\"",
+        "10.02 set_cursor_position page=0 row=3 column=4",
+        "10.0F get_video_mode -> 03h",
+        "10.00 set_video_mode 03h",
+    };
+    ASSERT_EQ(machine.trace().lines().size(), expected.size() + 1);
+    for (size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(machine.trace().lines()[i], expected[i]);
+    EXPECT_EQ(machine.trace().lines().back().rfind(
+                  "21.4E find_first \"*.\\xFF\" attributes=10h -> CF=1 AX=", 0),
+              0u);
+}
+
+}  // namespace
+}  // namespace platform::emulated

@@ -1,0 +1,78 @@
+#include "platform/emulated/memory.hpp"
+
+#include <gtest/gtest.h>
+
+namespace platform::emulated {
+namespace {
+
+constexpr uint16_t arena_paragraphs = Memory::arena_end - Memory::arena_start - 1;
+
+TEST(Memory, FarPointerIsSegmentTimesSixteenPlusOffset) {
+    Memory memory;
+    far_set(memory.far(0x1234, 0x0005), 0xAB);
+    EXPECT_EQ(memory.base()[0x12345], 0xAB);
+    // The highest pair lands inside the slack.
+    far_set(memory.far(0xFFFF, 0xFFFF), 0x5A);
+    EXPECT_EQ(memory.byte(0xFFFF, 0xFFFF), 0x5A);
+    EXPECT_EQ(memory.base()[0x10FFEF], 0x5A);
+}
+
+TEST(Memory, OffsetsWrapInsideTheirSegment) {
+    Memory memory;
+    memory.set_word(0x2000, 0xFFFF, 0x1234);
+    EXPECT_EQ(memory.byte(0x2000, 0xFFFF), 0x34);
+    EXPECT_EQ(memory.byte(0x2000, 0x0000), 0x12);
+}
+
+TEST(Memory, LargestBlockTakesAllFreeMemoryAndLeavesNoneForAnother) {
+    Memory memory;
+    const uint16_t segment = memory.allocate_largest(0x1000);
+    ASSERT_NE(segment, 0);
+    EXPECT_EQ(segment, Memory::arena_start + 1);
+    EXPECT_EQ(memory.block(segment)->paragraphs, arena_paragraphs);
+    EXPECT_EQ(memory.largest_free(), 0);
+    EXPECT_EQ(memory.allocate(1, 0x2000), 0);
+}
+
+TEST(Memory, ShrinkingGivesRoomBackAndGrowingTakesItAgain) {
+    Memory memory;
+    const uint16_t segment = memory.allocate_largest(1);
+    uint16_t error = 0;
+    ASSERT_TRUE(memory.resize(segment, 0x200, error));
+    EXPECT_EQ(memory.block(segment)->paragraphs, 0x200);
+    // The rest, less the next block's header.
+    EXPECT_EQ(memory.largest_free(), arena_paragraphs - 0x200 - 1);
+    const uint16_t child = memory.allocate(0x100, 2);
+    EXPECT_EQ(child, segment + 0x200 + 1);
+    // Growing into the child's block fails and changes nothing.
+    EXPECT_FALSE(memory.resize(segment, 0x201, error));
+    EXPECT_EQ(error, memory_error::not_enough_memory);
+    EXPECT_EQ(memory.block(segment)->paragraphs, 0x200);
+    memory.free(child);
+    EXPECT_TRUE(memory.resize(segment, arena_paragraphs, error));
+}
+
+TEST(Memory, ResizeOfNoBlockIsInvalid) {
+    Memory memory;
+    uint16_t error = 0;
+    EXPECT_FALSE(memory.resize(0x3000, 1, error));
+    EXPECT_EQ(error, memory_error::invalid_block);
+}
+
+TEST(Memory, FirstFitReusesAFreedHole) {
+    Memory memory;
+    const uint16_t a = memory.allocate(0x10, 1);
+    const uint16_t b = memory.allocate(0x10, 2);
+    const uint16_t c = memory.allocate(0x10, 1);
+    ASSERT_TRUE(a && b && c);
+    EXPECT_TRUE(memory.free(b));
+    EXPECT_FALSE(memory.free(b));
+    EXPECT_EQ(memory.allocate(0x10, 3), b);
+    memory.free_owned_by(1);
+    EXPECT_EQ(memory.block(a), nullptr);
+    EXPECT_EQ(memory.block(c), nullptr);
+    EXPECT_NE(memory.block(b), nullptr);
+}
+
+}  // namespace
+}  // namespace platform::emulated

@@ -1,0 +1,159 @@
+#include "platform/emulated/screen.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/emulated/host_interfaces.hpp"
+
+namespace platform::emulated {
+namespace {
+
+void write(Screen& screen, const std::string& text) {
+    for (char c : text) screen.teletype(static_cast<uint8_t>(c));
+}
+
+struct BellCounter final : ScreenObserver {
+    int bells = 0;
+    int key_reads = 0;
+    void bell(const Screen&) override { ++bells; }
+    void before_key_read(const Screen&) override { ++key_reads; }
+};
+
+TEST(Screen, StartsBlankInTextModeWithTheCursorHome) {
+    Screen screen;
+    EXPECT_EQ(screen.mode(), 3);
+    EXPECT_EQ(screen.row_bytes(24), std::string(80, ' '));
+    EXPECT_EQ(screen.cursor_row(), 0);
+    EXPECT_EQ(screen.cursor_column(), 0);
+}
+
+struct TeletypeCase {
+    const char* name;
+    std::string text;
+    int row;
+    int column;
+    std::string first_row;  // leading part of row 0
+};
+
+class TeletypeControls : public testing::TestWithParam<TeletypeCase> {};
+
+TEST_P(TeletypeControls, MoveTheCursorAsTheBiosDoes) {
+    Screen screen;
+    write(screen, GetParam().text);
+    EXPECT_EQ(screen.cursor_row(), GetParam().row);
+    EXPECT_EQ(screen.cursor_column(), GetParam().column);
+    EXPECT_EQ(screen.row_bytes(0).substr(0, GetParam().first_row.size()), GetParam().first_row);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Bytes, TeletypeControls,
+    testing::Values(TeletypeCase{"plain", "abc", 0, 3, "abc "},
+                    // Backspace moves left without erasing, and stops at column 0.
+                    TeletypeCase{"backspace", "ab\b", 0, 1, "ab"},
+                    TeletypeCase{"backspace_at_left", "\b\b", 0, 0, " "},
+                    TeletypeCase{"carriage_return", "abc\rX", 0, 1, "Xbc"},
+                    // Line feed keeps the column.
+                    TeletypeCase{"line_feed", "ab\n", 1, 2, "ab "},
+                    TeletypeCase{"bell_is_not_shown", "a\ab", 0, 2, "ab"},
+                    TeletypeCase{"escape_is_a_glyph", "\x1b[2J", 0, 4, "\x1b[2J"},
+                    TeletypeCase{"nul_is_a_cell", std::string("a\0b", 3), 0, 3,
+                                 std::string("a\0b", 3)}),
+    [](const auto& param_info) { return std::string(param_info.param.name); });
+
+TEST(Screen, BellIsCountedAndToldToTheObserver) {
+    BellCounter observer;
+    Screen screen(&observer);
+    write(screen, "\a\a");
+    EXPECT_EQ(screen.bells(), 2u);
+    EXPECT_EQ(observer.bells, 2);
+}
+
+TEST(Screen, WrapsAtTheRightEdge) {
+    Screen screen;
+    write(screen, std::string(80, 'x') + "y");
+    EXPECT_EQ(screen.row_bytes(0), std::string(80, 'x'));
+    EXPECT_EQ(screen.cell(1, 0), 'y');
+    EXPECT_EQ(screen.cursor_row(), 1);
+    EXPECT_EQ(screen.cursor_column(), 1);
+}
+
+TEST(Screen, LineFeedOnTheBottomRowScrollsUp) {
+    Screen screen;
+    for (int row = 0; row < 25; ++row) {
+        write(screen, "line" + std::to_string(row));
+        if (row < 24) write(screen, "\r\n");
+    }
+    write(screen, "\r\nlast");
+    EXPECT_EQ(screen.row_bytes(0).substr(0, 6), "line1 ");
+    EXPECT_EQ(screen.row_bytes(23).substr(0, 7), "line24 ");
+    EXPECT_EQ(screen.row_bytes(24).substr(0, 5), "last ");
+    EXPECT_EQ(screen.cursor_row(), 24);
+}
+
+TEST(Screen, WritingTheLastCellScrolls) {
+    Screen screen;
+    screen.set_cursor(24, 79);
+    write(screen, "z");
+    EXPECT_EQ(screen.cell(23, 79), 'z');
+    EXPECT_EQ(screen.cursor_row(), 24);
+    EXPECT_EQ(screen.cursor_column(), 0);
+}
+
+TEST(Screen, SetModeBlanksAndHomes) {
+    Screen screen;
+    write(screen, "hello\r\nworld");
+    screen.set_mode(3);
+    EXPECT_EQ(screen.row_bytes(0), std::string(80, ' '));
+    EXPECT_EQ(screen.row_bytes(1), std::string(80, ' '));
+    EXPECT_EQ(screen.cursor_row(), 0);
+    EXPECT_EQ(screen.cursor_column(), 0);
+    EXPECT_EQ(screen.mode(), 3);
+}
+
+TEST(Screen, CursorBeyondTheScreenIsClamped) {
+    Screen screen;
+    screen.set_cursor(10, 20);
+    EXPECT_EQ(screen.cursor_row(), 10);
+    EXPECT_EQ(screen.cursor_column(), 20);
+    screen.set_cursor(200, 255);
+    EXPECT_EQ(screen.cursor_row(), 24);
+    EXPECT_EQ(screen.cursor_column(), 79);
+    write(screen, "q");  // lands on the screen, not past it
+    EXPECT_EQ(screen.cell(23, 79), 'q');
+}
+
+TEST(Cp437, GlyphsOfControlBytesBoxesAndTheRest) {
+    EXPECT_STREQ(cp437_glyph(0x00), " ");
+    EXPECT_STREQ(cp437_glyph(0x01), "☺");
+    EXPECT_STREQ(cp437_glyph(0x07), "•");
+    EXPECT_STREQ(cp437_glyph(0x1B), "←");
+    EXPECT_STREQ(cp437_glyph('A'), "A");
+    EXPECT_STREQ(cp437_glyph(0x7F), "⌂");
+    EXPECT_STREQ(cp437_glyph(0x84), "ä");
+    EXPECT_STREQ(cp437_glyph(0xC9), "╔");
+    EXPECT_STREQ(cp437_glyph(0xCD), "═");
+    EXPECT_STREQ(cp437_glyph(0xDB), "█");
+    EXPECT_STREQ(cp437_glyph(0xE1), "ß");
+    EXPECT_STREQ(cp437_glyph(0xFF), "\u00A0");
+}
+
+TEST(Cp437, NoGlyphIsAControlCharacter) {
+    for (int byte = 0; byte < 256; ++byte) {
+        const std::string glyph = cp437_glyph(static_cast<uint8_t>(byte));
+        ASSERT_FALSE(glyph.empty()) << byte;
+        for (unsigned char c : glyph) EXPECT_TRUE(c >= 0x20 && c != 0x7F) << byte;
+    }
+}
+
+TEST(Screen, Utf8TextHasTwentyFiveLinesOfEightyGlyphs) {
+    Screen screen;
+    write(screen, "\xC9\xCD\x1B");
+    const std::string text = screen.text_utf8();
+    EXPECT_EQ(text.substr(0, 9), "╔═←");
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 25);
+    EXPECT_EQ(screen.row_utf8(1), std::string(80, ' '));
+}
+
+}  // namespace
+}  // namespace platform::emulated
