@@ -1,19 +1,179 @@
-// TEMPORARY stand-in until program loading lands: only built-in programs are
-// known, and nothing is loaded.
 #include "platform/emulated/loader.hpp"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <fstream>
+
+#include "platform/emulated/machine.hpp"
 
 namespace platform::emulated {
 
+namespace {
+
+constexpr size_t max_tail = 126;
+constexpr size_t fcb_size = sizeof(ProgramStart::first_fcb);
+
+char fold_upper(char c) {
+    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 0x20) : c;
+}
+
+bool names_equal(const std::string& first, const char* second) {
+    size_t i = 0;
+    for (; i < first.size() && second[i] != 0; ++i) {
+        if (fold_upper(first[i]) != fold_upper(second[i])) return false;
+    }
+    return i == first.size() && second[i] == 0;
+}
+
+// The tail text of the exec block: the count byte's worth of bytes, at most
+// what a program segment prefix holds.
+std::string tail_text(const ExecBlock& block) {
+    if (block.command_tail.segment_base == nullptr) return {};
+    const size_t count = std::min<size_t>(far_get(block.command_tail), max_tail);
+    std::string text;
+    for (size_t i = 0; i < count; ++i)
+        text +=
+            static_cast<char>(far_get(far_add(block.command_tail, static_cast<uint16_t>(1 + i))));
+    return text;
+}
+
+void copy_fcb(FarPtr source, uint8_t (&destination)[fcb_size]) {
+    if (source.segment_base == nullptr) return;
+    for (size_t i = 0; i < fcb_size; ++i)
+        destination[i] = far_get(far_add(source, static_cast<uint16_t>(i)));
+}
+
+uint16_t spawn_error_code(int host_error) {
+    switch (host_error) {
+        case ENOENT:
+        case ENOTDIR:
+            return exec_error::file_not_found;
+        case EACCES:
+        case EPERM:
+            return exec_error::access_denied;
+        case ENOMEM:
+            return exec_error::not_enough_memory;
+        default:
+            return exec_error::invalid_format;
+    }
+}
+
+std::string quoted_arguments(const std::vector<std::string>& arguments) {
+    std::string text;
+    for (const std::string& argument : arguments) text += ' ' + Trace::quote(argument.c_str());
+    return text;
+}
+
+}  // namespace
+
+uint16_t host_return_word(const HostExit& exit) {
+    if (exit.signalled)
+        return static_cast<uint16_t>(termination::critical_error << 8 | (exit.status & 0xFF));
+    return static_cast<uint16_t>(exit.status & 0xFF);
+}
+
+std::vector<std::string> split_tail_arguments(const std::string& text) {
+    std::vector<std::string> arguments;
+    std::string current;
+    for (char c : text) {
+        if (c == ' ' || c == '\t') {
+            if (!current.empty()) arguments.push_back(current);
+            current.clear();
+        } else {
+            current += c;
+        }
+    }
+    if (!current.empty()) arguments.push_back(current);
+    return arguments;
+}
+
+bool is_host_executable(const std::string& host_path) {
+    struct stat info {};
+    if (stat(host_path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return false;
+    if ((info.st_mode & (S_IXUSR | S_IXGRP | S_IXOTH)) == 0) return false;
+    std::ifstream file(host_path, std::ios::binary);
+    char magic[4] = {};
+    file.read(magic, sizeof magic);
+    const std::streamsize got = file.gcount();
+    if (got >= 2 && magic[0] == '#' && magic[1] == '!') return true;
+    return got == 4 && magic[0] == 0x7F && magic[1] == 'E' && magic[2] == 'L' && magic[3] == 'F';
+}
+
 const BuiltinProgram* Loader::find_builtin(const std::string& name) const {
     for (const BuiltinProgram& program : builtins_) {
-        if (name == program.name) return &program;
+        if (names_equal(name, program.name)) return &program;
     }
     return nullptr;
 }
 
-bool Loader::load_and_execute(Machine&, const char*, ExecBlock&, uint16_t& error) {
-    error = 2;
+bool Loader::load_and_execute(Machine& machine, const char* path, ExecBlock& block,
+                              uint16_t& error) {
+    const ExecTarget target = machine.drives().resolve_program(path);
+    switch (target.kind) {
+        case ExecTarget::Kind::none:
+            error = target.error;
+            return false;
+        case ExecTarget::Kind::builtin: {
+            const BuiltinProgram* program = find_builtin(target.builtin_name);
+            if (program == nullptr || program->entry == nullptr) {
+                error = exec_error::invalid_format;
+                return false;
+            }
+            return run_builtin(machine, *program, block, error);
+        }
+        case ExecTarget::Kind::host_file:
+            return run_host(machine, target.host_path, block, error);
+    }
+    error = exec_error::file_not_found;
     return false;
+}
+
+bool Loader::run_builtin(Machine& machine, const BuiltinProgram& program, const ExecBlock& block,
+                         uint16_t& error) {
+    ProgramStart start;
+    start.tail = tail_text(block);
+    copy_fcb(block.first_fcb, start.first_fcb);
+    copy_fcb(block.second_fcb, start.second_fcb);
+    start.env_segment = block.env_segment;
+    start.program_path = std::string("Z:\\") + program.name;
+    const RunResult result = machine.start_program(program, start);
+    if (!result.loaded) {
+        error = result.error;
+        return false;
+    }
+    return true;
+}
+
+bool Loader::run_host(Machine& machine, const std::string& host_path, const ExecBlock& block,
+                      uint16_t& error) {
+    HostProcessRunner* runner = machine.host_runner();
+    if (runner == nullptr || !is_host_executable(host_path)) {
+        error = exec_error::invalid_format;
+        return false;
+    }
+    // A child needs room for at least its prefix and stack, as a DOS program
+    // would; a parent that kept all memory gets DOS's answer.
+    if (machine.memory().largest_free() < Machine::psp_paragraphs + Machine::stack_paragraphs) {
+        error = exec_error::not_enough_memory;
+        return false;
+    }
+    const std::vector<std::string> arguments = split_tail_arguments(tail_text(block));
+    const std::string directory = machine.drives().current_host_directory();
+    machine.trace().line("-- host_start " + Trace::quote(host_path.c_str()) +
+                         quoted_arguments(arguments) + " cwd=" + Trace::quote(directory.c_str()));
+    const HostExit exit = runner->run(host_path, arguments, directory);
+    if (!exit.started) {
+        error = spawn_error_code(exit.error);
+        machine.trace().line("-- host_failed errno=" + std::to_string(exit.error));
+        return false;
+    }
+    const uint16_t word = host_return_word(exit);
+    machine.current_process().child_return_code = word;
+    machine.trace().line("-- host_end " + std::string(exit.signalled ? "signal=" : "status=") +
+                         std::to_string(exit.status) + " word=" + Trace::hex16(word));
+    return true;
 }
 
 }  // namespace platform::emulated

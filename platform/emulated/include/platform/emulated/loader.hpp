@@ -1,7 +1,6 @@
 // Program loading on the emulated PC: built-in programs run in process with a
 // program segment prefix of their own; host executables run as child
 // processes through a HostProcessRunner.
-// (Interface sketch: the command-runner work fills this in.)
 #pragma once
 
 #include <cstdint>
@@ -17,35 +16,75 @@ class Machine;
 using ProgramEntry = void (*)(Dos& dos);
 
 struct BuiltinProgram {
-    const char* name;           // 8.3 name, upper case: "COMMAND.COM"
+    const char* name;  // 8.3 name, upper case: "COMMAND.COM"
     ProgramEntry entry;
     uint16_t image_paragraphs;  // code and data, in 16-byte paragraphs
 };
 
 // How a host child ended.
 struct HostExit {
+    bool started = true;  // false: the child could not be started at all
+    int error = 0;        // when not started: the host's errno
     bool signalled = false;
     int status = 0;  // exit status, or the signal number
 };
 
 class HostProcessRunner {
-public:
+  public:
+    // Runs `program` with `arguments` (argv[1] on) in `working_directory`
+    // (empty: the host's own) and waits until it has ended.
     virtual HostExit run(const std::string& program, const std::vector<std::string>& arguments,
                          const std::string& working_directory) = 0;
 
-protected:
+  protected:
     ~HostProcessRunner() = default;
 };
 
+// DOS's error codes of load and execute.
+namespace exec_error {
+inline constexpr uint16_t file_not_found = 2;
+inline constexpr uint16_t access_denied = 5;
+inline constexpr uint16_t not_enough_memory = 8;
+inline constexpr uint16_t invalid_format = 0x0B;
+}  // namespace exec_error
+
+// How a child ended, in the high byte of the child return code word. A host
+// child killed by a signal counts as a critical-error end, with the signal
+// number as its return code.
+namespace termination {
+inline constexpr uint8_t normal = 0;
+inline constexpr uint8_t ctrl_c = 1;
+inline constexpr uint8_t critical_error = 2;
+}  // namespace termination
+
+// The word of get child return code (4Dh) for a host child's end.
+uint16_t host_return_word(const HostExit& exit);
+
+// The command tail text of an exec block split at blanks and tabs, every
+// other byte as it stands.
+std::vector<std::string> split_tail_arguments(const std::string& tail_text);
+
+// Whether the host file is something the machine can run: executable for its
+// owner, group or others, and an ELF program or a "#!" script.
+bool is_host_executable(const std::string& host_path);
+
 class Loader {
-public:
+  public:
     void add_builtin(const BuiltinProgram& program) { builtins_.push_back(program); }
+    // Case-insensitive; nullptr when there is no such program.
     const BuiltinProgram* find_builtin(const std::string& name) const;
 
     // Load and execute (4Bh, AL 00h) for the current process of `machine`.
+    // Returns when the child has ended; false with DOS's code in `error`
+    // when it could not be loaded.
     bool load_and_execute(Machine& machine, const char* path, ExecBlock& block, uint16_t& error);
 
-private:
+  private:
+    bool run_builtin(Machine& machine, const BuiltinProgram& program, const ExecBlock& block,
+                     uint16_t& error);
+    bool run_host(Machine& machine, const std::string& host_path, const ExecBlock& block,
+                  uint16_t& error);
+
     std::vector<BuiltinProgram> builtins_;
 };
 
