@@ -1,0 +1,38 @@
+// Host child processes for the emulated PC: started with posix_spawn, never
+// through a shell, and waited for.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/emulated/loader.hpp"
+
+namespace platform::host {
+
+// The terminal binding's hook: the terminal goes back to its normal modes
+// while a child runs and to the machine's raw mode after.
+class TerminalModes {
+  public:
+    virtual void leave_raw_mode() = 0;
+    virtual void enter_raw_mode() = 0;
+
+  protected:
+    ~TerminalModes() = default;
+};
+
+class PosixProcessRunner final : public emulated::HostProcessRunner {
+  public:
+    // `terminal` may be null: then the terminal's modes are left alone.
+    explicit PosixProcessRunner(TerminalModes* terminal = nullptr) : terminal_(terminal) {}
+
+    // The child gets the host's environment; argv[0] is `program`. While it
+    // runs, this process ignores SIGINT and SIGQUIT so that a Ctrl-C typed at
+    // the terminal ends the child only; the child gets their defaults.
+    emulated::HostExit run(const std::string& program, const std::vector<std::string>& arguments,
+                           const std::string& working_directory) override;
+
+  private:
+    TerminalModes* terminal_;
+};
+
+}  // namespace platform::host
