@@ -30,7 +30,8 @@ class RecordingDos final : public platform::Dos {
     // The calls so far, blank-separated: "t41" teletype 41h, "d41" display
     // character 41h, "g" get video mode, "m03" set video mode 3, "c0,04,09"
     // cursor to page 0 row 4 column 9, "k" key read, "e00" end program, and
-    // the start-up services "r<segment>,<paragraphs>" and "a" (transfer area).
+    // the start-up services "r<segment>,<paragraphs>" and "a" (transfer area),
+    // and the file and program services by name and path ("find *.*").
     std::string log() const {
         std::string joined;
         for (const std::string& call : calls_) {
@@ -87,24 +88,26 @@ class RecordingDos final : public platform::Dos {
         transfer_address = area;
     }
     platform::FarPtr get_transfer_address() override { return transfer_address; }
-    bool delete_file(const char*) override { return unexpected("delete"); }
+    bool delete_file(const char* path) override { return refuse("delete ", path); }
     bool resize_memory(uint16_t segment_number, uint16_t paragraphs) override {
         char text[16];
         std::snprintf(text, sizeof text, "r%04X,%04X", segment_number, paragraphs);
         calls_.push_back(text);
         return true;
     }
-    bool load_and_execute(const char*, platform::ExecBlock&, platform::SavedStack&) override {
-        return unexpected("exec");
+    bool load_and_execute(const char* path, platform::ExecBlock&, platform::SavedStack&) override {
+        return refuse("exec ", path);
     }
     [[noreturn]] void end_program(uint8_t return_code) override {
         record("e", return_code);
         throw ProgramEnded{return_code};
     }
     uint16_t child_return_code() override { return 0; }
-    bool find_first(const char*, uint8_t) override { return unexpected("find_first"); }
-    bool find_next() override { return unexpected("find_next"); }
-    bool rename_file(const char*, const char*) override { return unexpected("rename"); }
+    bool find_first(const char* pattern, uint8_t) override { return refuse("find ", pattern); }
+    bool find_next() override { return refuse("find next", ""); }
+    bool rename_file(const char* old_path, const char*) override {
+        return refuse("rename ", old_path);
+    }
 
     uint8_t get_video_mode() override {
         calls_.push_back("g");
@@ -129,8 +132,9 @@ class RecordingDos final : public platform::Dos {
         std::snprintf(text, sizeof text, "%s%02X", name, byte);
         calls_.push_back(text);
     }
-    bool unexpected(const char* name) {
-        calls_.push_back(std::string("unexpected ") + name);
+    // The file services find nothing and fail: the double has no files.
+    bool refuse(const char* name, const char* argument) {
+        calls_.push_back(std::string(name) + argument);
         return false;
     }
 

@@ -1,0 +1,161 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "far_text.hpp"
+#include "installer/installer.hpp"
+#include "recording_dos.hpp"
+
+namespace {
+
+using testing_support::far_distance;
+using testing_support::far_string;
+using testing_support::RecordingDos;
+
+struct Installer {
+    RecordingDos dos;
+    std::unique_ptr<installer::InstallerData> data = std::make_unique<installer::InstallerData>();
+    platform::FarPtr empty{};
+    Installer() {
+        installer::bind(*data, dos);
+        empty = data->argument_table[0];
+    }
+
+    platform::FarPtr psp(uint16_t offset) {
+        return dos.far_address(RecordingDos::psp_segment, offset);
+    }
+    // The arguments up to the first entry that still holds the shared empty
+    // string; every entry behind it must hold that string too.
+    std::vector<std::string> arguments() {
+        std::vector<std::string> found;
+        int entry = 0;
+        for (; entry < installer::argument_count; ++entry) {
+            if (platform::far_equal(data->argument_table[entry], empty)) break;
+            found.push_back(far_string(data->argument_table[entry]));
+        }
+        for (; entry < installer::argument_count; ++entry) {
+            EXPECT_TRUE(platform::far_equal(data->argument_table[entry], empty)) << entry;
+        }
+        return found;
+    }
+};
+
+TEST(IsSeparator, BlankCommaSemicolonAndTabOnly) {
+    for (int byte = 0; byte < 256; ++byte) {
+        const bool expected = byte == ' ' || byte == ',' || byte == ';' || byte == '\t';
+        EXPECT_EQ(installer::is_separator(static_cast<uint8_t>(byte)), expected) << byte;
+    }
+}
+
+TEST(Bind, PointsEveryEntryAtOneEmptyString) {
+    Installer installer;
+    for (const platform::FarPtr& entry : installer.data->argument_table) {
+        EXPECT_TRUE(platform::far_equal(entry, installer.data->argument_table[0]));
+        EXPECT_EQ(platform::far_get(entry), 0);
+    }
+    EXPECT_EQ(installer.data->console.output_mode, console::dos_mode);
+    EXPECT_EQ(installer.data->files.area, &installer.data->area);
+    EXPECT_EQ(installer.data->launcher.area, &installer.data->area);
+}
+
+struct SplitCase {
+    std::string tail;
+    std::vector<std::string> arguments;
+};
+
+class SplitCommandTail : public ::testing::TestWithParam<SplitCase> {};
+
+TEST_P(SplitCommandTail, FillsTheTableInOrder) {
+    Installer installer;
+    installer.dos.set_tail(GetParam().tail);
+    installer::split_command_tail(*installer.data);
+    EXPECT_EQ(installer.arguments(), GetParam().arguments);
+    EXPECT_EQ(
+        platform::far_get(installer.psp(static_cast<uint16_t>(0x81 + GetParam().tail.size()))), 0);
+}
+
+std::string words(int count) {
+    std::string tail;
+    for (int i = 0; i < count; ++i) tail += " w" + std::to_string(i);
+    return tail;
+}
+std::vector<std::string> word_list(int count) {
+    std::vector<std::string> list;
+    for (int i = 0; i < count; ++i) list.push_back("w" + std::to_string(i));
+    return list;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Tails, SplitCommandTail,
+    ::testing::Values(
+        SplitCase{"", {}}, SplitCase{" ,;\t ,, ;", {}}, SplitCase{"x,,y;z", {"x", "y", "z"}},
+        SplitCase{"a\tb", {"a", "b"}}, SplitCase{" \"\" x", {"", "x"}}, SplitCase{"''", {""}},
+        SplitCase{"\"abc\"def", {"abc", "def"}}, SplitCase{"\"a 'b,c;d\" e", {"a 'b,c;d", "e"}},
+        SplitCase{"'say \"hi\"'", {"say \"hi\""}}, SplitCase{"ab\"c d", {"ab\"c", "d"}},
+        SplitCase{" \"open ended, text ", {"open ended, text "}},
+        SplitCase{"'open \"", {"open \""}}, SplitCase{"\xff", {"\xff"}},
+        SplitCase{" \"\xff\"", {"\xff"}}, SplitCase{"'\xff'", {"\xff"}},
+        SplitCase{"\xff"
+                  "a",
+                  {"\xff"
+                   "a"}},
+        SplitCase{"x \xff", {"x", "\xff"}}, SplitCase{words(19), word_list(19)},
+        SplitCase{words(20), word_list(20)}));
+
+TEST(SplitCommandTail, StoresNoArgumentPastTheTwentieth) {
+    Installer installer;
+    installer.dos.set_tail(words(40));
+    installer::split_command_tail(*installer.data);
+    EXPECT_EQ(installer.arguments(), word_list(20));
+}
+
+TEST(SplitCommandTail, ArgumentsStayInPlaceInTheTail) {
+    Installer installer;
+    installer.dos.set_tail("  ab \"cd\"");
+    installer::split_command_tail(*installer.data);
+    EXPECT_EQ(far_distance(installer.psp(0), installer.data->argument_table[0]), 0x83);
+    EXPECT_EQ(far_distance(installer.psp(0), installer.data->argument_table[1]), 0x87);
+}
+
+// A parent may pass any count; the end mark never goes past offset FFh.
+TEST(SplitCommandTail, BoundsALargeCountToTheTailArea) {
+    for (int count : {0x7F, 0x80, 0xFF}) {
+        Installer installer;
+        installer.dos.set_tail_raw(static_cast<uint8_t>(count), std::string(127, 'x'));
+        uint8_t* next_paragraph = installer.dos.segment(RecordingDos::psp_segment) + 0x100;
+        next_paragraph[0] = 0x5A;
+        installer::split_command_tail(*installer.data);
+        EXPECT_EQ(far_string(installer.data->argument_table[0]), std::string(126, 'x'));
+        EXPECT_EQ(platform::far_get(installer.psp(0xFF)), 0);
+        EXPECT_EQ(next_paragraph[0], 0x5A);
+    }
+}
+
+TEST(StartUp, ResizesRecordsTheEnvironmentAndSetsTheTransferArea) {
+    Installer installer;
+    installer.dos.set_tail(" setup");
+    installer.dos.set_environment({"COMSPEC=C:\\COMMAND.COM", "path=C:\\DOS"});
+    installer::start_up(*installer.data);
+
+    // 1234h - 1000h + 60h paragraphs.
+    EXPECT_EQ(installer.dos.log(), "r1000,0294 a");
+    EXPECT_EQ(far_string(installer.data->argument_table[0]), "setup");
+    EXPECT_EQ(installer.data->launcher.exec_block.env_segment, RecordingDos::env_segment);
+    EXPECT_EQ(far_string(installer.data->launcher.path_value), "C:\\DOS");
+    EXPECT_TRUE(platform::far_equal(installer.dos.transfer_address,
+                                    platform::far_from_near(installer.data->area.transfer_area)));
+}
+
+TEST(StartUp, WithoutPathPointsToTheBlocksEnd) {
+    Installer installer;
+    installer.dos.set_tail("");
+    installer.dos.set_environment({"COMSPEC=C:\\COMMAND.COM", "PATHS=x"});
+    installer::start_up(*installer.data);
+    const platform::FarPtr env = installer.dos.far_address(RecordingDos::env_segment, 0);
+    EXPECT_EQ(far_distance(env, installer.data->launcher.path_value), 31);
+    EXPECT_EQ(platform::far_get(installer.data->launcher.path_value), 0);
+}
+
+}  // namespace

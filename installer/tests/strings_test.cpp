@@ -1,0 +1,136 @@
+#include "installer/strings.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "far_text.hpp"
+#include "recording_dos.hpp"
+
+namespace {
+
+using platform::far_from_near;
+using platform::FarPtr;
+using testing_support::far_distance;
+using testing_support::far_string;
+using testing_support::put_far_string;
+using testing_support::RecordingDos;
+
+struct EqualCase {
+    std::string first;
+    std::string second;
+    bool equal;
+};
+
+class StringsEqual : public ::testing::TestWithParam<EqualCase> {};
+
+// The first string lies in another segment, as an argument in the program
+// segment prefix does; the second is near data.
+TEST_P(StringsEqual, ComparesUpToAndIncludingTheNul) {
+    RecordingDos dos;
+    const FarPtr first = dos.far_address(0x2000, 0x10);
+    put_far_string(first, GetParam().first);
+    const std::string second = GetParam().second;
+    EXPECT_EQ(installer::strings_equal(first, far_from_near(second.c_str())), GetParam().equal);
+    EXPECT_EQ(installer::strings_equal(far_from_near(second.c_str()), first), GetParam().equal);
+}
+
+INSTANTIATE_TEST_SUITE_P(Pairs, StringsEqual,
+                         ::testing::Values(EqualCase{"", "", true}, EqualCase{"a", "A", false},
+                                           EqualCase{"ab", "abc", false},
+                                           EqualCase{"abc", "abc", true},
+                                           EqualCase{"abd", "abc", false},
+                                           EqualCase{"\"\xff\"", "\"\xff\"", true},
+                                           EqualCase{"\"\xff", "\"\xff\"", false}));
+
+TEST(StringsEqual, IgnoresBytesPastTheNul) {
+    const char first[] = "ab\0x";
+    const char second[] = "ab\0y";
+    EXPECT_TRUE(installer::strings_equal(far_from_near(first), far_from_near(second)));
+}
+
+TEST(CopyString, CopiesTheNulAndGivesThePositionsPastIt) {
+    RecordingDos dos;
+    const FarPtr source = dos.far_address(0x2000, 0);
+    put_far_string(source, "abc");
+    char destination[8];
+    std::fill(std::begin(destination), std::end(destination), '#');
+    const installer::CopyEnd end = installer::copy_string(source, far_from_near(destination));
+    EXPECT_EQ(std::string(destination, 5), std::string("abc\0#", 5));
+    EXPECT_EQ(far_distance(source, end.source), 4);
+    EXPECT_TRUE(platform::far_equal(end.destination, far_from_near(destination + 4)));
+}
+
+TEST(CopyString, CopiesAnEmptyString) {
+    char destination[2] = {'#', '#'};
+    const char source[] = "";
+    const installer::CopyEnd end =
+        installer::copy_string(far_from_near(source), far_from_near(destination));
+    EXPECT_EQ(destination[0], 0);
+    EXPECT_EQ(destination[1], '#');
+    EXPECT_TRUE(platform::far_equal(end.source, far_from_near(source + 1)));
+    EXPECT_TRUE(platform::far_equal(end.destination, far_from_near(destination + 1)));
+}
+
+struct AppendCase {
+    std::string destination;
+    std::string source;
+};
+
+class AppendString : public ::testing::TestWithParam<AppendCase> {};
+
+TEST_P(AppendString, OverwritesTheNulAndCopiesTheSourceWithItsNul) {
+    RecordingDos dos;
+    const FarPtr source = dos.far_address(0x3000, 0x81);
+    put_far_string(source, GetParam().source);
+    char destination[16];
+    std::fill(std::begin(destination), std::end(destination), '#');
+    std::copy(GetParam().destination.begin(), GetParam().destination.end(), destination);
+    destination[GetParam().destination.size()] = 0;
+
+    const installer::CopyEnd end = installer::append_string(source, far_from_near(destination));
+    const std::string joined = GetParam().destination + GetParam().source;
+    EXPECT_EQ(std::string(destination, joined.size() + 2), joined + '\0' + '#');
+    EXPECT_EQ(far_distance(source, end.source), static_cast<int>(GetParam().source.size() + 1));
+    EXPECT_TRUE(
+        platform::far_equal(end.destination, far_from_near(destination + joined.size() + 1)));
+}
+
+INSTANTIATE_TEST_SUITE_P(Strings, AppendString,
+                         ::testing::Values(AppendCase{"", ""}, AppendCase{"\"", ""},
+                                           AppendCase{"\"", "\xff"}, AppendCase{"", "abc"},
+                                           AppendCase{"ab", "cd"}));
+
+struct EnvCase {
+    std::vector<std::string> entries;
+    const char* name;
+    std::string value;
+    int offset;  // of the value from the block's start
+};
+
+class FindEnvVar : public ::testing::TestWithParam<EnvCase> {};
+
+TEST_P(FindEnvVar, FindsTheValueOrAnEmptyString) {
+    RecordingDos dos;
+    dos.set_environment(GetParam().entries);
+    const FarPtr result = installer::find_env_var(dos, RecordingDos::env_segment, GetParam().name);
+    EXPECT_EQ(far_string(result), GetParam().value);
+    EXPECT_EQ(far_distance(dos.far_address(RecordingDos::env_segment, 0), result),
+              GetParam().offset);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Blocks, FindEnvVar,
+    ::testing::Values(
+        EnvCase{{"COMSPEC=C:\\COMMAND.COM", "PATH=C:\\DOS;C:\\BIN"}, "PATH", "C:\\DOS;C:\\BIN", 28},
+        EnvCase{{"path=a"}, "PATH", "a", 5}, EnvCase{{"PaTh=a"}, "PATH", "a", 5},
+        EnvCase{{"PATH=a"}, "path", "a", 5}, EnvCase{{"PATHX=a", "PATH=b"}, "PATH", "b", 13},
+        EnvCase{{"PAT=a", "PATH=b"}, "PATH", "b", 11},
+        EnvCase{{"PATH=a", "PATH=b"}, "PATH", "a", 5}, EnvCase{{"COMSPEC=x"}, "PATH", "", 10},
+        EnvCase{{}, "PATH", "", 0}, EnvCase{{"PATH=", "X=y"}, "PATH", "", 5},
+        EnvCase{{"PAT", "PATH=b"}, "PATH", "", 3}, EnvCase{{"PATH", "PATH=b"}, "PATH", "", 4},
+        EnvCase{{"PAT{=a", "PAT[=b"}, "PAT[", "b", 12},
+        EnvCase{{"PATH=a", "COMSPEC=Z:\\COMMAND.COM"}, "COMSPEC", "Z:\\COMMAND.COM", 15}));
+
+}  // namespace
