@@ -1,0 +1,101 @@
+// The writer's output as it lands on the emulated PC's screen.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "console/console.hpp"
+#include "platform/emulated/machine.hpp"
+
+namespace {
+
+using platform::emulated::Machine;
+using platform::emulated::MachineConfig;
+
+struct ScreenCase {
+    uint8_t mode;
+    const char* before;  // written in BIOS mode first
+    const char* text;
+    std::vector<std::string> rows;  // the top rows, without trailing blanks
+    int cursor_row;
+    int cursor_column;
+};
+
+std::string without_trailing_blanks(std::string row) {
+    row.erase(row.find_last_not_of(' ') + 1);
+    return row;
+}
+
+class OnScreen : public ::testing::TestWithParam<ScreenCase> {};
+
+TEST_P(OnScreen, ShowsCellsAndCursor) {
+    const ScreenCase& c = GetParam();
+    Machine machine{MachineConfig{}};
+    machine.boot("");
+    console::Console console{&machine};
+    console::set_bios_output(console);
+    console::print_text(console, c.before);
+    console.output_mode = c.mode;
+    console::print_text(console, c.text);
+
+    for (size_t row = 0; row < c.rows.size(); ++row) {
+        EXPECT_EQ(without_trailing_blanks(machine.screen().row_bytes(static_cast<int>(row))),
+                  c.rows[row])
+            << "row " << row;
+    }
+    for (int row = static_cast<int>(c.rows.size()); row < platform::emulated::Screen::rows; ++row) {
+        EXPECT_EQ(without_trailing_blanks(machine.screen().row_bytes(row)), "") << "row " << row;
+    }
+    EXPECT_EQ(machine.screen().cursor_row(), c.cursor_row);
+    EXPECT_EQ(machine.screen().cursor_column(), c.cursor_column);
+}
+
+constexpr uint8_t bios = console::bios_mode;
+constexpr uint8_t dos = console::dos_mode;
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, OnScreen,
+    ::testing::Values(ScreenCase{bios, "", "ABC", {"ABC"}, 0, 3},
+                      ScreenCase{bios, "", "AB\n\rC", {"AB", "C"}, 1, 1},
+                      ScreenCase{bios, "junk\n\rmore", "\x1b[2J", {}, 0, 0},
+                      ScreenCase{bios, "junk", "\\#[2JX", {"X"}, 0, 1},
+                      ScreenCase{bios, "junk", "\x1b[2;7J", {}, 0, 0},
+                      ScreenCase{bios, "junk", "\x1b[J", {"junkJ"}, 0, 5},
+                      ScreenCase{bios, "", "\x1b[5;10HX", {"", "", "", "", "         X"}, 4, 10},
+                      ScreenCase{bios, "abc", "\x1b[HX", {"Xbc"}, 0, 1},
+                      ScreenCase{bios, "", "\x1b[3;HX", {"", "", "X"}, 2, 1},
+                      ScreenCase{bios, "", "\x1b[;5H", {";5H"}, 0, 3},
+                      ScreenCase{bios,
+                                 "",
+                                 "\x1b"
+                                 "A",
+                                 {"\x1b"
+                                  "A"},
+                                 0,
+                                 2},
+                      ScreenCase{bios, "junk", "\\\\27[2J", {"junk\x1b[2J"}, 0, 8},
+                      ScreenCase{bios, "", "\\#X", {"\\#X"}, 0, 3},
+                      ScreenCase{bios, "", "\x07", {}, 0, 0},
+                      ScreenCase{dos, "junk", "\x1b[2J", {"junk\x1b[2J"}, 0, 8},
+                      ScreenCase{dos, "", "\x1b[5;10H", {"\x1b[5;10H"}, 0, 7},
+                      ScreenCase{dos,
+                                 "",
+                                 "\\#X\\\\65",
+                                 {"\x1b"
+                                  "XA"},
+                                 0,
+                                 3},
+                      ScreenCase{dos, "", "A\n\rB", {"A", "B"}, 1, 1}));
+
+TEST(OnScreen, TheBellRingsWithoutMovingTheCursor) {
+    for (uint8_t mode : {bios, dos}) {
+        Machine machine{MachineConfig{}};
+        machine.boot("");
+        console::Console console{&machine, mode};
+        console::print_text(console, "ab\x07");
+        EXPECT_EQ(machine.screen().bells(), 1u);
+        EXPECT_EQ(machine.screen().cursor_column(), 2);
+    }
+}
+
+}  // namespace
