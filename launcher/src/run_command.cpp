@@ -150,23 +150,32 @@ uint16_t tail_length(const char* text) {
 }
 
 void run_command(Launcher& launcher, const char* name, char* tail_text) {
-    launcher.path_cursor = launcher.path_value;
-    launcher.program_name = name;
     if (is_drive_change(name)) {
+        launcher.path_cursor = launcher.path_value;
+        launcher.program_name = name;
         select_named_drive(launcher, name);
         return;
     }
+    if (run_program(launcher, name, tail_text)) return;
+    if (!build_interpreter_tail(launcher, string_length(name), tail_text)) return;
+    exec_via_comspec(launcher, launcher.area->path_buffer + 1);
+}
+
+bool run_program(Launcher& launcher, const char* name, char* tail_text) {
+    launcher.path_cursor = launcher.path_value;
+    launcher.program_name = name;
     complete_tail(launcher, tail_text);
     fill_default_fcbs(launcher, tail_text);
 
     uint16_t name_length = string_length(name);
+    bool loaded = false;
     if (name_length + 1 <= path_buffer_size) {
         copy_near(name, launcher.area->path_buffer);
-        if (exec_with_extensions(launcher)) return store_return_code(launcher);
+        loaded = exec_with_extensions(launcher);
     }
-    if (exec_along_path(launcher, name_length)) return store_return_code(launcher);
-    if (!build_interpreter_tail(launcher, name_length, tail_text)) return;
-    exec_via_comspec(launcher, launcher.area->path_buffer + 1);
+    if (!loaded) loaded = exec_along_path(launcher, name_length);
+    if (loaded) store_return_code(launcher);
+    return loaded;
 }
 
 bool exec_with_extensions(Launcher& launcher) {

@@ -268,6 +268,18 @@ TEST_F(RunCommandTest, NameFillingPathBufferWithExtension) {
     EXPECT_EQ(std::string(area.path_buffer), name);
 }
 
+TEST_F(RunCommandTest, RunProgramStopsBeforeTheInterpreter) {
+    area.transfer_area[1] = 0x0D;
+    EXPECT_FALSE(run_program(launcher, "x", reinterpret_cast<char*>(area.transfer_area + 1)));
+    EXPECT_EQ(dos.attempted_paths(), (Paths{"x.com", "x.exe", "Z:\\x.com", "Z:\\x.exe"}));
+    EXPECT_EQ(area.status_word, untouched_status);
+
+    dos.loadable = {"Z:\\x.exe"};
+    dos.return_word = 7;
+    EXPECT_TRUE(run_program(launcher, "x", reinterpret_cast<char*>(area.transfer_area + 1)));
+    EXPECT_EQ(area.status_word, 7);
+}
+
 TEST(TailLength, CountsUpToNulOrCarriageReturn) {
     EXPECT_EQ(tail_length(""), 0);
     EXPECT_EQ(tail_length("\r"), 0);

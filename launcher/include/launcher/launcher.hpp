@@ -33,6 +33,10 @@ struct Launcher {
 
 // `tail_text` is the second byte of the transfer area; the text ends in CR, NUL.
 void run_command(Launcher& launcher, const char* name, char* tail_text);
+// The program part of run_command without the command interpreter: counts,
+// trims and passes the tail, tries the current directory and then PATH. True
+// when the program ran (its return code is then in `status_word`).
+bool run_program(Launcher& launcher, const char* name, char* tail_text);
 bool exec_with_extensions(Launcher& launcher);
 void exec_via_comspec(Launcher& launcher, char* tail_text);
 uint16_t tail_length(const char* text);
