@@ -1,0 +1,53 @@
+// The command line of the Linux programs: the DOS command tail, drives,
+// environment, and the screens and trace files.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/emulated/drives.hpp"
+
+namespace platform::host {
+
+// Exit statuses of the Linux programs besides the DOS return code.
+namespace exit_status {
+inline constexpr int bad_command_line = 2;
+inline constexpr int out_of_input = 3;
+inline constexpr int not_loaded = 4;
+inline constexpr int ctrl_c = 130;
+}  // namespace exit_status
+
+inline constexpr size_t max_tail = 126;
+
+struct Options {
+    std::string tail;  // each argument behind one blank
+    std::vector<emulated::DriveMount> drives;
+    std::vector<std::pair<std::string, std::string>> environment;
+    std::string screens_file;
+    std::string trace_file;
+};
+
+struct ProgramInfo {
+    const char* name;         // "quorlix-install"
+    const char* description;  // one line for --help
+};
+
+// Each argument behind one blank, byte for byte.
+std::string build_command_tail(const std::vector<std::string>& arguments);
+
+// Sets `name` to `value`, in place if the environment holds the name (case
+// aside, as DOS looks names up), else at the end.
+void set_variable(std::vector<std::pair<std::string, std::string>>& environment,
+                  const std::string& name, const std::string& value);
+void unset_variable(std::vector<std::pair<std::string, std::string>>& environment,
+                    const std::string& name);
+
+// Parses the command line into `options`. Gives an exit status when the
+// program is to end at once (--help, --version: 0; a bad command line: 2,
+// with the message written to standard error).
+std::optional<int> parse_command_line(int argc, const char* const* argv, const ProgramInfo& info,
+                                      Options& options);
+
+}  // namespace platform::host

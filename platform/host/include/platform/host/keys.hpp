@@ -1,0 +1,48 @@
+// Key sources over the host's standard input.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "platform/emulated/host_interfaces.hpp"
+
+namespace platform::host {
+
+// A terminal in raw mode: its sequences decoded into the PC's keys.
+class TerminalKeys final : public emulated::KeySource {
+  public:
+    // How long the terminal may be quiet after an ESC before it counts as
+    // the Esc key alone.
+    static constexpr int escape_timeout_ms = 50;
+
+    explicit TerminalKeys(int fd) : fd_(fd) {}
+    bool next_key(emulated::Key& key) override;
+
+  private:
+    // Reads what is there, waiting at most `timeout_ms` (-1: for ever);
+    // false at the end of input or on a timeout.
+    bool read_more(int timeout_ms);
+
+    int fd_;
+    std::vector<uint8_t> bytes_;
+    bool ended_ = false;
+};
+
+// Redirected input: its bytes are the key bytes as they stand, as DOS reads
+// them. A 00h byte and the byte after it form one extended key.
+class StreamKeys final : public emulated::KeySource {
+  public:
+    explicit StreamKeys(int fd) : fd_(fd) {}
+    bool next_key(emulated::Key& key) override;
+
+  private:
+    bool next_byte(uint8_t& byte);
+
+    int fd_;
+    uint8_t buffer_[4096];
+    size_t length_ = 0;
+    size_t position_ = 0;
+};
+
+}  // namespace platform::host

@@ -1,0 +1,57 @@
+// One run of a program on the emulated PC from the Linux command line: the
+// machine built from the options, with the terminal, the keys and the
+// screens and trace files of the host. Shared by the Linux programs.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "platform/emulated/machine.hpp"
+#include "platform/host/command_line.hpp"
+#include "platform/host/host_process.hpp"
+#include "platform/host/keys.hpp"
+#include "platform/host/screens_file.hpp"
+#include "platform/host/terminal.hpp"
+
+namespace platform::host {
+
+class Session final : private TerminalModes {
+  public:
+    // nullptr, with a message in `error`, when a file cannot be opened.
+    static std::unique_ptr<Session> create(const Options& options, std::string& error);
+    ~Session();
+    Session(const Session&) = delete;
+    Session& operator=(const Session&) = delete;
+
+    // Register built-in programs and attach their data here before run().
+    emulated::Machine& machine() { return *machine_; }
+
+    // Runs `program` as the first process with the options' tail, the
+    // terminal taken over while it runs; gives the exit status.
+    int run(const emulated::BuiltinProgram& program);
+
+  private:
+    explicit Session(const Options& options);
+    class Observers;
+
+    // Around a host child, which uses the terminal itself: the screen shown
+    // as it stands and the terminal's own modes; then raw mode and a full
+    // redraw.
+    void leave_raw_mode() override;
+    void enter_raw_mode() override;
+
+    Options options_;
+    bool input_is_terminal_;
+    bool output_is_terminal_;
+    std::unique_ptr<TerminalKeys> terminal_keys_;
+    std::unique_ptr<StreamKeys> stream_keys_;
+    TerminalMirror mirror_;
+    ScreensFile screens_;
+    TraceFile trace_;
+    std::unique_ptr<Observers> observers_;
+    std::unique_ptr<RawMode> raw_mode_;
+    PosixProcessRunner runner_;
+    std::unique_ptr<emulated::Machine> machine_;
+};
+
+}  // namespace platform::host

@@ -1,0 +1,80 @@
+// The host terminal: raw mode that is always given back, and a live mirror
+// of the emulated screen.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "platform/emulated/host_interfaces.hpp"
+#include "platform/emulated/screen.hpp"
+
+namespace platform::host {
+
+// Puts the terminal on `fd` into raw mode for its lifetime. Its modes come
+// back at the end, and also on SIGINT, SIGTERM, SIGHUP, SIGQUIT and the crash
+// signals, after which the signal takes its usual course. Only one may be
+// active at a time.
+class RawMode {
+  public:
+    explicit RawMode(int fd);
+    ~RawMode();
+    RawMode(const RawMode&) = delete;
+    RawMode& operator=(const RawMode&) = delete;
+
+    bool active() const { return active_; }
+    // Gives the terminal its modes back for a while (a host child runs), and
+    // takes it again.
+    void suspend();
+    void resume();
+
+  private:
+    int fd_;
+    bool active_ = false;
+};
+
+struct TerminalSize {
+    int rows = 0;
+    int columns = 0;
+};
+
+// The size of the terminal on `fd`; false when it cannot be told.
+bool terminal_size(int fd, TerminalSize& size);
+
+// Mirrors the emulated screen into a terminal in UTF-8. Program bytes reach it
+// only as glyphs; the only control sequences are the mirror's own (clear,
+// cursor position, bell). Output is buffered and written before each key
+// read and at the end.
+class TerminalMirror final : public emulated::ScreenObserver {
+  public:
+    explicit TerminalMirror(int fd) : fd_(fd) {}
+
+    // Clears the terminal: from now on it shows the emulated screen.
+    void start();
+    // Draws what changed since the last time into the buffer.
+    void update(const emulated::Screen& screen);
+    void flush();
+    // Draws and writes the last state and leaves the terminal's cursor on the
+    // line after the emulated cursor.
+    void finish(const emulated::Screen& screen);
+
+    void bell(const emulated::Screen& screen) override;
+    void before_key_read(const emulated::Screen& screen) override;
+
+    // What was buffered and not yet written (for tests).
+    const std::string& pending() const { return buffer_; }
+
+  private:
+    void move_to(int row, int column);
+
+    int fd_;
+    std::string buffer_;
+    // What the terminal shows, as code page 437 bytes.
+    std::array<uint8_t, emulated::Screen::rows * emulated::Screen::columns> shown_{};
+    bool started_ = false;
+};
+
+// Writes all of `text` to `fd`, retrying after signals and short writes.
+void write_all(int fd, const std::string& text);
+
+}  // namespace platform::host

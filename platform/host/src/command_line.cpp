@@ -1,0 +1,154 @@
+#include "platform/host/command_line.hpp"
+
+#include <CLI/CLI.hpp>
+#include <algorithm>
+#include <filesystem>
+#include <iostream>
+
+#include "platform/emulated/machine.hpp"
+
+#ifndef QUORLIX_VERSION
+#define QUORLIX_VERSION "unknown"
+#endif
+
+namespace platform::host {
+
+namespace {
+
+struct BadCommandLine {
+    std::string message;
+};
+
+bool same_name(const std::string& a, const std::string& b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+        const auto upper = [](char c) {
+            return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c;
+        };
+        return upper(x) == upper(y);
+    });
+}
+
+emulated::DriveMount parse_drive(const std::string& text) {
+    char letter =
+        text.empty() ? '\0' : static_cast<char>(std::toupper(static_cast<unsigned char>(text[0])));
+    if (text.size() < 3 || text[1] != '=' || letter < 'A' || letter > 'Y') {
+        throw BadCommandLine{"--drive takes LETTER=FOLDER with a letter from A to Y, not \"" +
+                             text + "\""};
+    }
+    const std::filesystem::path folder = text.substr(2);
+    std::error_code error;
+    if (!std::filesystem::is_directory(folder, error)) {
+        throw BadCommandLine{"--drive " + text + ": no such folder"};
+    }
+    return {letter, std::filesystem::absolute(folder).lexically_normal().string()};
+}
+
+void add_drive(std::vector<emulated::DriveMount>& drives, const emulated::DriveMount& mount) {
+    std::erase_if(drives, [&](const emulated::DriveMount& d) { return d.letter == mount.letter; });
+    drives.push_back(mount);
+}
+
+std::vector<emulated::DriveMount> build_drives(const std::vector<std::string>& specs) {
+    std::vector<emulated::DriveMount> drives;
+    std::error_code error;
+    add_drive(drives, {'C', std::filesystem::current_path(error).string()});
+    for (const std::string& spec : specs) add_drive(drives, parse_drive(spec));
+    std::sort(drives.begin(), drives.end(),
+              [](const auto& a, const auto& b) { return a.letter < b.letter; });
+    return drives;
+}
+
+std::vector<std::pair<std::string, std::string>> build_environment(
+    const std::vector<std::string>& settings, const std::vector<std::string>& removals) {
+    auto environment = emulated::MachineConfig{}.environment;
+    for (const std::string& setting : settings) {
+        const size_t equals = setting.find('=');
+        if (equals == 0 || equals == std::string::npos) {
+            throw BadCommandLine{"--env takes NAME=VALUE, not \"" + setting + "\""};
+        }
+        set_variable(environment, setting.substr(0, equals), setting.substr(equals + 1));
+    }
+    for (const std::string& name : removals) unset_variable(environment, name);
+    return environment;
+}
+
+}  // namespace
+
+std::string build_command_tail(const std::vector<std::string>& arguments) {
+    std::string tail;
+    for (const std::string& argument : arguments) tail += ' ' + argument;
+    return tail;
+}
+
+void set_variable(std::vector<std::pair<std::string, std::string>>& environment,
+                  const std::string& name, const std::string& value) {
+    for (auto& entry : environment) {
+        if (same_name(entry.first, name)) {
+            entry = {name, value};
+            return;
+        }
+    }
+    environment.emplace_back(name, value);
+}
+
+void unset_variable(std::vector<std::pair<std::string, std::string>>& environment,
+                    const std::string& name) {
+    std::erase_if(environment, [&](const auto& entry) { return same_name(entry.first, name); });
+}
+
+std::optional<int> parse_command_line(int argc, const char* const* argv, const ProgramInfo& info,
+                                      Options& options) {
+    CLI::App app(info.description, info.name);
+    app.set_version_flag("--version", std::string(info.name) + ' ' + QUORLIX_VERSION);
+    std::vector<std::string> drive_specs;
+    std::vector<std::string> settings;
+    std::vector<std::string> removals;
+    std::vector<std::string> arguments;
+    app.add_option("--drive", drive_specs,
+                   "Mount host FOLDER as DOS drive LETTER (A to Y); repeatable. C: is the "
+                   "current folder unless given")
+        ->type_name("LETTER=FOLDER")
+        ->allow_extra_args(false);
+    app.add_option("--env", settings,
+                   "Set a variable of the DOS environment (default COMSPEC=Z:\\COMMAND.COM, "
+                   "PATH=Z:\\); repeatable")
+        ->type_name("NAME=VALUE")
+        ->allow_extra_args(false);
+    app.add_option("--unset-env", removals,
+                   "Remove a variable from the DOS environment, after every --env; repeatable")
+        ->type_name("NAME")
+        ->allow_extra_args(false);
+    app.add_option("--screens", options.screens_file,
+                   "Append every screen (25 UTF-8 lines and a separator line) before each key "
+                   "read and at the end")
+        ->type_name("FILE");
+    app.add_option("--trace", options.trace_file, "Write one line per DOS or BIOS service call")
+        ->type_name("FILE");
+    app.add_option("ARG", arguments,
+                   "Arguments; each goes into the DOS command tail behind one blank")
+        ->type_name("");
+    try {
+        app.parse(argc, argv);
+        options.drives = build_drives(drive_specs);
+        options.environment = build_environment(settings, removals);
+        options.tail = build_command_tail(arguments);
+        if (options.tail.size() > max_tail) {
+            throw BadCommandLine{"the arguments make a DOS command tail of " +
+                                 std::to_string(options.tail.size()) +
+                                 " bytes; DOS allows at most " + std::to_string(max_tail)};
+        }
+    } catch (const CLI::CallForHelp& e) {
+        return app.exit(e);
+    } catch (const CLI::CallForVersion& e) {
+        return app.exit(e);
+    } catch (const CLI::ParseError& e) {
+        app.exit(e);
+        return exit_status::bad_command_line;
+    } catch (const BadCommandLine& e) {
+        std::cerr << info.name << ": " << e.message << '\n';
+        return exit_status::bad_command_line;
+    }
+    return std::nullopt;
+}
+
+}  // namespace platform::host

@@ -1,0 +1,74 @@
+#include "platform/host/keys.hpp"
+
+#include <poll.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "platform/host/key_decoder.hpp"
+
+namespace platform::host {
+
+bool TerminalKeys::read_more(int timeout_ms) {
+    if (ended_) return false;
+    struct pollfd wanted {
+        fd_, POLLIN, 0
+    };
+    int ready;
+    do {
+        ready = poll(&wanted, 1, timeout_ms);
+    } while (ready < 0 && errno == EINTR);
+    if (ready <= 0) return false;
+    uint8_t chunk[256];
+    ssize_t count;
+    do {
+        count = read(fd_, chunk, sizeof chunk);
+    } while (count < 0 && errno == EINTR);
+    if (count <= 0) {
+        ended_ = true;
+        return false;
+    }
+    bytes_.insert(bytes_.end(), chunk, chunk + count);
+    return true;
+}
+
+bool TerminalKeys::next_key(emulated::Key& key) {
+    for (;;) {
+        if (bytes_.empty() && !read_more(-1)) return false;
+        DecodedKey decoded = decode_key(bytes_.data(), bytes_.size(), !ended_);
+        if (decoded.status == DecodedKey::Status::incomplete) {
+            if (read_more(escape_timeout_ms)) continue;
+            decoded = decode_key(bytes_.data(), bytes_.size(), false);
+        }
+        bytes_.erase(bytes_.begin(), bytes_.begin() + static_cast<std::ptrdiff_t>(decoded.used));
+        if (decoded.status == DecodedKey::Status::key) {
+            key = decoded.key;
+            return true;
+        }
+    }
+}
+
+bool StreamKeys::next_byte(uint8_t& byte) {
+    if (position_ == length_) {
+        ssize_t count;
+        do {
+            count = read(fd_, buffer_, sizeof buffer_);
+        } while (count < 0 && errno == EINTR);
+        if (count <= 0) return false;
+        length_ = static_cast<size_t>(count);
+        position_ = 0;
+    }
+    byte = buffer_[position_++];
+    return true;
+}
+
+bool StreamKeys::next_key(emulated::Key& key) {
+    uint8_t byte = 0;
+    if (!next_byte(byte)) return false;
+    key = {byte, 0};
+    // 00h and its follower: read as two bytes again, in order.
+    if (byte == 0 && !next_byte(key.scan_code)) key.scan_code = 0;
+    return true;
+}
+
+}  // namespace platform::host

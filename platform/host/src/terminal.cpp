@@ -1,0 +1,161 @@
+#include "platform/host/terminal.hpp"
+
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+
+namespace platform::host {
+
+using emulated::Screen;
+
+namespace {
+
+// The signal handlers need the saved modes and can reach nothing else, so
+// they live here; RawMode makes sure only one set is in use.
+struct SavedModes {
+    struct termios modes;
+    int fd;
+    volatile sig_atomic_t saved;
+};
+SavedModes saved_modes{};
+
+constexpr int restoring_signals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGSEGV,
+                                     SIGBUS, SIGFPE,  SIGILL, SIGABRT};
+
+extern "C" void restore_and_reraise(int signal_number) {
+    // Only async-signal-safe calls here.
+    if (saved_modes.saved) tcsetattr(saved_modes.fd, TCSAFLUSH, &saved_modes.modes);
+    struct sigaction default_action {};
+    default_action.sa_handler = SIG_DFL;
+    sigemptyset(&default_action.sa_mask);
+    sigaction(signal_number, &default_action, nullptr);
+    raise(signal_number);
+}
+
+void install_handlers() {
+    struct sigaction action {};
+    action.sa_handler = restore_and_reraise;
+    sigemptyset(&action.sa_mask);
+    for (int signal_number : restoring_signals) sigaction(signal_number, &action, nullptr);
+}
+
+void remove_handlers() {
+    struct sigaction action {};
+    action.sa_handler = SIG_DFL;
+    sigemptyset(&action.sa_mask);
+    for (int signal_number : restoring_signals) sigaction(signal_number, &action, nullptr);
+}
+
+void enter_raw(int fd) {
+    struct termios raw = saved_modes.modes;
+    raw.c_iflag &= ~static_cast<tcflag_t>(ICRNL | INLCR | IGNCR | IXON | ISTRIP | BRKINT);
+    raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ISIG | IEXTEN);
+    raw.c_cc[VMIN] = 1;
+    raw.c_cc[VTIME] = 0;
+    tcsetattr(fd, TCSAFLUSH, &raw);
+}
+
+}  // namespace
+
+RawMode::RawMode(int fd) : fd_(fd) {
+    if (saved_modes.saved || !isatty(fd) || tcgetattr(fd, &saved_modes.modes) != 0) return;
+    saved_modes.fd = fd;
+    saved_modes.saved = 1;
+    install_handlers();
+    enter_raw(fd);
+    active_ = true;
+}
+
+RawMode::~RawMode() {
+    if (!active_) return;
+    tcsetattr(fd_, TCSAFLUSH, &saved_modes.modes);
+    remove_handlers();
+    saved_modes.saved = 0;
+}
+
+void RawMode::suspend() {
+    if (active_) tcsetattr(fd_, TCSAFLUSH, &saved_modes.modes);
+}
+
+void RawMode::resume() {
+    if (active_) enter_raw(fd_);
+}
+
+bool terminal_size(int fd, TerminalSize& size) {
+    struct winsize window {};
+    if (ioctl(fd, TIOCGWINSZ, &window) != 0 || window.ws_row == 0) return false;
+    size.rows = window.ws_row;
+    size.columns = window.ws_col;
+    return true;
+}
+
+void write_all(int fd, const std::string& text) {
+    size_t done = 0;
+    while (done < text.size()) {
+        const ssize_t written = write(fd, text.data() + done, text.size() - done);
+        if (written < 0) {
+            if (errno == EINTR) continue;
+            return;  // the terminal is gone; nothing more to show
+        }
+        done += static_cast<size_t>(written);
+    }
+}
+
+void TerminalMirror::start() {
+    buffer_ += "\x1b[H\x1b[2J";
+    shown_.fill(' ');
+    started_ = true;
+}
+
+void TerminalMirror::move_to(int row, int column) {
+    buffer_ += "\x1b[" + std::to_string(row + 1) + ';' + std::to_string(column + 1) + 'H';
+}
+
+void TerminalMirror::update(const Screen& screen) {
+    if (!started_) start();
+    for (int row = 0; row < Screen::rows; ++row) {
+        int first = Screen::columns;
+        int last = -1;
+        for (int column = 0; column < Screen::columns; ++column) {
+            if (screen.cell(row, column) != shown_[row * Screen::columns + column]) {
+                if (first == Screen::columns) first = column;
+                last = column;
+            }
+        }
+        if (last < 0) continue;
+        move_to(row, first);
+        for (int column = first; column <= last; ++column) {
+            const uint8_t byte = screen.cell(row, column);
+            buffer_ += emulated::cp437_glyph(byte);
+            shown_[row * Screen::columns + column] = byte;
+        }
+    }
+    move_to(screen.cursor_row(), screen.cursor_column());
+}
+
+void TerminalMirror::flush() {
+    write_all(fd_, buffer_);
+    buffer_.clear();
+}
+
+void TerminalMirror::finish(const Screen& screen) {
+    update(screen);
+    buffer_ += "\r\n";
+    flush();
+}
+
+void TerminalMirror::bell(const Screen& screen) {
+    // Draw first, so the bell sounds after the text written before it.
+    update(screen);
+    buffer_ += '\a';
+}
+
+void TerminalMirror::before_key_read(const Screen& screen) {
+    update(screen);
+    flush();
+}
+
+}  // namespace platform::host
