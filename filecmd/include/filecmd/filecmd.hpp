@@ -16,11 +16,15 @@ struct FileCommands {
     platform::FarPtr saved_transfer_address;
 };
 
+// A pattern longer than 50 characters finds nothing and searches nothing:
+// its full paths might not fit in `path_buffer`.
 bool find_first_match(FileCommands& files, const char* pattern);
 bool find_next_match(FileCommands& files);
 void delete_matches(FileCommands& files, const char* pattern);
 
-// Old and new name, in the order the rename service takes them.
+// Old and new name, in the order the rename service takes them. `new_name`
+// is null when the new name would not fit in `rename_buffer`: that match is
+// not renamed.
 struct RenameNames {
     const char* old_name;
     const char* new_name;
