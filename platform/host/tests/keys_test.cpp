@@ -1,0 +1,72 @@
+#include "platform/host/keys.hpp"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+namespace platform::host {
+namespace {
+
+using emulated::Key;
+
+// A pipe whose read end the key source reads.
+class Pipe {
+  public:
+    Pipe() { EXPECT_EQ(pipe(fds_), 0); }
+    ~Pipe() {
+        close(fds_[0]);
+        if (fds_[1] >= 0) close(fds_[1]);
+    }
+    int read_end() const { return fds_[0]; }
+    void write_text(const std::string& text) {
+        ASSERT_EQ(write(fds_[1], text.data(), text.size()), static_cast<ssize_t>(text.size()));
+    }
+    void close_write() {
+        close(fds_[1]);
+        fds_[1] = -1;
+    }
+
+  private:
+    int fds_[2] = {-1, -1};
+};
+
+template <typename Source>
+std::vector<Key> all_keys(Source& source) {
+    std::vector<Key> keys;
+    Key key;
+    while (source.next_key(key)) keys.push_back(key);
+    return keys;
+}
+
+TEST(StreamKeys, BytesAsTheyStandAndNulPairedWithItsFollower) {
+    Pipe input;
+    input.write_text(std::string("y\r\0\x3b\x1b[A", 7));
+    input.close_write();
+    StreamKeys keys(input.read_end());
+    const std::vector<Key> expected = {{'y', 0},  {'\r', 0}, {0, 0x3B},
+                                       {0x1B, 0}, {'[', 0},  {'A', 0}};
+    EXPECT_EQ(all_keys(keys), expected);
+}
+
+TEST(TerminalKeys, DecodesSequencesAndTakesALoneEscAfterTheWait) {
+    Pipe input;
+    input.write_text("\x1b[Bn\x1b");
+    input.close_write();
+    TerminalKeys keys(input.read_end());
+    const std::vector<Key> expected = {{0, 0x50}, {'n', 0}, {0x1B, 0x01}};
+    EXPECT_EQ(all_keys(keys), expected);
+}
+
+TEST(TerminalKeys, EscWithNothingBehindIsEscWhileInputStaysOpen) {
+    Pipe input;
+    input.write_text("\x1b");
+    TerminalKeys keys(input.read_end());
+    Key key;
+    ASSERT_TRUE(keys.next_key(key));
+    EXPECT_EQ(key, (Key{0x1B, 0x01}));
+}
+
+}  // namespace
+}  // namespace platform::host
