@@ -24,7 +24,7 @@ SECTIONS
     }
     .bss (NOLOAD) : {
         quorlix_bss_start = .;
-        *(.bss .bss.*)
+        *(.bss .bss.* .startup_cleared.*)
         *(COMMON)
         quorlix_bss_end = .;
     }

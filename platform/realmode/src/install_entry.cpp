@@ -5,7 +5,11 @@
 
 extern "C" [[noreturn]] void quorlix_entry() {
     static constinit platform::realmode::RealModeDos dos;
-    static constinit installer::InstallerData data{};
+    // bind() gives every field its first value, so the object needs no image
+    // in the file: dos.ld puts it with the uninitialised data, which the
+    // start-up code clears.
+    [[gnu::section(
+        ".startup_cleared.installer_data")]] static constinit installer::InstallerData data{};
     installer::bind(data, dos);
     installer::installer_main(data);
 }
