@@ -12,6 +12,7 @@ DOSBox runs under a timeout; the results are read from files in the folder.
 """
 
 import argparse
+import difflib
 import os
 import shutil
 import subprocess
@@ -32,7 +33,7 @@ LOW_GLYPHS = " ☺☻♥♦♣♠•◘○◙♂♀♪♫☼►◄↕‼¶§▬�
 F1 = b"\x00\x3b"
 ENTER = b"\r"
 ESCAPE = b"\x1b"
-MARKER = b"\xff"
+LINUX_SEPARATOR = "----- end of screen -----"
 
 
 class CaseFailure(Exception):
@@ -177,10 +178,18 @@ def check(condition, message):
 # Cases ---------------------------------------------------------------------
 
 def run_installer(folder, arguments, keys):
-    folder.add_program("INSTALL.COM")
-    folder.add_program("SCRCAP.COM")
-    code = run_program(folder, b"INSTALL.COM" + arguments, capture_screens=True, keys=keys)
-    return code, parse_capture(folder.read("SCREENS.BIN"))
+    """Runs INSTALL.COM with the keys on its standard input. Gives its return
+    code, the events up to its end and the screen it left, which the key read
+    of READKEY.COM afterwards records."""
+    for program in ("INSTALL.COM", "SCRCAP.COM", "READKEY.COM"):
+        folder.add_program(program)
+    folder.write("KEYS.TXT", keys)
+    commands = [b"INSTALL.COM" + arguments + b" < KEYS.TXT"]
+    commands += errorlevel_lines("RC.TXT") + ["READKEY.COM < KEYS.TXT"]
+    folder.run(commands, capture_screens=True)
+    events = parse_capture(folder.read("SCREENS.BIN"))
+    check(events and events[-1][0] == "screen", "no screen recorded after the program")
+    return folder.return_code("RC.TXT"), events[:-1], events[-1][1]
 
 
 def screens_of(events):
@@ -199,30 +208,21 @@ def bells_before_each_screen(events):
 
 
 def case_marker(folder, arguments):
-    # Keys are there should the program wrongly go on; none may be read. The
-    # key read of READKEY.COM afterwards records the screen it left.
-    folder.add_program("READKEY.COM")
-    folder.write("KEYS.TXT", b"  N")
-    folder.add_program("INSTALL.COM")
-    folder.add_program("SCRCAP.COM")
-    commands = [b"INSTALL.COM" + arguments + b" < KEYS.TXT"]
-    commands += errorlevel_lines("RC.TXT") + ["READKEY.COM < KEYS.TXT"]
-    folder.run(commands, capture_screens=True)
-    code = folder.return_code("RC.TXT")
+    # Keys are there should the program wrongly go on; none may be read.
+    code, events, final = run_installer(folder, arguments, b"  N")
     check(code == 0, f"return code {code}, not 0")
-    screens = screens_of(parse_capture(folder.read("SCREENS.BIN")))
-    check(len(screens) == 1, f"the marker run read {len(screens) - 1} keys")
-    check(all(row.strip() == "" for row in screens[0]), "the screen was not left cleared")
+    check(events == [], f"the marker run read {len(screens_of(events))} keys")
+    check(all(row.strip() == "" for row in final), "the screen was not left cleared")
 
 
 def case_not_marker(folder, arguments):
-    code, events = run_installer(folder, arguments, b"  N")
+    code, events, final = run_installer(folder, arguments, b"  N")
     check(code == 0, f"return code {code}, not 0")
     check(len(screens_of(events)) == 3, "the dialogue did not run its three key reads")
 
 
 def case_answer(folder, keys):
-    code, events = run_installer(folder, b"", keys)
+    code, events, final = run_installer(folder, b"", keys)
     check(code == 0, f"return code {code}, not 0")
     screens = screens_of(events)
     check(len(screens) == 3, f"{len(screens)} key reads, not 3 (two pauses and the prompt)")
@@ -235,7 +235,7 @@ def case_answer(folder, keys):
 
 def case_beep_keys(folder):
     wrong = [ENTER, ESCAPE, b" ", b"5", F1, b"a"]
-    code, events = run_installer(folder, b"", b"  " + b"".join(wrong) + b"N")
+    code, events, final = run_installer(folder, b"", b"  " + b"".join(wrong) + b"N")
     check(code == 0, f"return code {code}, not 0")
     screens = screens_of(events)
     # F1 takes two reads at the prompt, every other key one; N the last.
@@ -249,7 +249,7 @@ def case_beep_keys(folder):
 
 def case_extended_key_at_first_pause(folder):
     # F1 ends the first pause with its 00h; its scan code ends the second.
-    code, events = run_installer(folder, b"", F1 + b"N")
+    code, events, final = run_installer(folder, b"", F1 + b"N")
     check(code == 0, f"return code {code}, not 0")
     screens = screens_of(events)
     check(len(screens) == 3, f"{len(screens)} key reads, not 3")
@@ -258,10 +258,72 @@ def case_extended_key_at_first_pause(folder):
 
 def case_extended_key_at_second_pause(folder):
     # The second byte, 6Eh, reaches the prompt as an "n": no bell, the end.
-    code, events = run_installer(folder, b"", b" \x00\x6e" + ENTER + b"N")
+    code, events, final = run_installer(folder, b"", b" \x00\x6e" + ENTER + b"N")
     check(code == 0, f"return code {code}, not 0")
     check(len(screens_of(events)) == 3, "the prompt did not take the pending byte as n")
     check(not any(kind == "bell" for kind, _ in events), "a bell rang")
+
+
+def screens_log(screens):
+    """Screens in the format of the Linux build's --screens log."""
+    return "".join("".join(row + "\n" for row in rows) + LINUX_SEPARATOR + "\n"
+                   for rows in screens)
+
+
+def parse_screens_log(text):
+    lines = text.split("\n")
+    block = SCREEN_ROWS + 1
+    check(lines[-1] == "" and (len(lines) - 1) % block == 0,
+          "the Linux screens log is not a sequence of 25 lines and a separator")
+    screens = []
+    for start in range(0, len(lines) - 1, block):
+        check(lines[start + SCREEN_ROWS] == LINUX_SEPARATOR, "a separator line is missing")
+        screens.append(lines[start:start + SCREEN_ROWS])
+    return screens
+
+
+def prompt_box(rows):
+    """The prompt box, from its top border down, and whether all below it is
+    blank. The listing above it comes from each system's own interpreter."""
+    tops = [index for index, row in enumerate(rows) if row.startswith("╔")]
+    check(tops, "no box on the prompt screen")
+    top = tops[-1]
+    box = rows[top:top + 11]
+    return box, all(row.strip() == "" for row in rows[top + 11:])
+
+
+def case_screens_match_linux(folder, linux_installer):
+    check(linux_installer, "quorlix-install was not built: nothing to compare with")
+    keys = b"  " + ENTER + F1 + b"x" + b"N"
+    code, events, final = run_installer(folder, b"", keys)
+    check(code == 0, f"return code {code} on DOS, not 0")
+    dos_screens = screens_of(events) + [final]
+    folder.write("SCREENS.LOG", screens_log(dos_screens).encode())
+
+    linux_folder = folder.path / "linux"
+    linux_folder.mkdir()
+    linux_log = folder.path / "linux.log"
+    with open(folder.path / "KEYS.TXT", "rb") as key_file:
+        linux = subprocess.run([linux_installer, "--drive", f"C={linux_folder}", "--screens",
+                                str(linux_log)], stdin=key_file, stdout=subprocess.PIPE,
+                               stderr=subprocess.STDOUT, timeout=DOSBOX_TIMEOUT, check=False)
+    check(linux.returncode == 0, f"quorlix-install ended with {linux.returncode}")
+    linux_screens = parse_screens_log(linux_log.read_text(encoding="utf-8"))
+
+    check(len(dos_screens) == len(linux_screens),
+          f"{len(dos_screens)} key reads on DOS, {len(linux_screens)} on Linux")
+    for index in (0, 1):
+        if dos_screens[index] != linux_screens[index]:
+            difference = difflib.unified_diff(linux_screens[index], dos_screens[index],
+                                              "Linux", "DOS", lineterm="")
+            raise CaseFailure(f"screen {index + 1} differs:\n" + "\n".join(difference))
+    for index in range(2, len(dos_screens)):
+        dos_box, linux_box = prompt_box(dos_screens[index]), prompt_box(linux_screens[index])
+        if dos_box != linux_box:
+            difference = difflib.unified_diff(linux_box[0], dos_box[0], "Linux", "DOS",
+                                              lineterm="")
+            raise CaseFailure(f"prompt box of screen {index + 1} differs:\n" +
+                              "\n".join(difference))
 
 
 ARGUMENT_CASES = {
@@ -343,6 +405,9 @@ CASES.update({f"arguments_{name}": (lambda f, n=name: case_arguments(f, n))
               for name in ARGUMENT_CASES})
 
 
+LINUX_CASES = {"screens_match_linux": case_screens_match_linux}
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__,
                                      formatter_class=argparse.RawDescriptionHelpFormatter)
@@ -354,13 +419,17 @@ def main():
     parser.add_argument("--keep", action="store_true", help="keep the case's folder")
     options = parser.parse_args()
     if options.list:
-        print(";".join(CASES))
+        print(";".join(list(CASES) + list(LINUX_CASES)))
         return 0
-    if options.case not in CASES:
+    if options.case in LINUX_CASES:
+        run = lambda folder: LINUX_CASES[options.case](folder, options.linux_installer)
+    elif options.case in CASES:
+        run = CASES[options.case]
+    else:
         parser.error(f"unknown case {options.case}")
     folder = DosFolder(options.programs, options.install_com)
     try:
-        CASES[options.case](folder)
+        run(folder)
     except CaseFailure as failure:
         print(f"FAIL {options.case}: {failure}", file=sys.stderr)
         return 1
