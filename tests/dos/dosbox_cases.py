@@ -141,7 +141,9 @@ class DosFolder:
         )
         config_file = self.path / "dosbox.conf"
         config_file.write_text(config)
-        environment = dict(os.environ, SDL_VIDEODRIVER="dummy", SDL_AUDIODRIVER="dummy")
+        # HOME too: DOSBox keeps files of its own there.
+        environment = dict(os.environ, SDL_VIDEODRIVER="dummy", SDL_AUDIODRIVER="dummy",
+                           HOME=str(self.path))
         dosbox = shutil.which("dosbox")
         if dosbox is None:
             raise CaseFailure(
@@ -156,18 +158,6 @@ class DosFolder:
                               "(a program waiting for more keys than the case gives?)") from expired
         if not (self.path / "DONE.TXT").is_file():
             raise CaseFailure("DOSBox did not run the case to its end: no working DOSBox here?")
-
-
-def run_program(folder, command, result="RC.TXT", capture_screens=False, keys=None):
-    """Runs one command line (bytes) with its return code caught in `result`."""
-    commands = []
-    if keys is not None:
-        folder.write("KEYS.TXT", keys)
-        command += b" < KEYS.TXT"
-    commands.append(command)
-    commands.extend(errorlevel_lines(result))
-    folder.run(commands, capture_screens=capture_screens)
-    return folder.return_code(result)
 
 
 def check(condition, message):
@@ -216,13 +206,13 @@ def case_marker(folder, arguments):
 
 
 def case_not_marker(folder, arguments):
-    code, events, final = run_installer(folder, arguments, b"  N")
+    code, events, _ = run_installer(folder, arguments, b"  N")
     check(code == 0, f"return code {code}, not 0")
     check(len(screens_of(events)) == 3, "the dialogue did not run its three key reads")
 
 
 def case_answer(folder, keys):
-    code, events, final = run_installer(folder, b"", keys)
+    code, events, _ = run_installer(folder, b"", keys)
     check(code == 0, f"return code {code}, not 0")
     screens = screens_of(events)
     check(len(screens) == 3, f"{len(screens)} key reads, not 3 (two pauses and the prompt)")
@@ -235,7 +225,7 @@ def case_answer(folder, keys):
 
 def case_beep_keys(folder):
     wrong = [ENTER, ESCAPE, b" ", b"5", F1, b"a"]
-    code, events, final = run_installer(folder, b"", b"  " + b"".join(wrong) + b"N")
+    code, events, _ = run_installer(folder, b"", b"  " + b"".join(wrong) + b"N")
     check(code == 0, f"return code {code}, not 0")
     screens = screens_of(events)
     # F1 takes two reads at the prompt, every other key one; N the last.
@@ -249,7 +239,7 @@ def case_beep_keys(folder):
 
 def case_extended_key_at_first_pause(folder):
     # F1 ends the first pause with its 00h; its scan code ends the second.
-    code, events, final = run_installer(folder, b"", F1 + b"N")
+    code, events, _ = run_installer(folder, b"", F1 + b"N")
     check(code == 0, f"return code {code}, not 0")
     screens = screens_of(events)
     check(len(screens) == 3, f"{len(screens)} key reads, not 3")
@@ -258,7 +248,7 @@ def case_extended_key_at_first_pause(folder):
 
 def case_extended_key_at_second_pause(folder):
     # The second byte, 6Eh, reaches the prompt as an "n": no bell, the end.
-    code, events, final = run_installer(folder, b"", b" \x00\x6e" + ENTER + b"N")
+    code, events, _ = run_installer(folder, b"", b" \x00\x6e" + ENTER + b"N")
     check(code == 0, f"return code {code}, not 0")
     check(len(screens_of(events)) == 3, "the prompt did not take the pending byte as n")
     check(not any(kind == "bell" for kind, _ in events), "a bell rang")
