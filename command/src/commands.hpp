@@ -1,0 +1,23 @@
+// The internal commands and what they share.
+#pragma once
+
+#include "command/command.hpp"
+
+namespace command {
+
+// Takes the next argument at `position` into `out` (line_size bytes): a
+// switch, "/" and what follows up to a blank or the next slash, or else a word
+// up to a blank or a slash. False when only blanks are left.
+bool next_argument(const char*& position, char* out);
+bool is_blank(char c);
+
+void dir_command(CommandData& data, const char* arguments);
+void del_command(CommandData& data, const char* arguments);
+void ren_command(CommandData& data, const char* arguments);
+void cd_command(CommandData& data, const char* arguments);
+
+// Whether `path` (no wildcards) names a directory.
+bool is_directory(CommandData& data, const char* path);
+bool has_wildcard(const char* text);
+
+}  // namespace command

@@ -1,0 +1,75 @@
+#include "output.hpp"
+
+namespace command {
+
+uint16_t text_length(const char* text) {
+    uint16_t length = 0;
+    while (text[length] != 0) ++length;
+    return length;
+}
+
+char upper(char c) {
+    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 0x20) : c;
+}
+
+bool names_equal(const char* first, const char* second) {
+    for (;; ++first, ++second) {
+        if (upper(*first) != upper(*second)) return false;
+        if (*first == 0) return true;
+    }
+}
+
+void write_char(CommandData& data, char c) {
+    data.area.dos->display_char(static_cast<uint8_t>(c));
+}
+
+void write_text(CommandData& data, const char* text) {
+    for (; *text != 0; ++text) write_char(data, *text);
+}
+
+void new_line(CommandData& data) {
+    write_char(data, '\r');
+    write_char(data, '\n');
+}
+
+void write_line(CommandData& data, const char* text) {
+    write_text(data, text);
+    new_line(data);
+}
+
+void write_padded(CommandData& data, const char* text, uint16_t width) {
+    write_text(data, text);
+    for (uint16_t length = text_length(text); length < width; ++length) write_char(data, ' ');
+}
+
+void write_number(CommandData& data, uint32_t value, uint16_t width) {
+    char* const end = data.number_text + sizeof data.number_text - 1;
+    char* digits = end;
+    *digits = 0;
+    uint16_t count = 0;
+    do {
+        if (count != 0 && count % 3 == 0) *--digits = ',';
+        *--digits = static_cast<char>('0' + value % 10);
+        value /= 10;
+        ++count;
+    } while (value != 0);
+    for (uint16_t length = static_cast<uint16_t>(end - digits); length < width; ++length)
+        write_char(data, ' ');
+    write_text(data, digits);
+}
+
+void write_two_digits(CommandData& data, uint16_t value) {
+    write_char(data, static_cast<char>('0' + value / 10 % 10));
+    write_char(data, static_cast<char>('0' + value % 10));
+}
+
+void write_current_directory(CommandData& data, uint8_t drive_letter) {
+    platform::Dos& dos = *data.area.dos;
+    const uint8_t drive = static_cast<uint8_t>(drive_letter - 'A' + 1);
+    if (!dos.get_current_directory(drive, data.directory)) data.directory[0] = 0;
+    write_char(data, static_cast<char>(drive_letter));
+    write_text(data, ":\\");
+    write_text(data, data.directory);
+}
+
+}  // namespace command

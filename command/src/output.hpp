@@ -1,0 +1,28 @@
+// Writing the interpreter's output through DOS's display character service.
+#pragma once
+
+#include <cstdint>
+
+#include "command/command.hpp"
+
+namespace command {
+
+void write_char(CommandData& data, char c);
+void write_text(CommandData& data, const char* text);
+void new_line(CommandData& data);
+void write_line(CommandData& data, const char* text);
+// `text`, then spaces up to `width`.
+void write_padded(CommandData& data, const char* text, uint16_t width);
+// The number with thousands separators, right-aligned in `width`.
+void write_number(CommandData& data, uint32_t value, uint16_t width);
+// Two digits, with a leading zero.
+void write_two_digits(CommandData& data, uint16_t value);
+
+// The current drive's letter and directory: "C:\DIR".
+void write_current_directory(CommandData& data, uint8_t drive_letter);
+
+uint16_t text_length(const char* text);
+char upper(char c);
+bool names_equal(const char* first, const char* second);  // case aside
+
+}  // namespace command
