@@ -254,6 +254,29 @@ def case_extended_key_at_second_pause(folder):
     check(not any(kind == "bell" for kind, _ in events), "a bell rang")
 
 
+def case_installation(folder):
+    # The archive and the setup program are both TAILDUMP.COM, which records
+    # the tail and first FCB it was started with (DOS loads a COM image
+    # whatever the extension says).
+    for name in ("GO-QRX.EXE", "README.QRX"):
+        folder.write(name, b"old")
+    folder.add_program("TAILDUMP.COM")
+    tail_dump = folder.read("TAILDUMP.COM")
+    folder.write("VORTALIN.095", tail_dump)
+    folder.write("QRXSETUP.EXE", tail_dump)
+    code, events, _ = run_installer(folder, b"", b"  Y")
+    check(code == 0, f"return code {code}, not 0")
+    check(len(screens_of(events)) == 3, "the installation read keys")
+    names = {file.name for file in folder.path.iterdir()}
+    check(not {"GO-QRX.EXE", "README.QRX", "VORTALIN.095"} & names,
+          "an old file or the shipped archive name is still there")
+    check(folder.read("VORTALIN.EXE") == tail_dump, "the archive was not renamed")
+    archive_run = b"\x0d qrxsetup.exe\r" + b"\x00QRXSETUPEXE"
+    setup_run = b"\x02 \xff\r" + b"\x00\xff       " + b"   "
+    runs = folder.read("TAILS.BIN")
+    check(runs == archive_run + setup_run, f"the programs were started with {runs!r}")
+
+
 def screens_log(screens):
     """Screens in the format of the Linux build's --screens log."""
     return "".join("".join(row + "\n" for row in rows) + LINUX_SEPARATOR + "\n"
@@ -385,6 +408,7 @@ CASES = {
     "answer_upper_n": lambda f: case_answer(f, b"  N"),
     "answer_lower_n": lambda f: case_answer(f, b"  n"),
     "beep_keys": case_beep_keys,
+    "installation": case_installation,
     "extended_key_at_first_pause": case_extended_key_at_first_pause,
     "extended_key_at_second_pause": case_extended_key_at_second_pause,
     "path_from_dosbox": lambda f: case_path(f, [], "Z:\\"),
