@@ -28,9 +28,7 @@ TEST(MachineBoot, BuildsTheProgramSegmentPrefix) {
     EXPECT_EQ(memory.word(psp, 2), Memory::arena_end);
     EXPECT_EQ(memory.largest_free(), 0);
     EXPECT_EQ(memory.byte(psp, 0x80), 12);
-    EXPECT_EQ(environment_block(machine, psp, 0) +
-                  std::string(reinterpret_cast<const char*>(memory.base() + psp * 16u + 0x81), 13),
-              " hello world\r");
+    EXPECT_EQ(environment_block(machine, psp, 0x80 + 14).substr(0x81), " hello world\r");
     EXPECT_TRUE(far_equal(machine.get_transfer_address(), machine.far_address(psp, 0x80)));
 }
 
