@@ -1,0 +1,124 @@
+// The command tail as any parent program may pass it: an arbitrary count byte
+// and 127 arbitrary bytes behind it, split on a booted emulated PC.
+#include <algorithm>
+#include <vector>
+
+#include "fuzz_support.hpp"
+#include "installer/installer.hpp"
+
+namespace {
+
+using platform::far_get;
+using platform::FarPtr;
+
+constexpr uint16_t tail_area_end = 0x100;
+constexpr uint8_t longest_tail = 0x7E;
+constexpr size_t table_size = installer::argument_count;
+
+bool is_separator(uint8_t byte) {
+    return byte == ' ' || byte == ',' || byte == ';' || byte == '\t';
+}
+
+// The arguments as the splitting rules give them, written as a plain scan
+// over the text; at most as many as the table holds.
+std::vector<std::string> expected_arguments(std::string text) {
+    text = text.substr(0, text.find('\0'));
+    std::vector<std::string> arguments;
+    size_t i = 0;
+    while (i < text.size() && arguments.size() < table_size) {
+        const char c = text[i];
+        if (is_separator(static_cast<uint8_t>(c))) {
+            ++i;
+            continue;
+        }
+        size_t end = 0;
+        size_t start = i;
+        if (c == '"' || c == '\'') {
+            start = i + 1;
+            end = text.find(c, start);
+        } else {
+            end = std::find_if(text.begin() + static_cast<long>(i), text.end(),
+                               [](char b) { return is_separator(static_cast<uint8_t>(b)); }) -
+                  text.begin();
+            if (end == text.size()) end = std::string::npos;
+        }
+        if (end == std::string::npos) {
+            arguments.push_back(text.substr(start));
+            break;
+        }
+        arguments.push_back(text.substr(start, end - start));
+        i = end + 1;
+    }
+    return arguments;
+}
+
+struct Setup {
+    fuzz::CountingTrace trace;
+    platform::emulated::Machine machine{[this] {
+        platform::emulated::MachineConfig config;
+        config.trace = &trace;
+        return config;
+    }()};
+    std::unique_ptr<installer::InstallerData> data = std::make_unique<installer::InstallerData>();
+    Setup() { machine.boot(""); }
+};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* input, size_t size) {
+    static Setup setup;
+    platform::emulated::Machine& machine = setup.machine;
+    installer::InstallerData& data = *setup.data;
+    installer::bind(data, machine);
+    const FarPtr empty = data.argument_table[0];
+
+    const uint16_t psp = machine.program_layout().psp_segment;
+    uint8_t* segment = machine.memory().base() + psp * 16u;
+    const uint8_t count = size > 0 ? input[0] : 0;
+    segment[platform::psp::tail_count] = count;
+    for (uint16_t offset = platform::psp::tail_text; offset < tail_area_end; ++offset) {
+        const size_t at = offset - platform::psp::tail_count;
+        segment[offset] = at < size ? input[at] : 'A';
+    }
+    const std::string tail(reinterpret_cast<const char*>(segment + platform::psp::tail_text),
+                           std::min<uint8_t>(count, longest_tail));
+
+    // The whole segment that far pointers from the prefix can reach, and the
+    // installer's data, as they were before.
+    const std::vector<uint8_t> segment_before(segment, segment + 0x10000);
+    std::vector<uint8_t> data_before(sizeof data);
+    std::memcpy(data_before.data(), &data, sizeof data);
+
+    installer::split_command_tail(data);
+
+    FUZZ_CHECK(std::memcmp(segment, segment_before.data(), platform::psp::tail_text) == 0);
+    FUZZ_CHECK(std::memcmp(segment + tail_area_end, segment_before.data() + tail_area_end,
+                           0x10000 - tail_area_end) == 0);
+    const auto* data_bytes = reinterpret_cast<const uint8_t*>(&data);
+    const size_t table_start = offsetof(installer::InstallerData, argument_table);
+    const size_t table_end = table_start + sizeof data.argument_table;
+    FUZZ_CHECK(std::memcmp(data_bytes, data_before.data(), table_start) == 0);
+    FUZZ_CHECK(std::memcmp(data_bytes + table_end, data_before.data() + table_end,
+                           sizeof data - table_end) == 0);
+
+    std::vector<std::string> arguments;
+    bool table_ended = false;
+    for (const FarPtr& entry : data.argument_table) {
+        if (platform::far_equal(entry, empty)) {
+            table_ended = true;
+            continue;
+        }
+        FUZZ_CHECK(!table_ended);
+        FUZZ_CHECK(entry.segment_base == segment);
+        FUZZ_CHECK(entry.offset >= platform::psp::tail_text && entry.offset < tail_area_end);
+        std::string argument;
+        uint16_t offset = entry.offset;
+        for (; offset < tail_area_end && segment[offset] != 0; ++offset) {
+            argument += static_cast<char>(segment[offset]);
+        }
+        FUZZ_CHECK(offset < tail_area_end);
+        arguments.push_back(argument);
+    }
+    FUZZ_CHECK(arguments == expected_arguments(tail));
+    return 0;
+}
