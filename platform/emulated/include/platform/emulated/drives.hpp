@@ -1,19 +1,36 @@
-// Drives of the emulated PC: DOS paths, 8.3 names and the file services over
-// host folders and the built-in drive Z:.
-// (Interface sketch: the file-services work fills this in.)
+// Drives of the emulated PC: DOS paths, the current drive and directories,
+// and the file services over host folders and the built-in drive Z:.
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/dos.hpp"
+#include "platform/emulated/dos_name.hpp"
+#include "platform/emulated/dos_path.hpp"
+#include "platform/emulated/drive_folder.hpp"
 
 namespace platform::emulated {
 
 struct DriveMount {
+    // The host folder `host_folder` as drive `letter`. Defined by the host
+    // bindings, which open the folder (link quorlix_host); a folder that
+    // cannot be opened gives a mount without folder, which is no drive.
+    DriveMount(char drive_letter, std::string folder_path);
+    // A drive whose files are kept in `drive_folder`.
+    DriveMount(char drive_letter, std::string folder_path,
+               std::shared_ptr<DriveFolder> drive_folder)
+        : letter(drive_letter),
+          host_folder(std::move(folder_path)),
+          folder(std::move(drive_folder)) {}
+
     char letter;              // 'A' to 'Y'
     std::string host_folder;  // the host folder the drive stands for
+    std::shared_ptr<DriveFolder> folder;
 };
 
 // What a program path given to load and execute names.
@@ -25,26 +42,69 @@ struct ExecTarget {
 };
 
 class Drives {
-public:
+  public:
+    static constexpr uint8_t builtin_drive = 'Z' - 'A';
+    // Searches kept open at once; a new one beyond it ends the least
+    // recently used.
+    static constexpr size_t max_open_searches = 16;
+
     explicit Drives(const std::vector<DriveMount>& mounts);
 
+    // A drive that is not there is not selected, as by DOS.
     void select_drive(uint8_t drive);
     uint8_t current_drive() const { return current_drive_; }
+    bool has_drive(uint8_t drive) const { return drive < 26 && drives_[drive].folder != nullptr; }
+
+    // A file on the built-in drive Z:.
+    void add_builtin_file(const std::string& name, uint32_t size = 0);
 
     // `dta` is the current transfer area; on failure `error` gets DOS's code.
     bool find_first(const char* pattern, uint8_t attributes, FarPtr dta, uint16_t& error);
     bool find_next(FarPtr dta, uint16_t& error);
     bool delete_file(const char* path, uint16_t& error);
     bool rename_file(const char* old_path, const char* new_path, uint16_t& error);
+    bool change_directory(const char* path, uint16_t& error);
+    // `drive`: 0 = the current drive, 1 = A. As DOS gives it: no drive
+    // letter and no leading backslash ("" at the root).
+    bool current_directory(uint8_t drive, std::string& directory, uint16_t& error) const;
+    bool free_space(uint8_t drive, DiskSpace& space, uint16_t& error);
 
-    // Resolves a program path for load and execute.
+    // The name in the record that the last successful find wrote, for the
+    // trace.
+    const std::string& last_found() const { return last_found_; }
+
+    // Resolves a program path for load and execute. On Z: every valid name
+    // is handed on as a built-in name: the loader knows which exist.
     ExecTarget resolve_program(const char* path);
     // The host folder of the current directory of the current drive ("" for Z:).
     std::string current_host_directory() const;
 
-private:
-    std::vector<DriveMount> mounts_;
+  private:
+    struct Drive {
+        std::shared_ptr<DriveFolder> folder;
+        DosDirectory current;
+    };
+    struct Search {
+        uint32_t id = 0;
+        uint64_t last_use = 0;
+        std::vector<FolderEntry> entries;
+    };
+
+    // Resolves `path` on a drive that is there; false with `error` set.
+    bool resolve(const char* path, DosPath& resolved, uint16_t& error) const;
+    // A last component that must be a file name: its canonical form.
+    static bool file_name(const DosPath& path, std::string& name, uint16_t& error);
+    Search& open_search(std::vector<FolderEntry> entries);
+    void write_record(FarPtr dta, const FcbName& pattern, uint8_t attributes, const Search& search,
+                      uint32_t position);
+
+    std::array<Drive, 26> drives_;
+    std::shared_ptr<MemoryDrive> builtin_;
     uint8_t current_drive_ = 2;
+    std::vector<Search> searches_;
+    uint32_t next_search_id_ = 1;
+    uint64_t use_clock_ = 0;
+    std::string last_found_;
 };
 
 }  // namespace platform::emulated

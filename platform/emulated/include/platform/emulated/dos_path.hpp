@@ -1,0 +1,43 @@
+// DOS paths: an optional drive letter, a directory part relative to the
+// drive's current directory or to its root, and a last component.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace platform::emulated {
+
+namespace dos_error {
+inline constexpr uint16_t file_not_found = 2;
+inline constexpr uint16_t path_not_found = 3;
+inline constexpr uint16_t access_denied = 5;
+inline constexpr uint16_t invalid_drive = 15;
+inline constexpr uint16_t not_same_device = 0x11;
+inline constexpr uint16_t no_more_files = 18;
+}  // namespace dos_error
+
+// A directory as the DOS names of its components from the drive's root.
+using DosDirectory = std::vector<std::string>;
+
+struct DosPath {
+    uint8_t drive = 0;       // 0 = A
+    DosDirectory directory;  // where the last component lies
+    std::string name;        // the last component as written, upper case; may be empty
+};
+
+// The drive that `path` names (0 = A), or `current_drive` when it names none.
+uint8_t path_drive(const char* path, uint8_t current_drive);
+
+// Resolves `path` against `current_directory`, the current directory of the
+// drive it names. Both '\' and '/' separate; "." stays, ".." goes up and
+// stays at the root. False with `error` 3 when a directory component is
+// empty or no valid 8.3 name.
+bool resolve_dos_path(const char* path, uint8_t current_drive,
+                      const DosDirectory& current_directory, DosPath& resolved, uint16_t& error);
+
+// Takes a last component of ".", ".." or a directory name into the
+// directory part, for a path that names a directory itself.
+bool fold_into_directory(DosPath& path, uint16_t& error);
+
+}  // namespace platform::emulated

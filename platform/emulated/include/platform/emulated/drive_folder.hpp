@@ -1,0 +1,68 @@
+// What a drive's files are kept in: a host folder, or memory for the
+// built-in drive. Directories are given as DOS names from the drive's root,
+// names as canonical upper-case DOS names; failures give DOS's error codes.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/dos.hpp"
+#include "platform/emulated/dos_path.hpp"
+
+namespace platform::emulated {
+
+struct FolderEntry {
+    std::string name;  // DOS name, upper case
+    uint8_t attributes = 0;
+    uint16_t time = 0;  // DOS packed time and date
+    uint16_t date = 0;
+    uint32_t size = 0;
+};
+
+class DriveFolder {
+  public:
+    virtual ~DriveFolder() = default;
+
+    // Every entry of `directory` that has a DOS name, each DOS name once;
+    // false with 3 when the directory is not there.
+    virtual bool list(const DosDirectory& directory, std::vector<FolderEntry>& entries,
+                      uint16_t& error) = 0;
+    // One entry; false with 2, or 3 when the directory is not there.
+    virtual bool find(const DosDirectory& directory, const std::string& name, FolderEntry& entry,
+                      uint16_t& error) = 0;
+    // Deletes one ordinary file: 5 for a read-only file or a directory.
+    virtual bool remove(const DosDirectory& directory, const std::string& name,
+                        uint16_t& error) = 0;
+    // Renames or moves one ordinary file within the drive; never replaces
+    // anything: 5 when the new name exists in any case.
+    virtual bool rename(const DosDirectory& directory, const std::string& name,
+                        const DosDirectory& new_directory, const std::string& new_name,
+                        uint16_t& error) = 0;
+    // The host path of an entry, or of the directory itself for an empty
+    // name; "" when there is none.
+    virtual std::string host_path(const DosDirectory& directory, const std::string& name) = 0;
+    virtual bool free_space(DiskSpace& space) = 0;
+};
+
+// The read-only drive in memory that holds the built-in programs.
+class MemoryDrive final : public DriveFolder {
+  public:
+    void add_file(const std::string& name, uint32_t size);
+
+    bool list(const DosDirectory& directory, std::vector<FolderEntry>& entries,
+              uint16_t& error) override;
+    bool find(const DosDirectory& directory, const std::string& name, FolderEntry& entry,
+              uint16_t& error) override;
+    bool remove(const DosDirectory& directory, const std::string& name, uint16_t& error) override;
+    bool rename(const DosDirectory& directory, const std::string& name,
+                const DosDirectory& new_directory, const std::string& new_name,
+                uint16_t& error) override;
+    std::string host_path(const DosDirectory&, const std::string&) override { return {}; }
+    bool free_space(DiskSpace& space) override;
+
+  private:
+    std::vector<FolderEntry> files_;
+};
+
+}  // namespace platform::emulated

@@ -1,0 +1,57 @@
+// A host folder as a DOS drive. Every DOS path stays inside the folder:
+// symbolic links are as if they were not there, and ".." never leaves the
+// drive's root. Attributes: a directory is a host directory, read-only is a
+// file without its owner's write permission, hidden, system and archive come
+// from the extended attribute user.DOSATTRIB ("0x22").
+//
+// A host name appears only when its upper-case form is a canonical 8.3 name;
+// of host names that differ only in case, the first in byte order appears.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/emulated/drive_folder.hpp"
+#include "platform/emulated/drives.hpp"
+
+namespace platform::host {
+
+class HostFolder final : public emulated::DriveFolder {
+  public:
+    // Opens `folder` as the root of a drive; nullptr with a message in
+    // `error` when it cannot be opened.
+    static std::shared_ptr<HostFolder> open(const std::string& folder, std::string& error);
+
+    HostFolder(int root, std::string root_path);
+    ~HostFolder() override;
+    HostFolder(const HostFolder&) = delete;
+    HostFolder& operator=(const HostFolder&) = delete;
+
+    bool list(const emulated::DosDirectory& directory, std::vector<emulated::FolderEntry>& entries,
+              uint16_t& error) override;
+    bool find(const emulated::DosDirectory& directory, const std::string& name,
+              emulated::FolderEntry& entry, uint16_t& error) override;
+    bool remove(const emulated::DosDirectory& directory, const std::string& name,
+                uint16_t& error) override;
+    bool rename(const emulated::DosDirectory& directory, const std::string& name,
+                const emulated::DosDirectory& new_directory, const std::string& new_name,
+                uint16_t& error) override;
+    std::string host_path(const emulated::DosDirectory& directory,
+                          const std::string& name) override;
+    bool free_space(DiskSpace& space) override;
+
+  private:
+    // A descriptor of the host directory that `directory` names, or -1;
+    // `path` gets its host path when given.
+    int open_directory(const emulated::DosDirectory& directory, std::string* path) const;
+
+    int root_;
+    std::string root_path_;
+};
+
+// A mount of `folder` as drive `letter`, the same as DriveMount{letter,
+// folder}: without a folder (no drive) when it cannot be opened.
+emulated::DriveMount host_drive(char letter, const std::string& folder);
+
+}  // namespace platform::host

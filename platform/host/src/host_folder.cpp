@@ -1,0 +1,178 @@
+#include "platform/host/host_folder.hpp"
+
+#include <fcntl.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+
+#include "host_folder_io.hpp"
+
+namespace platform::host {
+
+namespace {
+
+using emulated::DosDirectory;
+using emulated::FolderEntry;
+using io::Descriptor;
+using io::HostEntry;
+namespace dos_error = emulated::dos_error;
+
+constexpr int directory_flags = O_RDONLY | O_DIRECTORY;
+constexpr uint16_t bytes_per_sector = 512;
+constexpr uint16_t sectors_per_cluster = 64;
+
+uint16_t clusters(uint64_t blocks, uint64_t block_size) {
+    const uint64_t count = blocks * block_size / (uint64_t{bytes_per_sector} * sectors_per_cluster);
+    return static_cast<uint16_t>(std::min<uint64_t>(count, 0xFFFF));
+}
+
+}  // namespace
+
+std::shared_ptr<HostFolder> HostFolder::open(const std::string& folder, std::string& error) {
+    const int root = ::open(folder.c_str(), directory_flags | O_CLOEXEC);
+    if (root < 0) {
+        error = folder + ": " + std::strerror(errno);
+        return nullptr;
+    }
+    char resolved[PATH_MAX];
+    const std::string path = realpath(folder.c_str(), resolved) != nullptr ? resolved : folder;
+    return std::make_shared<HostFolder>(root, path);
+}
+
+HostFolder::HostFolder(int root, std::string root_path)
+    : root_(root), root_path_(std::move(root_path)) {}
+
+HostFolder::~HostFolder() {
+    close(root_);
+}
+
+int HostFolder::open_directory(const DosDirectory& directory, std::string* path) const {
+    int current = fcntl(root_, F_DUPFD_CLOEXEC, 0);
+    if (path != nullptr) *path = root_path_;
+    for (const std::string& component : directory) {
+        if (current < 0) return -1;
+        HostEntry entry;
+        int next = -1;
+        if (io::lookup(current, component, entry) && S_ISDIR(entry.status.st_mode))
+            next = io::open_beneath(current, entry.host_name, directory_flags);
+        close(current);
+        current = next;
+        if (path != nullptr) *path += "/" + entry.host_name;
+    }
+    return current;
+}
+
+bool HostFolder::list(const DosDirectory& directory, std::vector<FolderEntry>& entries,
+                      uint16_t& error) {
+    const Descriptor folder(open_directory(directory, nullptr));
+    std::vector<HostEntry> found;
+    if (!folder.valid() || !io::scan(folder.get(), found)) {
+        error = dos_error::path_not_found;
+        return false;
+    }
+    entries.clear();
+    for (const HostEntry& entry : found) entries.push_back(io::folder_entry(folder.get(), entry));
+    return true;
+}
+
+bool HostFolder::find(const DosDirectory& directory, const std::string& name, FolderEntry& entry,
+                      uint16_t& error) {
+    const Descriptor folder(open_directory(directory, nullptr));
+    if (!folder.valid()) {
+        error = dos_error::path_not_found;
+        return false;
+    }
+    HostEntry found;
+    if (!io::lookup(folder.get(), name, found)) {
+        error = dos_error::file_not_found;
+        return false;
+    }
+    entry = io::folder_entry(folder.get(), found);
+    return true;
+}
+
+bool HostFolder::remove(const DosDirectory& directory, const std::string& name, uint16_t& error) {
+    const Descriptor folder(open_directory(directory, nullptr));
+    if (!folder.valid()) {
+        error = dos_error::path_not_found;
+        return false;
+    }
+    HostEntry entry;
+    if (!io::lookup(folder.get(), name, entry)) {
+        error = dos_error::file_not_found;
+        return false;
+    }
+    // Linux would unlink a read-only file in a writable folder; DOS does not.
+    const Descriptor file(io::open_beneath(folder.get(), entry.host_name, O_PATH));
+    struct stat status {};
+    error = dos_error::access_denied;
+    if (!file.valid() || fstat(file.get(), &status) != 0 || !S_ISREG(status.st_mode) ||
+        (status.st_mode & S_IWUSR) == 0 || status.st_ino != entry.status.st_ino)
+        return false;
+    return unlinkat(folder.get(), entry.host_name.c_str(), 0) == 0;
+}
+
+bool HostFolder::rename(const DosDirectory& directory, const std::string& name,
+                        const DosDirectory& new_directory, const std::string& new_name,
+                        uint16_t& error) {
+    const Descriptor from(open_directory(directory, nullptr));
+    if (!from.valid()) {
+        error = dos_error::path_not_found;
+        return false;
+    }
+    HostEntry entry;
+    if (!io::lookup(from.get(), name, entry)) {
+        error = dos_error::file_not_found;
+        return false;
+    }
+    const Descriptor to(open_directory(new_directory, nullptr));
+    if (!to.valid()) {
+        error = dos_error::path_not_found;
+        return false;
+    }
+    error = dos_error::access_denied;
+    if (S_ISDIR(entry.status.st_mode) || io::name_taken(to.get(), new_name)) return false;
+    // New names are written in upper case, as DOS writes them.
+    return io::rename_no_replace(from.get(), entry.host_name, to.get(), new_name);
+}
+
+std::string HostFolder::host_path(const DosDirectory& directory, const std::string& name) {
+    std::string path;
+    const Descriptor folder(open_directory(directory, &path));
+    if (!folder.valid()) return {};
+    if (name.empty()) return path;
+    HostEntry entry;
+    if (!io::lookup(folder.get(), name, entry)) return {};
+    return path + "/" + entry.host_name;
+}
+
+bool HostFolder::free_space(DiskSpace& space) {
+    struct statvfs status {};
+    if (fstatvfs(root_, &status) != 0) return false;
+    space.sectors_per_cluster = sectors_per_cluster;
+    space.bytes_per_sector = bytes_per_sector;
+    space.free_clusters = clusters(status.f_bavail, status.f_frsize);
+    space.total_clusters = clusters(status.f_blocks, status.f_frsize);
+    return true;
+}
+
+emulated::DriveMount host_drive(char letter, const std::string& folder) {
+    return emulated::DriveMount(letter, folder);
+}
+
+}  // namespace platform::host
+
+namespace platform::emulated {
+
+DriveMount::DriveMount(char drive_letter, std::string folder_path)
+    : letter(drive_letter), host_folder(std::move(folder_path)) {
+    std::string error;
+    folder = host::HostFolder::open(host_folder, error);
+}
+
+}  // namespace platform::emulated

@@ -1,0 +1,56 @@
+// The system calls behind HostFolder: confined opens, directory scans that
+// give each DOS name once, attributes, and a rename that never replaces.
+#pragma once
+
+#include <sys/stat.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/emulated/drive_folder.hpp"
+
+namespace platform::host::io {
+
+// Closes its descriptor when it goes.
+class Descriptor {
+  public:
+    explicit Descriptor(int fd = -1) : fd_(fd) {}
+    ~Descriptor();
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    int get() const { return fd_; }
+    bool valid() const { return fd_ >= 0; }
+
+  private:
+    int fd_;
+};
+
+// Opens the single name `name` beneath `directory`, never through a
+// symbolic link: openat2 with RESOLVE_BENEATH and RESOLVE_NO_SYMLINKS, or
+// openat with O_NOFOLLOW where the kernel lacks openat2.
+int open_beneath(int directory, const std::string& name, int flags);
+
+// A host entry that has a DOS name.
+struct HostEntry {
+    std::string host_name;
+    std::string dos_name;
+    struct stat status {};
+};
+
+// The regular files and directories of `directory` that have a DOS name,
+// each DOS name once (the first host name in byte order), sorted by DOS name.
+bool scan(int directory, std::vector<HostEntry>& entries);
+// The entry that stands for `dos_name`; false when there is none.
+bool lookup(int directory, const std::string& dos_name, HostEntry& entry);
+// True when any host entry of `directory`, of whatever kind, has `dos_name`
+// as its upper-case name.
+bool name_taken(int directory, const std::string& dos_name);
+
+emulated::FolderEntry folder_entry(int directory, const HostEntry& entry);
+
+// Renames without ever replacing: false with errno EEXIST when the new name
+// exists.
+bool rename_no_replace(int from_directory, const std::string& name, int to_directory,
+                       const std::string& new_name);
+
+}  // namespace platform::host::io
