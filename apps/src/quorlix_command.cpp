@@ -2,7 +2,6 @@
 // terminal, to look at folders with DOS's eyes ("quorlix-command /C dir/w").
 #include <iostream>
 
-#include "command/program.hpp"
 #include "platform/host/session.hpp"
 
 int main(int argc, char** argv) {
@@ -18,6 +17,6 @@ int main(int argc, char** argv) {
         std::cerr << info.name << ": " << error << '\n';
         return platform::host::exit_status::bad_command_line;
     }
-    command::add_command_program(session->machine());
-    return session->run(command::command_program());
+    // Every machine has its interpreter on Z:.
+    return session->run(*session->machine().loader().find_builtin("COMMAND.COM"));
 }

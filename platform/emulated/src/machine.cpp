@@ -19,7 +19,9 @@ Machine::Machine(MachineConfig config)
       screen_(config_.screen_observer),
       keyboard_(config_.keys),
       trace_(config_.trace),
-      drives_(config_.drives) {}
+      drives_(config_.drives) {
+    loader_.add_standard_programs(drives_);
+}
 
 Machine::~Machine() = default;
 

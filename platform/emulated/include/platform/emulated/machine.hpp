@@ -118,6 +118,11 @@ class Machine final : public Dos {
     bool find_first(const char* pattern, uint8_t attributes) override;
     bool find_next() override;
     bool rename_file(const char* old_path, const char* new_path) override;
+    // The command interpreter's services (loader_services.cpp).
+    uint8_t current_drive() override;
+    bool get_current_directory(uint8_t drive, char* directory) override;
+    bool change_directory(const char* path) override;
+    bool get_free_space(uint8_t drive, DiskSpace& space) override;
 
     // INT 10h
     uint8_t get_video_mode() override;
