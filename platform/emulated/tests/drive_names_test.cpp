@@ -1,0 +1,142 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/emulated/dos_name.hpp"
+#include "platform/emulated/dos_path.hpp"
+
+namespace platform::emulated {
+namespace {
+
+std::string fcb(const char* text, bool wildcards) {
+    FcbName name;
+    if (!parse_fcb_name(text, wildcards, name)) return "(invalid)";
+    return std::string(name.begin(), name.end());
+}
+
+TEST(DosName, ParsesIntoNameAndExtensionFields) {
+    struct Case {
+        const char* text;
+        bool wildcards;
+        const char* form;
+    };
+    const Case cases[] = {
+        {"readme.txt", false, "README  TXT"},
+        {"README", false, "README     "},
+        {"README.", false, "README     "},
+        {"A    .TXT", false, "A       TXT"},
+        {"ABCDEFGH.TXT", false, "ABCDEFGHTXT"},
+        {"ABCDEFGHI.TXT", false, "(invalid)"},
+        {"A.TEXT", false, "(invalid)"},
+        {"A.B.C", false, "(invalid)"},
+        {"A B.TXT", false, "(invalid)"},
+        {"A+B", false, "(invalid)"},
+        {"A\"B", false, "(invalid)"},
+        {"A:B", false, "(invalid)"},
+        {".TXT", false, "(invalid)"},
+        {"", false, "(invalid)"},
+        {"\xC4.TXT", false, "(invalid)"},
+        {"GO-QRX.EXE", false, "GO-QRX  EXE"},
+        {"{~}!#$%&.'()", false, "{~}!#$%&'()"},
+        {"A?.TXT", false, "(invalid)"},
+        {"*.*", true, "???????????"},
+        {"*", true, "????????   "},
+        {"*.TXT", true, "????????TXT"},
+        {"A*B.T*", true, "A???????T??"},
+        {"ZZ?", true, "ZZ?        "},
+        {".TXT", true, "        TXT"},
+        {"*.T+", true, "(invalid)"},
+        {".", true, ".          "},
+        {"..", false, "..         "},
+    };
+    for (const Case& c : cases) EXPECT_EQ(fcb(c.text, c.wildcards), c.form) << c.text;
+}
+
+TEST(DosName, MatchesOnTheElevenByteForm) {
+    struct Case {
+        const char* pattern;
+        const char* name;
+        bool matches;
+    };
+    const Case cases[] = {
+        {"*.TXT", "A.TXT", true},    {"*.TXT", "HID.TXT", true}, {"*.TXT", "README", false},
+        {"*", "README", true},       {"*", "A.TXT", false},      {"*.*", "README", true},
+        {"ZZ?", "ZZ", true},         {"ZZ?", "ZZA", true},       {"ZZ?", "ZZAB", false},
+        {"A?C.*", "AC", false},       {"a.txt", "A.TXT", true},   {"*.*", "..", true},
+        {"?????.???", "AB.C", true}, {"NOPE*", "NOP", false},
+    };
+    for (const Case& c : cases) {
+        FcbName pattern;
+        FcbName name;
+        ASSERT_TRUE(parse_fcb_name(c.pattern, true, pattern)) << c.pattern;
+        ASSERT_TRUE(parse_fcb_name(c.name, false, name)) << c.name;
+        EXPECT_EQ(fcb_matches(pattern, name), c.matches) << c.pattern << " " << c.name;
+    }
+}
+
+TEST(DosName, HostNamesAppearOnlyWhenCanonical) {
+    struct Case {
+        const char* host;
+        const char* dos;  // nullptr: no DOS name
+    };
+    const Case cases[] = {
+        {"readme.txt", "README.TXT"},     {"ReadMe.Txt", "README.TXT"}, {"README", "README"},
+        {"vortalin.095", "VORTALIN.095"}, {"README.", nullptr},         {"a b", nullptr},
+        {"longfilename.txt", nullptr},    {".hidden", nullptr},         {"x.tar.gz", nullptr},
+        {"caf\xC3\xA9", nullptr},         {"A.TXT ", nullptr},
+    };
+    for (const Case& c : cases) {
+        std::string name;
+        const bool has_name = dos_name_for_host(c.host, name);
+        EXPECT_EQ(has_name, c.dos != nullptr) << c.host;
+        if (has_name && c.dos != nullptr) {
+            EXPECT_EQ(name, c.dos) << c.host;
+        }
+    }
+}
+
+TEST(DosPath, ResolvesAgainstDriveAndCurrentDirectory) {
+    struct Case {
+        const char* path;
+        uint8_t drive;
+        DosDirectory directory;
+        const char* name;
+    };
+    const DosDirectory current = {"CUR"};
+    const Case cases[] = {
+        {"*.TXT", 2, {"CUR"}, "*.TXT"},
+        {"sub\\x.dat", 2, {"CUR", "SUB"}, "X.DAT"},
+        {"SUB/X.DAT", 2, {"CUR", "SUB"}, "X.DAT"},
+        {"\\*.*", 2, {}, "*.*"},
+        {"/ROOT1.TXT", 2, {}, "ROOT1.TXT"},
+        {"..\\*.TXT", 2, {}, "*.TXT"},
+        {"..\\..\\..\\A", 2, {}, "A"},
+        {"\\..\\A", 2, {}, "A"},
+        {".\\.\\A", 2, {"CUR"}, "A"},
+        {"C:", 2, {"CUR"}, ""},
+        {"c:*.TXT", 2, {"CUR"}, "*.TXT"},
+        {"D:\\X\\", 3, {"X"}, ""},
+        {"", 2, {"CUR"}, ""},
+        {"SUB\\..", 2, {"CUR", "SUB"}, ".."},
+    };
+    for (const Case& c : cases) {
+        DosPath path;
+        uint16_t error = 0;
+        ASSERT_TRUE(resolve_dos_path(c.path, 2, current, path, error)) << c.path;
+        EXPECT_EQ(path.drive, c.drive) << c.path;
+        EXPECT_EQ(path.directory, c.directory) << c.path;
+        EXPECT_EQ(path.name, c.name) << c.path;
+    }
+}
+
+TEST(DosPath, BadDirectoryPartIsPathNotFound) {
+    for (const char* path : {"A+B\\X", "SUB\\\\X", "*\\X", "LONGDIRNAME\\X", "...\\X", "A?\\B"}) {
+        DosPath resolved;
+        uint16_t error = 0;
+        EXPECT_FALSE(resolve_dos_path(path, 2, {}, resolved, error)) << path;
+        EXPECT_EQ(error, dos_error::path_not_found) << path;
+    }
+}
+
+}  // namespace
+}  // namespace platform::emulated

@@ -1,0 +1,116 @@
+// A temporary host folder mounted as drive C:, with helpers to lay out
+// files, links and attributes and to walk searches.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "platform/emulated/drives.hpp"
+#include "platform/host/host_folder.hpp"
+
+namespace platform::host::testing {
+
+namespace fs = std::filesystem;
+
+class TemporaryFolder {
+  public:
+    TemporaryFolder() {
+        std::string pattern = (fs::temp_directory_path() / "quorlix-drive-XXXXXX").string();
+        path_ = mkdtemp(pattern.data());
+    }
+    ~TemporaryFolder() {
+        std::error_code ignored;
+        // Read-only files and folders must not stop the clean-up.
+        for (const auto& entry : fs::recursive_directory_iterator(path_, ignored))
+            if (!entry.is_symlink()) chmod(entry.path().c_str(), 0755);
+        fs::remove_all(path_, ignored);
+    }
+    TemporaryFolder(const TemporaryFolder&) = delete;
+    TemporaryFolder& operator=(const TemporaryFolder&) = delete;
+    const fs::path& path() const { return path_; }
+
+  private:
+    fs::path path_;
+};
+
+inline void write_file(const fs::path& path, const std::string& content = "data") {
+    std::ofstream(path, std::ios::binary) << content;
+}
+
+inline std::string read_file(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// False where the file system keeps no user extended attributes.
+inline bool set_dos_attributes(const fs::path& path, const std::string& text) {
+    return setxattr(path.c_str(), "user.DOSATTRIB", text.data(), text.size(), 0) == 0;
+}
+
+// The names in a host folder, sorted.
+inline std::vector<std::string> host_names(const fs::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+struct Found {
+    std::string name;
+    uint8_t attributes;
+    friend bool operator==(const Found&, const Found&) = default;
+};
+
+inline std::ostream& operator<<(std::ostream& out, const Found& found) {
+    return out << found.name << "/" << std::hex << int{found.attributes};
+}
+
+// Drive C: on a temporary folder and a transfer area for its searches.
+struct DriveFixture {
+    TemporaryFolder root;  // holds the drive folder and what lies outside it
+    fs::path folder = root.path() / "drive";
+    emulated::Drives drives{mount()};
+    uint8_t dta[128] = {};
+
+    std::vector<emulated::DriveMount> mount() {
+        fs::create_directory(folder);
+        return {emulated::DriveMount('C', folder.string())};
+    }
+
+    FarPtr area() { return far_from_near(dta); }
+    std::string record_name() const {
+        return reinterpret_cast<const char*>(dta + find_record::name);
+    }
+
+    // Every entry a search finds, or the error of the find first.
+    std::vector<Found> find_all(const char* pattern, uint8_t mask,
+                                uint16_t* first_error = nullptr) {
+        std::vector<Found> found;
+        uint16_t error = 0;
+        bool ok = drives.find_first(pattern, mask, area(), error);
+        if (!ok && first_error != nullptr) *first_error = error;
+        while (ok) {
+            found.push_back({record_name(), dta[find_record::attribute]});
+            ok = drives.find_next(area(), error);
+        }
+        return found;
+    }
+
+    std::vector<std::string> names(const char* pattern, uint8_t mask = 0) {
+        std::vector<std::string> result;
+        for (const Found& f : find_all(pattern, mask)) result.push_back(f.name);
+        return result;
+    }
+};
+
+}  // namespace platform::host::testing

@@ -1,0 +1,415 @@
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <ctime>
+#include <string>
+#include <vector>
+
+#include "host_folder_fixture.hpp"
+
+namespace platform::host {
+namespace {
+
+using emulated::dos_error::access_denied;
+using emulated::dos_error::file_not_found;
+using emulated::dos_error::no_more_files;
+using emulated::dos_error::not_same_device;
+using emulated::dos_error::path_not_found;
+using testing::DriveFixture;
+using testing::Found;
+using testing::host_names;
+using testing::read_file;
+using testing::set_dos_attributes;
+using testing::write_file;
+namespace fs = std::filesystem;
+
+using Names = std::vector<std::string>;
+
+TEST(HostFolder, FindGivesRecordsByNameInUpperCase) {
+    DriveFixture f;
+    write_file(f.folder / "b.txt", "12345");
+    write_file(f.folder / "A.TXT", "");
+    write_file(f.folder / "Readme");
+    fs::create_directory(f.folder / "sub");
+    // 1994-05-31 13:45:20, local time.
+    std::tm stamp{};
+    stamp.tm_year = 94;
+    stamp.tm_mon = 4;
+    stamp.tm_mday = 31;
+    stamp.tm_hour = 13;
+    stamp.tm_min = 45;
+    stamp.tm_sec = 20;
+    stamp.tm_isdst = -1;
+    const timespec times[2] = {{std::mktime(&stamp), 0}, {std::mktime(&stamp), 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, (f.folder / "b.txt").c_str(), times, 0), 0);
+
+    EXPECT_EQ(f.names("*.*"), (Names{"A.TXT", "B.TXT", "README"}));
+    EXPECT_EQ(f.names("*.*", attribute::directory), (Names{"A.TXT", "B.TXT", "README", "SUB"}));
+    EXPECT_EQ(f.names("*"), (Names{"README"}));
+    EXPECT_EQ(f.names("?.TXT"), (Names{"A.TXT", "B.TXT"}));
+
+    uint16_t error = 0;
+    ASSERT_TRUE(f.drives.find_first("b.TXT", 0, f.area(), error));
+    EXPECT_EQ(f.record_name(), "B.TXT");
+    EXPECT_EQ(f.dta[find_record::name + 5], 0);
+    EXPECT_EQ(f.dta[find_record::size], 5);
+    EXPECT_EQ(
+        f.dta[find_record::size + 1] | f.dta[find_record::size + 2] | f.dta[find_record::size + 3],
+        0);
+    const uint16_t time = f.dta[find_record::time] | f.dta[find_record::time + 1] << 8;
+    const uint16_t date = f.dta[find_record::date] | f.dta[find_record::date + 1] << 8;
+    EXPECT_EQ(time, 13 << 11 | 45 << 5 | 10);
+    EXPECT_EQ(date, 14 << 9 | 5 << 5 | 31);
+    EXPECT_EQ(f.drives.last_found(), "B.TXT");
+}
+
+TEST(HostFolder, SubdirectoriesListTheirOwnEntriesWithDirectoriesOnly) {
+    DriveFixture f;
+    fs::create_directories(f.folder / "SUB" / "INNER");
+    write_file(f.folder / "SUB" / "X.DAT");
+    EXPECT_EQ(f.names("SUB\\*.*"), (Names{"X.DAT"}));
+    EXPECT_EQ(f.names("SUB\\*.*", attribute::directory), (Names{".", "..", "INNER", "X.DAT"}));
+    EXPECT_EQ(f.names("*.*", attribute::directory), (Names{"SUB"}));
+}
+
+TEST(HostFolder, AttributesFromPermissionsAndDosAttrib) {
+    DriveFixture f;
+    write_file(f.folder / "RO.TXT");
+    chmod((f.folder / "RO.TXT").c_str(), 0444);
+    write_file(f.folder / "HID.TXT");
+    write_file(f.folder / "SYS.TXT");
+    write_file(f.folder / "ARC.TXT");
+    write_file(f.folder / "PLAIN.TXT");
+    if (!set_dos_attributes(f.folder / "HID.TXT", "0x22"))
+        GTEST_SKIP() << "no user extended attributes here";
+    ASSERT_TRUE(set_dos_attributes(f.folder / "SYS.TXT", "0x4"));
+    // Samba keeps a binary part behind the text.
+    ASSERT_TRUE(set_dos_attributes(f.folder / "ARC.TXT", std::string("0x20\0\x03\x11", 7)));
+
+    EXPECT_EQ(f.find_all("*.TXT", 0),
+              (std::vector<Found>{{"ARC.TXT", 0x20}, {"PLAIN.TXT", 0}, {"RO.TXT", 0x01}}));
+    EXPECT_EQ(f.find_all("*.TXT", attribute::hidden | attribute::system),
+              (std::vector<Found>{{"ARC.TXT", 0x20},
+                                  {"HID.TXT", 0x22},
+                                  {"PLAIN.TXT", 0},
+                                  {"RO.TXT", 0x01},
+                                  {"SYS.TXT", 0x04}}));
+}
+
+TEST(HostFolder, NoMatchAndBadPathsGiveDosErrors) {
+    DriveFixture f;
+    write_file(f.folder / "A.TXT");
+    struct Case {
+        const char* pattern;
+        uint16_t error;
+    };
+    const Case cases[] = {
+        {"NOPE.*", no_more_files},
+        {"NODIR\\*.*", path_not_found},
+        {"A.TXT\\*.*", path_not_found},
+        {"A+B.TXT", file_not_found},
+        {"BAD|DIR\\*.*", path_not_found},
+        {"Q:*.*", path_not_found},
+        {"", file_not_found},
+        {"C:", file_not_found},
+    };
+    for (const Case& c : cases) {
+        uint16_t error = 0;
+        EXPECT_TRUE(f.find_all(c.pattern, 0, &error).empty()) << c.pattern;
+        EXPECT_EQ(error, c.error) << c.pattern;
+    }
+}
+
+TEST(HostFolder, NamesDifferingOnlyInCaseShowTheFirstInByteOrder) {
+    DriveFixture f;
+    write_file(f.folder / "a.txt", "lower");
+    write_file(f.folder / "A.TXT", "upper");
+    write_file(f.folder / "b.TXT", "second");
+    write_file(f.folder / "B.txt", "first");
+    EXPECT_EQ(f.names("*.*"), (Names{"A.TXT", "B.TXT"}));
+
+    uint16_t error = 0;
+    ASSERT_TRUE(f.drives.delete_file("B.TXT", error));
+    EXPECT_EQ(host_names(f.folder), (Names{"A.TXT", "a.txt", "b.TXT"}));
+    ASSERT_TRUE(f.drives.delete_file("a.txt", error));
+    EXPECT_EQ(host_names(f.folder), (Names{"a.txt", "b.TXT"}));
+    EXPECT_EQ(f.names("*.*"), (Names{"A.TXT", "B.TXT"}));
+}
+
+TEST(HostFolder, HostNamesThatAreNo83NamesAreInvisible) {
+    DriveFixture f;
+    for (const char* name : {"long filename.txt", "archive.tar.gz", ".profile", "README.",
+                             "LONGFILENAME", "caf\xC3\xA9.txt", "OK.TXT"})
+        write_file(f.folder / name);
+    EXPECT_EQ(f.names("*.*"), (Names{"OK.TXT"}));
+    uint16_t error = 0;
+    EXPECT_FALSE(f.drives.delete_file("README", error));
+    EXPECT_EQ(error, file_not_found);
+    EXPECT_TRUE(fs::exists(f.folder / "README."));
+}
+
+TEST(HostFolder, SymbolicLinksAndDotDotNeverLeaveTheFolder) {
+    DriveFixture f;
+    const fs::path outside = f.root.path() / "outside";
+    fs::create_directory(outside);
+    write_file(outside / "SECRET.TXT", "secret");
+    write_file(f.root.path() / "PARENT.TXT", "parent");
+    fs::create_symlink(outside / "SECRET.TXT", f.folder / "LINK.TXT");
+    fs::create_directory_symlink(outside, f.folder / "OUT");
+    write_file(f.folder / "A.TXT");
+
+    EXPECT_EQ(f.names("*.*", attribute::directory), (Names{"A.TXT"}));
+    EXPECT_EQ(f.names("..\\*.*"), (Names{"A.TXT"}));
+    EXPECT_EQ(f.names("..\\..\\..\\*.TXT"), (Names{"A.TXT"}));
+    uint16_t error = 0;
+    EXPECT_TRUE(f.find_all("OUT\\*.*", 0, &error).empty());
+    EXPECT_EQ(error, path_not_found);
+
+    struct Refused {
+        bool (*call)(emulated::Drives&, uint16_t&);
+        uint16_t error;
+    };
+    const Refused refused[] = {
+        {[](emulated::Drives& d, uint16_t& e) { return d.delete_file("LINK.TXT", e); },
+         file_not_found},
+        {[](emulated::Drives& d, uint16_t& e) { return d.delete_file("OUT\\SECRET.TXT", e); },
+         path_not_found},
+        {[](emulated::Drives& d, uint16_t& e) { return d.delete_file("..\\PARENT.TXT", e); },
+         file_not_found},
+        {[](emulated::Drives& d, uint16_t& e) { return d.rename_file("LINK.TXT", "B.TXT", e); },
+         file_not_found},
+        {[](emulated::Drives& d, uint16_t& e) { return d.rename_file("A.TXT", "OUT\\A.TXT", e); },
+         path_not_found},
+        {[](emulated::Drives& d, uint16_t& e) { return d.rename_file("A.TXT", "LINK.TXT", e); },
+         access_denied},
+    };
+    for (const Refused& r : refused) {
+        error = 0;
+        EXPECT_FALSE(r.call(f.drives, error));
+        EXPECT_EQ(error, r.error);
+    }
+    EXPECT_EQ(read_file(outside / "SECRET.TXT"), "secret");
+    EXPECT_EQ(read_file(f.root.path() / "PARENT.TXT"), "parent");
+    EXPECT_EQ(host_names(outside), (Names{"SECRET.TXT"}));
+    EXPECT_TRUE(fs::is_symlink(f.folder / "LINK.TXT"));
+    EXPECT_TRUE(fs::exists(f.folder / "A.TXT"));
+}
+
+TEST(HostFolder, DeleteRemovesOnlyOrdinaryWritableFiles) {
+    DriveFixture f;
+    write_file(f.folder / "RO.TXT");
+    chmod((f.folder / "RO.TXT").c_str(), 0444);
+    fs::create_directory(f.folder / "SUB");
+    write_file(f.folder / "SUB" / "x.dat");
+    write_file(f.folder / "KEEP.TXT");
+    struct Case {
+        const char* path;
+        bool ok;
+        uint16_t error;
+    };
+    const Case cases[] = {
+        {"RO.TXT", false, access_denied},          {"SUB", false, access_denied},
+        {"NOPE.TXT", false, file_not_found},       {"NODIR\\X.DAT", false, path_not_found},
+        {"*.TXT", false, file_not_found},          {"sub\\X.DAT", true, 0},
+        {"C:\\SUB\\X.DAT", false, file_not_found},
+    };
+    for (const Case& c : cases) {
+        uint16_t error = 0;
+        EXPECT_EQ(f.drives.delete_file(c.path, error), c.ok) << c.path;
+        if (!c.ok) {
+            EXPECT_EQ(error, c.error) << c.path;
+        }
+    }
+    EXPECT_EQ(host_names(f.folder), (Names{"KEEP.TXT", "RO.TXT", "SUB"}));
+    EXPECT_TRUE(host_names(f.folder / "SUB").empty());
+}
+
+TEST(HostFolder, RenameNeverReplacesAndWritesUpperCase) {
+    DriveFixture f;
+    write_file(f.folder / "a.txt", "a");
+    write_file(f.folder / "b.txt", "b");
+    write_file(f.folder / "long name", "hidden");
+    fs::create_directory(f.folder / "sub");
+    struct Case {
+        const char* from;
+        const char* to;
+        uint16_t error;
+    };
+    const Case refused[] = {
+        {"A.TXT", "B.TXT", access_denied},
+        {"A.TXT", "b.txt", access_denied},
+        {"A.TXT", "a.txt", access_denied},
+        {"A.TXT", "D:B.TXT", not_same_device},
+        {"A.TXT", "NODIR\\B.TXT", path_not_found},
+        {"A.TXT", "A+B.TXT", file_not_found},
+        {"A.TXT", "TOOLONGNAME.TXT", file_not_found},
+        {"NOPE.TXT", "C.TXT", file_not_found},
+        {"SUB", "SUB2", access_denied},
+    };
+    for (const Case& c : refused) {
+        uint16_t error = 0;
+        EXPECT_FALSE(f.drives.rename_file(c.from, c.to, error)) << c.from << " " << c.to;
+        EXPECT_EQ(error, c.error) << c.from << " " << c.to;
+    }
+    EXPECT_EQ(read_file(f.folder / "a.txt"), "a");
+    EXPECT_EQ(read_file(f.folder / "b.txt"), "b");
+
+    uint16_t error = 0;
+    ASSERT_TRUE(f.drives.rename_file("a.txt", "sub\\new.txt", error));
+    ASSERT_TRUE(f.drives.rename_file("C:B.TXT", "c.txt", error));
+    EXPECT_EQ(host_names(f.folder), (Names{"C.TXT", "long name", "sub"}));
+    EXPECT_EQ(host_names(f.folder / "sub"), (Names{"NEW.TXT"}));
+    EXPECT_EQ(read_file(f.folder / "sub" / "NEW.TXT"), "a");
+}
+
+TEST(HostFolder, SearchSnapshotSurvivesDeletesAndNewFiles) {
+    DriveFixture f;
+    Names expected;
+    for (int i = 0; i < 30; ++i) {
+        const std::string name = "F" + std::to_string(100 + i) + ".TXT";
+        write_file(f.folder / name);
+        expected.push_back(name);
+    }
+    Names seen;
+    uint16_t error = 0;
+    bool ok = f.drives.find_first("*.TXT", 0, f.area(), error);
+    int added = 0;
+    while (ok) {
+        seen.push_back(f.record_name());
+        EXPECT_TRUE(f.drives.delete_file(f.record_name().c_str(), error));
+        // Deleting the next match and adding new ones on the host as well.
+        write_file(f.folder / ("N" + std::to_string(added++) + ".TXT"));
+        ok = f.drives.find_next(f.area(), error);
+    }
+    EXPECT_EQ(seen, expected);
+    EXPECT_EQ(error, no_more_files);
+    // The next search reads the folder afresh.
+    EXPECT_EQ(f.names("*.TXT").size(), 30u);
+}
+
+TEST(HostFolder, FindNextContinuesTheSearchInTheCurrentArea) {
+    DriveFixture f;
+    for (const char* name : {"A.TXT", "B.TXT", "C.TXT", "X.DAT", "Y.DAT"})
+        write_file(f.folder / name);
+    uint8_t other[128] = {};
+    const auto other_name = [&] {
+        return std::string(reinterpret_cast<char*>(other + find_record::name));
+    };
+    uint16_t error = 0;
+    ASSERT_TRUE(f.drives.find_first("*.TXT", 0, f.area(), error));
+    ASSERT_TRUE(f.drives.find_first("*.DAT", 0, far_from_near(other), error));
+    ASSERT_TRUE(f.drives.find_next(f.area(), error));
+    EXPECT_EQ(f.record_name(), "B.TXT");
+    ASSERT_TRUE(f.drives.find_next(far_from_near(other), error));
+    EXPECT_EQ(other_name(), "Y.DAT");
+    ASSERT_TRUE(f.drives.find_next(f.area(), error));
+    EXPECT_EQ(f.record_name(), "C.TXT");
+    EXPECT_FALSE(f.drives.find_next(f.area(), error));
+    EXPECT_EQ(error, no_more_files);
+    EXPECT_FALSE(f.drives.find_next(far_from_near(other), error));
+    // A transfer area that holds no search finds nothing.
+    uint8_t blank[128] = {};
+    EXPECT_FALSE(f.drives.find_next(far_from_near(blank), error));
+    EXPECT_EQ(error, no_more_files);
+}
+
+TEST(HostFolder, SearchInUseOutlivesManyOthers) {
+    DriveFixture f;
+    for (const char* name : {"A.TXT", "B.TXT", "C.TXT"}) write_file(f.folder / name);
+    uint16_t error = 0;
+    ASSERT_TRUE(f.drives.find_first("*.TXT", 0, f.area(), error));
+    // Searches opened between its steps, as the probes of a rename into a
+    // folder are, end before it: all but one of the places are theirs.
+    for (const char* expected : {"B.TXT", "C.TXT"}) {
+        for (size_t i = 0; i + 1 < emulated::Drives::max_open_searches; ++i) {
+            uint8_t probe[128] = {};
+            ASSERT_TRUE(f.drives.find_first("*.*", 0, far_from_near(probe), error));
+        }
+        ASSERT_TRUE(f.drives.find_next(f.area(), error));
+        EXPECT_EQ(f.record_name(), expected);
+    }
+}
+
+TEST(HostFolder, LeastRecentlyUsedSearchEndsWhenTooManyAreOpen) {
+    DriveFixture f;
+    write_file(f.folder / "A.TXT");
+    write_file(f.folder / "B.TXT");
+    uint16_t error = 0;
+    ASSERT_TRUE(f.drives.find_first("*.TXT", 0, f.area(), error));
+    std::vector<std::array<uint8_t, 128>> areas(emulated::Drives::max_open_searches);
+    for (auto& area : areas)
+        ASSERT_TRUE(f.drives.find_first("*.*", 0, far_from_near(area.data()), error));
+    EXPECT_FALSE(f.drives.find_next(f.area(), error));
+    EXPECT_TRUE(f.drives.find_next(far_from_near(areas.back().data()), error));
+}
+
+TEST(HostFolder, CurrentDirectoryPerDrive) {
+    DriveFixture f;
+    fs::create_directories(f.folder / "cur" / "sub");
+    write_file(f.folder / "cur" / "sub" / "X.DAT");
+    write_file(f.folder / "ROOT.TXT");
+    uint16_t error = 0;
+    ASSERT_TRUE(f.drives.change_directory("\\CUR", error));
+    std::string directory;
+    ASSERT_TRUE(f.drives.current_directory(0, directory, error));
+    EXPECT_EQ(directory, "CUR");
+    EXPECT_EQ(f.names("SUB\\*.*"), (Names{"X.DAT"}));
+    EXPECT_EQ(f.names("..\\*.*"), (Names{"ROOT.TXT"}));
+    EXPECT_EQ(f.drives.current_host_directory(), fs::canonical(f.folder / "cur").string());
+    ASSERT_TRUE(f.drives.change_directory("sub", error));
+    ASSERT_TRUE(f.drives.current_directory(3, directory, error));
+    EXPECT_EQ(directory, "CUR\\SUB");
+    EXPECT_FALSE(f.drives.change_directory("X.DAT", error));
+    EXPECT_EQ(error, path_not_found);
+    ASSERT_TRUE(f.drives.change_directory("..\\..", error));
+    ASSERT_TRUE(f.drives.current_directory(0, directory, error));
+    EXPECT_EQ(directory, "");
+}
+
+TEST(HostFolder, ProgramsResolveToHostFilesAndBuiltins) {
+    DriveFixture f;
+    fs::create_directory(f.folder / "bin");
+    write_file(f.folder / "bin" / "tool.exe");
+    f.drives.add_builtin_file("command.com");
+    const emulated::ExecTarget host = f.drives.resolve_program("C:\\BIN\\TOOL.EXE");
+    EXPECT_EQ(host.kind, emulated::ExecTarget::Kind::host_file);
+    EXPECT_EQ(host.host_path, (fs::canonical(f.folder) / "bin" / "tool.exe").string());
+    const emulated::ExecTarget builtin = f.drives.resolve_program("z:\\command.com");
+    EXPECT_EQ(builtin.kind, emulated::ExecTarget::Kind::builtin);
+    EXPECT_EQ(builtin.builtin_name, "COMMAND.COM");
+    struct Missing {
+        const char* path;
+        uint16_t error;
+    };
+    for (const Missing& m :
+         {Missing{"NOPE.COM", file_not_found}, Missing{"NODIR\\X.COM", path_not_found},
+          Missing{"BIN", access_denied}, Missing{"Q:\\X.COM", path_not_found}}) {
+        const emulated::ExecTarget target = f.drives.resolve_program(m.path);
+        EXPECT_EQ(target.kind, emulated::ExecTarget::Kind::none) << m.path;
+        EXPECT_EQ(target.error, m.error) << m.path;
+    }
+}
+
+TEST(BuiltinDrive, ListsItsFilesAndRefusesChanges) {
+    DriveFixture f;
+    f.drives.add_builtin_file("COMMAND.COM", 1234);
+    f.drives.add_builtin_file("more.com");
+    EXPECT_EQ(f.find_all("Z:\\*.*", 0),
+              (std::vector<Found>{{"COMMAND.COM", attribute::read_only}, {"MORE.COM", 0x01}}));
+    uint16_t error = 0;
+    EXPECT_FALSE(f.drives.delete_file("Z:\\COMMAND.COM", error));
+    EXPECT_EQ(error, access_denied);
+    EXPECT_FALSE(f.drives.rename_file("Z:\\COMMAND.COM", "Z:\\X.COM", error));
+    EXPECT_EQ(error, access_denied);
+    EXPECT_FALSE(f.drives.rename_file("Z:\\COMMAND.COM", "C:\\X.COM", error));
+    EXPECT_EQ(error, not_same_device);
+    f.drives.select_drive(25);
+    EXPECT_EQ(f.drives.current_drive(), 25);
+    EXPECT_EQ(f.drives.current_host_directory(), "");
+    f.drives.select_drive(7);  // H: is not there
+    EXPECT_EQ(f.drives.current_drive(), 25);
+}
+
+}  // namespace
+}  // namespace platform::host
