@@ -4,7 +4,6 @@
 # then extracts the package's files from the archive into one folder.
 set -eu
 
-archive=./vortalin.exe
 target=QUORLIX
 marker=$(printf '\377')
 
@@ -14,8 +13,19 @@ if [ "$#" -ne 1 ] || [ "$1" != "$marker" ]; then
     exit 2
 fi
 
-if [ ! -f "$archive" ]; then
-    echo "qrxsetup: $archive not found in the current directory; nothing installed." >&2
+# DOS names are case-insensitive, and the installer's rename writes the name
+# in upper case: take the one file that is vortalin.exe in any case.
+archive=
+for candidate in ./[vV][oO][rR][tT][aA][lL][iI][nN].[eE][xX][eE]; do
+    [ -f "$candidate" ] || continue
+    if [ -n "$archive" ]; then
+        echo "qrxsetup: more than one vortalin.exe in the current directory; nothing installed." >&2
+        exit 1
+    fi
+    archive=$candidate
+done
+if [ -z "$archive" ]; then
+    echo "qrxsetup: vortalin.exe not found in the current directory; nothing installed." >&2
     exit 1
 fi
 

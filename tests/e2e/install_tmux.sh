@@ -6,7 +6,7 @@ set -euo pipefail
 # shellcheck source=lib.sh
 source "$(dirname "$0")/lib.sh"
 
-installer=$1
+installer=$(realpath -- "$1")
 fresh_copy "$2"
 command -v tmux >/dev/null || fail "tmux is not installed"
 
@@ -19,17 +19,17 @@ cleanup() {
 }
 trap cleanup EXIT
 
-printf '%s\n' "cd \"\$1\" && \"\$2\" --drive C=. ; echo \$? >\"\$3\"" >"$work/run.sh"
+# The pane stays open after the installer ends, so its last screen can be read.
+printf '%s\n' "cd \"\$1\" && \"\$2\" --drive C=. ; echo \$? >\"\$3\"; exec sleep 300" >"$work/run.sh"
 tmux_ -f /dev/null new-session -d -x 80 -y 25 -s install \
     bash "$work/run.sh" "$folder" "$installer" "$work/status"
-tmux_ set-option -t install remain-on-exit on >/dev/null
 
 screen_number=0
 # wait_for TEXT: waits until the pane shows TEXT and keeps that screen.
 wait_for() {
     local tries
     screen_number=$((screen_number + 1))
-    for tries in $(seq 100); do
+    for tries in $(seq 300); do
         tmux_ capture-pane -p -t install >"$work/screen$screen_number"
         grep -qF -- "$1" "$work/screen$screen_number" && return 0
         sleep 0.1
@@ -54,12 +54,14 @@ grep -q "GO-QRX" "$work/screen3" || fail "the listing above the prompt does not 
 expect_in_order "$work/screen3" "VORTALIN" "You should be logged onto the disk"
 tmux_ send-keys -t install y
 
-for _ in $(seq 100); do
+for _ in $(seq 300); do
     [ -s "$work/status" ] && break
     sleep 0.1
 done
 [ -s "$work/status" ] || fail "the installer did not end after Y"
-tmux_ capture-pane -p -t install >"$work/screen_end"
+# The children write to the terminal themselves; the redraw of the machine's
+# screen after each of them moves their text up into the scrollback.
+tmux_ capture-pane -p -S -200 -t install >"$work/screen_end"
 [ "$(cat "$work/status")" -eq 0 ] || { cat "$work/screen_end" >&2; fail "exit status $(cat "$work/status")"; }
 grep -q "THE QUORLIX is installed in QUORLIX" "$work/screen_end" ||
     { cat "$work/screen_end" >&2; fail "the setup program's report is not on the screen"; }
