@@ -117,7 +117,13 @@ bool Loader::load_and_execute(Machine& machine, const char* path, ExecBlock& blo
             return false;
         case ExecTarget::Kind::builtin: {
             const BuiltinProgram* program = find_builtin(target.builtin_name);
-            if (program == nullptr || program->entry == nullptr) {
+            // Z: holds built-in programs only: a name the loader does not
+            // know is no file there.
+            if (program == nullptr) {
+                error = exec_error::file_not_found;
+                return false;
+            }
+            if (program->entry == nullptr) {
                 error = exec_error::invalid_format;
                 return false;
             }

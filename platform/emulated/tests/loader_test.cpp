@@ -1,0 +1,176 @@
+#include "platform/emulated/loader.hpp"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "platform/emulated/machine.hpp"
+
+namespace platform::emulated {
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(SplitTailArguments, SplitsAtBlanksAndTabsOnly) {
+    struct Case {
+        std::string tail;
+        std::vector<std::string> arguments;
+    };
+    const Case cases[] = {
+        {"", {}},
+        {"  \t ", {}},
+        {" qrxsetup.exe", {"qrxsetup.exe"}},
+        {" \xFF", {"\xFF"}},
+        {"a\tb  c", {"a", "b", "c"}},
+        {" \"x y\" 'z';w,v", {"\"x", "y\"", "'z';w,v"}},
+        {"$HOME *.* a|b", {"$HOME", "*.*", "a|b"}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(split_tail_arguments(c.tail), c.arguments) << c.tail;
+}
+
+TEST(HostReturnWord, ExitStatusOrSignalAsCriticalErrorEnd) {
+    struct Case {
+        HostExit exit;
+        uint16_t word;
+    };
+    const Case cases[] = {
+        {{true, 0, false, 0}, 0x0000},
+        {{true, 0, false, 7}, 0x0007},
+        {{true, 0, false, 255}, 0x00FF},
+        {{true, 0, true, SIGTERM}, 0x0200 | SIGTERM},
+        {{true, 0, true, SIGKILL}, 0x0200 | SIGKILL},
+    };
+    for (const Case& c : cases) EXPECT_EQ(host_return_word(c.exit), c.word);
+}
+
+TEST(IsHostExecutable, NeedsExecuteBitAndElfOrScript) {
+    std::string pattern = (fs::temp_directory_path() / "loader-XXXXXX").string();
+    const fs::path folder = mkdtemp(pattern.data());
+    const auto file = [&](const char* name, const std::string& bytes, bool executable) {
+        std::ofstream(folder / name, std::ios::binary) << bytes;
+        fs::permissions(folder / name, executable ? fs::perms::owner_all
+                                                  : fs::perms::owner_read | fs::perms::owner_write);
+        return (folder / name).string();
+    };
+    EXPECT_TRUE(is_host_executable(file("script", "#!/bin/sh\n", true)));
+    EXPECT_TRUE(is_host_executable(file("elf",
+                                        std::string("\x7F"
+                                                    "ELF\x02\x01",
+                                                    6),
+                                        true)));
+    EXPECT_FALSE(is_host_executable(file("plain", "#!/bin/sh\n", false)));
+    EXPECT_FALSE(is_host_executable(file("dos", "MZ\x90\x00", true)));
+    EXPECT_FALSE(is_host_executable(file("short", "#", true)));
+    EXPECT_FALSE(is_host_executable(file("empty", "", true)));
+    fs::create_directory(folder / "dir");
+    EXPECT_FALSE(is_host_executable((folder / "dir").string()));
+    EXPECT_FALSE(is_host_executable((folder / "missing").string()));
+    fs::remove_all(folder);
+}
+
+// What a built-in child found in its program segment prefix.
+struct ProbeRecord {
+    std::string tail;
+    std::string first_fcb;
+    std::string second_fcb;
+    std::string environment;
+    bool own_transfer_area = false;
+    uint16_t parent_psp = 0;
+};
+
+void probe_entry(Dos& dos) {
+    auto& machine = static_cast<Machine&>(dos);
+    auto& record = *static_cast<ProbeRecord*>(machine.program_data());
+    const uint16_t psp = machine.program_layout().psp_segment;
+    const uint8_t* base = machine.memory().base() + psp * 16u;
+    record.tail.assign(reinterpret_cast<const char*>(base + 0x80), base[0x80] + 2u);
+    record.first_fcb.assign(reinterpret_cast<const char*>(base + 0x5C), 16);
+    record.second_fcb.assign(reinterpret_cast<const char*>(base + 0x6C), 16);
+    record.environment = machine.environment_strings(machine.memory().word(psp, 0x2C));
+    record.own_transfer_area =
+        far_equal(machine.get_transfer_address(), machine.far_address(psp, 0x80));
+    record.parent_psp = machine.memory().word(psp, 0x16);
+    dos.end_program(0x2A);
+}
+
+class BuiltinChildTest : public ::testing::Test {
+  protected:
+    BuiltinChildTest() : machine(config()) {
+        machine.loader().add_builtin({"PROBE.COM", probe_entry, 0x20});
+        machine.drives().add_builtin_file("PROBE.COM");
+        machine.attach_program_data(probe_entry, &record);
+        machine.boot("");
+        const ProgramLayout layout = machine.program_layout();
+        machine.resize_memory(layout.psp_segment, static_cast<uint16_t>(layout.stack_segment -
+                                                                        layout.psp_segment + 0x60));
+        parent_psp = layout.psp_segment;
+    }
+    static MachineConfig config() {
+        MachineConfig c;
+        c.environment = {{"PATH", "Z:\\"}, {"COMSPEC", "Z:\\COMMAND.COM"}, {"X", "1"}};
+        return c;
+    }
+
+    Machine machine;
+    ProbeRecord record;
+    uint16_t parent_psp = 0;
+};
+
+TEST_F(BuiltinChildTest, ChildGetsTailFcbsEnvironmentAndTransferAreaOfItsOwn) {
+    uint8_t tail[] = {4, ' ', 'a', ' ', 'b', 0x0D};
+    uint8_t first[37] = {1, 'F', 'O', 'O', ' ', ' ', ' ', ' ', ' ', 'B', 'A', 'R'};
+    uint8_t second[37] = {0, 'B', 'A', 'Z', ' ', ' ', ' ', ' ', ' ', 'Q', ' ', ' '};
+    uint8_t parent_area[128] = {};
+    const FarPtr parent_dta = far_from_near(parent_area);
+    machine.set_transfer_address(parent_dta);
+    ExecBlock block{machine.memory().word(parent_psp, 0x2C), far_from_near(tail),
+                    far_from_near(first), far_from_near(second)};
+    SavedStack stack{};
+
+    ASSERT_TRUE(machine.load_and_execute("Z:\\PROBE.COM", block, stack));
+    EXPECT_EQ(record.tail, std::string(" a b\r", 5).insert(0, 1, '\x04'));
+    EXPECT_EQ(record.first_fcb, std::string(reinterpret_cast<char*>(first), 16));
+    EXPECT_EQ(record.second_fcb, std::string(reinterpret_cast<char*>(second), 16));
+    EXPECT_EQ(record.environment, std::string("PATH=Z:\\\0COMSPEC=Z:\\COMMAND.COM\0X=1\0", 36));
+    EXPECT_TRUE(record.own_transfer_area);
+    EXPECT_EQ(record.parent_psp, parent_psp);
+
+    // Back in the parent: its prefix and transfer area, and the child's word once.
+    EXPECT_EQ(machine.program_layout().psp_segment, parent_psp);
+    EXPECT_TRUE(far_equal(machine.get_transfer_address(), parent_dta));
+    EXPECT_EQ(machine.child_return_code(), 0x002A);
+    EXPECT_EQ(machine.child_return_code(), 0x0000);
+}
+
+TEST_F(BuiltinChildTest, FailuresGiveDosErrorCodes) {
+    uint8_t tail[] = {0, 0x0D};
+    ExecBlock block{0, far_from_near(tail), {}, {}};
+    SavedStack stack{};
+    struct Case {
+        const char* path;
+        const char* error;
+    };
+    for (const Case& c : {Case{"Z:\\NOSUCH.COM", "AX=0002h"}, Case{"Q:\\PROBE.COM", "AX=0003h"}}) {
+        EXPECT_FALSE(machine.load_and_execute(c.path, block, stack));
+        EXPECT_NE(machine.trace().lines().back().find(c.error), std::string::npos)
+            << machine.trace().lines().back();
+    }
+}
+
+TEST(BuiltinChild, ParentOwningAllMemoryCannotLoad) {
+    Machine machine({});
+    machine.boot("");
+    uint8_t tail[] = {0, 0x0D};
+    ExecBlock block{0, far_from_near(tail), {}, {}};
+    SavedStack stack{};
+    EXPECT_FALSE(machine.load_and_execute("Z:\\COMMAND.COM", block, stack));
+    EXPECT_NE(machine.trace().lines().back().find("AX=0008h"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace platform::emulated
