@@ -1,0 +1,153 @@
+// DOS paths of any bytes against a real host folder mounted as C:. The
+// folder holds a file, a directory, and symbolic links to a folder and a
+// file beside it; no service may ever see, change or run anything outside
+// the mounted folder. Input: a list of operations, each an operation byte,
+// an attribute byte and two NUL-ended paths.
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "fuzz_support.hpp"
+#include "platform/emulated/drives.hpp"
+#include "platform/host/host_folder.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+using platform::emulated::DosDirectory;
+using platform::emulated::DosPath;
+using platform::emulated::Drives;
+
+constexpr uint8_t drive_c = 2;
+constexpr size_t most_operations = 16;
+
+std::string read_file(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// Every entry below `folder`, links not followed, with each file's content.
+std::string snapshot(const fs::path& folder) {
+    std::string text;
+    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+        text += entry.path().string() + '\n';
+        if (entry.is_regular_file() && !entry.is_symlink()) text += read_file(entry.path());
+    }
+    return text;
+}
+
+struct Folders {
+    fs::path root;
+    fs::path inside;
+    fs::path outside;
+    std::string outside_before;
+
+    Folders() {
+        std::string pattern = (fs::temp_directory_path() / "quorlix-fuzz-XXXXXX").string();
+        root = mkdtemp(pattern.data());
+        inside = root / "inside";
+        outside = root / "outside";
+        fs::create_directories(outside / "deep");
+        std::ofstream(outside / "secret.txt") << "secret";
+        std::ofstream(outside / "deep" / "x.txt") << "deep";
+        outside_before = snapshot(outside);
+    }
+    ~Folders() { fs::remove_all(root); }
+
+    void fill_inside() {
+        fs::remove_all(inside);
+        fs::create_directories(inside / "sub");
+        std::ofstream(inside / "file.txt") << "file";
+        std::ofstream(inside / "sub" / "x.dat") << "x";
+        fs::create_directory_symlink("../outside", inside / "out");
+        fs::create_symlink("../outside/secret.txt", inside / "secret.txt");
+        fs::create_directory_symlink("..", inside / "sub" / "up");
+    }
+};
+
+void check_resolution(const std::string& path) {
+    const DosDirectory current{"SUB"};
+    DosPath resolved;
+    uint16_t error = 0;
+    if (!platform::emulated::resolve_dos_path(path.c_str(), drive_c, current, resolved, error))
+        return;
+    FUZZ_CHECK(resolved.drive < 26);
+    for (const std::string& component : resolved.directory) {
+        std::string canonical;
+        FUZZ_CHECK(component != "." && component != "..");
+        FUZZ_CHECK(platform::emulated::canonical_dos_name(component, canonical));
+        FUZZ_CHECK(canonical == component);
+    }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* input, size_t size) {
+    static Folders folders;
+    folders.fill_inside();
+    std::string error_text;
+    std::vector<platform::emulated::DriveMount> mounts;
+    mounts.emplace_back('C', folders.inside.string(),
+                        platform::host::HostFolder::open(folders.inside.string(), error_text));
+    Drives drives(mounts);
+    drives.select_drive(drive_c);
+    uint8_t dta[128] = {};
+    const platform::FarPtr area = platform::far_from_near(dta);
+
+    fuzz::Fields fields(input, size);
+    for (size_t i = 0; i < most_operations; ++i) {
+        const uint8_t operation = fields.next_byte();
+        const uint8_t attributes = fields.next_byte();
+        const std::string first = fields.next();
+        const std::string second = fields.next();
+        if (first.empty() && second.empty() && operation == 0) break;
+        const auto path = fuzz::exact_copy(first);
+        const auto other = fuzz::exact_copy(second);
+        check_resolution(first);
+        uint16_t error = 0;
+        switch (operation % 6) {
+            case 0:
+                if (drives.find_first(path.get(), attributes, area, error)) {
+                    while (drives.find_next(area, error)) {
+                    }
+                }
+                break;
+            case 1: {
+                const platform::emulated::ExecTarget target = drives.resolve_program(path.get());
+                if (target.kind == platform::emulated::ExecTarget::Kind::host_file) {
+                    const std::string prefix = folders.inside.string() + '/';
+                    FUZZ_CHECK(target.host_path.rfind(prefix, 0) == 0);
+                    FUZZ_CHECK(!fs::is_symlink(target.host_path));
+                }
+                break;
+            }
+            case 2:
+                drives.change_directory(path.get(), error);
+                break;
+            case 3:
+                drives.delete_file(path.get(), error);
+                break;
+            case 4:
+                drives.rename_file(path.get(), other.get(), error);
+                break;
+            default: {
+                std::string directory;
+                drives.change_directory(path.get(), error);
+                drives.current_directory(0, directory, error);
+                break;
+            }
+        }
+        FUZZ_CHECK(snapshot(folders.outside) == folders.outside_before);
+        FUZZ_CHECK(fs::is_symlink(folders.inside / "out"));
+        FUZZ_CHECK(fs::is_symlink(folders.inside / "secret.txt"));
+    }
+    // Nothing appeared beside the two folders.
+    size_t entries = 0;
+    for (const auto& entry : fs::directory_iterator(folders.root)) {
+        (void)entry;
+        ++entries;
+    }
+    FUZZ_CHECK(entries == 2);
+    return 0;
+}
