@@ -3,7 +3,7 @@
 # written with --screens, on a fresh copy of the demo folder.
 #   install_redirected.sh QUORLIX_INSTALL DEMO_FOLDER
 set -euo pipefail
-# shellcheck source=lib.sh
+# shellcheck source-path=SCRIPTDIR source=lib.sh
 source "$(dirname "$0")/lib.sh"
 
 installer=$1

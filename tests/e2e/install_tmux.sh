@@ -3,7 +3,7 @@
 # demo folder, keys typed with send-keys, each screen read with capture-pane.
 #   install_tmux.sh QUORLIX_INSTALL DEMO_FOLDER
 set -euo pipefail
-# shellcheck source=lib.sh
+# shellcheck source-path=SCRIPTDIR source=lib.sh
 source "$(dirname "$0")/lib.sh"
 
 installer=$(realpath -- "$1")
@@ -27,9 +27,8 @@ tmux_ -f /dev/null new-session -d -x 80 -y 25 -s install \
 screen_number=0
 # wait_for TEXT: waits until the pane shows TEXT and keeps that screen.
 wait_for() {
-    local tries
     screen_number=$((screen_number + 1))
-    for tries in $(seq 300); do
+    for _ in $(seq 300); do
         tmux_ capture-pane -p -t install >"$work/screen$screen_number"
         grep -qF -- "$1" "$work/screen$screen_number" && return 0
         sleep 0.1

@@ -38,7 +38,7 @@ check_installed() {
     archive=$(find_name "$dir" vortalin.exe)
     [ -n "$archive" ] || fail "vortalin.095 was not renamed to vortalin.exe"
     setup=$(find_name "$dir" qrxsetup.exe)
-    [ -n "$setup" ] && [ -x "$setup" ] || fail "qrxsetup.exe was not extracted with its execute bit"
+    { [ -n "$setup" ] && [ -x "$setup" ]; } || fail "qrxsetup.exe was not extracted with its execute bit"
     [ -d "$dir/QUORLIX" ] || fail "no QUORLIX folder"
     for name in QRX.EXE PLN.EXE MAINDATA.QRX REFTABLE.RTX README.DOC MANUAL.DOC ORDER.DOC; do
         [ -f "$dir/QUORLIX/$name" ] || fail "QUORLIX/$name is missing"
