@@ -1,0 +1,40 @@
+#!/bin/bash
+# quorlix-command as a user runs it on a real folder: "/C dir/w" lists it,
+# "/C del" and "/C ren" change it, a host script on the drive runs with its
+# tail as arguments and its exit status comes back.
+#   command_folder.sh QUORLIX_COMMAND
+set -euo pipefail
+
+program=$(realpath "$1")
+fail() {
+    echo "FAIL: $*" >&2
+    exit 1
+}
+work=$(mktemp -d)
+trap 'rm -rf -- "$work"' EXIT
+cd "$work"
+printf 'text' >readme.txt
+printf 'archive' >vortalin.095
+printf 'old' >go-qrx.exe
+mkdir subdir
+printf '#!/bin/sh\nprintf "[%%s]" "$@" > args.txt\nexit 5\n' >tool.com
+chmod +x tool.com
+
+"$program" --screens screens.txt /C dir/w </dev/null || fail "dir/w ended with status $?"
+for name in README.TXT VORTALIN.095 GO-QRX.EXE '\[SUBDIR\]' 'file(s)' 'bytes free'; do
+    grep -q "$name" screens.txt || fail "dir/w does not show $name"
+done
+
+"$program" /C del go-qrx.exe </dev/null
+[[ ! -e go-qrx.exe ]] || fail "del left go-qrx.exe"
+"$program" /C ren vortalin.095 vortalin.exe </dev/null
+[[ -e vortalin.exe || -e VORTALIN.EXE ]] || fail "ren did not rename vortalin.095"
+
+status=0
+"$program" /C tool one "t w" </dev/null || status=$?
+[[ $status -eq 5 ]] || fail "tool's exit status came back as $status"
+[[ $(cat args.txt) == '[one][t][w]' ]] || fail "tool got $(cat args.txt)"
+
+"$program" --screens missing.txt /C nosuch </dev/null || true
+grep -q "Bad command or file name" missing.txt || fail "no message for a missing program"
+echo "PASS"
