@@ -24,4 +24,14 @@ grep -q "GO-QRX" "$work/screens" || fail "the listing does not show GO-QRX.EXE"
 grep -q "README" "$work/screens" || fail "the listing does not show README.QRX"
 cat "$work/output" "$work/screens" | grep -q "THE QUORLIX is installed in QUORLIX" ||
     fail "the setup program did not report the installation"
+
+# Again on the installed folder: nothing left to rename, the archive that is
+# there runs again (it declines to replace the setup program without a
+# terminal to ask on), and the setup program installs once more.
+status=0
+"$installer" --drive "C=$folder" <"$work/keys" >"$work/output2" 2>&1 || status=$?
+[ "$status" -eq 0 ] || { cat "$work/output2" >&2; fail "second run: exit status $status, not 0"; }
+check_installed "$folder"
+grep -q "THE QUORLIX is installed in QUORLIX" "$work/output2" ||
+    fail "the second run's setup program did not report the installation"
 echo "PASS"
