@@ -62,7 +62,7 @@ TEST(DosName, MatchesOnTheElevenByteForm) {
         {"*.TXT", "A.TXT", true},    {"*.TXT", "HID.TXT", true}, {"*.TXT", "README", false},
         {"*", "README", true},       {"*", "A.TXT", false},      {"*.*", "README", true},
         {"ZZ?", "ZZ", true},         {"ZZ?", "ZZA", true},       {"ZZ?", "ZZAB", false},
-        {"A?C.*", "AC", false},       {"a.txt", "A.TXT", true},   {"*.*", "..", true},
+        {"A?C.*", "AC", false},      {"a.txt", "A.TXT", true},   {"*.*", "..", true},
         {"?????.???", "AB.C", true}, {"NOPE*", "NOP", false},
     };
     for (const Case& c : cases) {
