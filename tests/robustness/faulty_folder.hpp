@@ -1,0 +1,85 @@
+// A drive folder that stands between the emulated PC and a real host folder
+// and lets a test break it: a service that fails with a DOS error code from
+// some call on, and actions of "someone else" that run on the host just
+// before a delete or a rename reaches it.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/emulated/drive_folder.hpp"
+
+namespace robustness {
+
+enum class Service { list, find, remove, rename };
+
+class FaultyFolder final : public platform::emulated::DriveFolder {
+  public:
+    explicit FaultyFolder(std::shared_ptr<platform::emulated::DriveFolder> inner)
+        : inner_(std::move(inner)) {}
+
+    // From call number `from_call` (counted from 0) of `service` on, the call
+    // fails with `error` and never reaches the host.
+    void fail(Service service, uint16_t error, int from_call = 0) {
+        faults_.push_back({service, error, from_call});
+    }
+
+    std::function<void(const std::string& name)> before_remove;
+    std::function<void(const std::string& name, const std::string& new_name)> before_rename;
+
+    bool list(const platform::emulated::DosDirectory& directory,
+              std::vector<platform::emulated::FolderEntry>& entries, uint16_t& error) override {
+        if (injected(Service::list, error)) return false;
+        return inner_->list(directory, entries, error);
+    }
+    bool find(const platform::emulated::DosDirectory& directory, const std::string& name,
+              platform::emulated::FolderEntry& entry, uint16_t& error) override {
+        if (injected(Service::find, error)) return false;
+        return inner_->find(directory, name, entry, error);
+    }
+    bool remove(const platform::emulated::DosDirectory& directory, const std::string& name,
+                uint16_t& error) override {
+        if (before_remove) before_remove(name);
+        if (injected(Service::remove, error)) return false;
+        return inner_->remove(directory, name, error);
+    }
+    bool rename(const platform::emulated::DosDirectory& directory, const std::string& name,
+                const platform::emulated::DosDirectory& new_directory, const std::string& new_name,
+                uint16_t& error) override {
+        if (before_rename) before_rename(name, new_name);
+        if (injected(Service::rename, error)) return false;
+        return inner_->rename(directory, name, new_directory, new_name, error);
+    }
+    std::string host_path(const platform::emulated::DosDirectory& directory,
+                          const std::string& name) override {
+        return inner_->host_path(directory, name);
+    }
+    bool free_space(platform::DiskSpace& space) override { return inner_->free_space(space); }
+
+  private:
+    struct Fault {
+        Service service;
+        uint16_t error;
+        int from_call;
+    };
+
+    bool injected(Service service, uint16_t& error) {
+        const int call = calls_[static_cast<int>(service)]++;
+        for (const Fault& fault : faults_) {
+            if (fault.service == service && call >= fault.from_call) {
+                error = fault.error;
+                return true;
+            }
+        }
+        return false;
+    }
+
+    std::shared_ptr<platform::emulated::DriveFolder> inner_;
+    std::vector<Fault> faults_;
+    int calls_[4] = {};
+};
+
+}  // namespace robustness
