@@ -112,7 +112,7 @@ void Session::leave_raw_mode() {
 
 void Session::enter_raw_mode() {
     if (raw_mode_) raw_mode_->resume();
-    if (output_is_terminal_) mirror_.start();
+    if (output_is_terminal_) mirror_.detach(machine_->screen());
 }
 
 }  // namespace platform::host

@@ -108,6 +108,27 @@ void TerminalMirror::start() {
     buffer_ += "\x1b[H\x1b[2J";
     shown_.fill(' ');
     started_ = true;
+    detached_ = false;
+}
+
+void TerminalMirror::detach(const Screen& screen) {
+    buffer_.clear();
+    detached_ = true;
+    cursor_at_detach_ = screen.cursor_row() * Screen::columns + screen.cursor_column();
+}
+
+bool TerminalMirror::unchanged_since_detach(const Screen& screen) const {
+    if (screen.cursor_row() * Screen::columns + screen.cursor_column() != cursor_at_detach_) {
+        return false;
+    }
+    for (int row = 0; row < Screen::rows; ++row) {
+        for (int column = 0; column < Screen::columns; ++column) {
+            if (screen.cell(row, column) != shown_[row * Screen::columns + column]) {
+                return false;
+            }
+        }
+    }
+    return true;
 }
 
 void TerminalMirror::move_to(int row, int column) {
@@ -115,6 +136,10 @@ void TerminalMirror::move_to(int row, int column) {
 }
 
 void TerminalMirror::update(const Screen& screen) {
+    if (detached_) {
+        if (unchanged_since_detach(screen)) return;
+        start();
+    }
     if (!started_) start();
     for (int row = 0; row < Screen::rows; ++row) {
         int first = Screen::columns;
@@ -143,7 +168,7 @@ void TerminalMirror::flush() {
 
 void TerminalMirror::finish(const Screen& screen) {
     update(screen);
-    buffer_ += "\r\n";
+    if (!detached_) buffer_ += "\r\n";
     flush();
 }
 

@@ -109,5 +109,24 @@ TEST(TerminalMirror, RedrawsOnlyWhatChangedAndRingsTheBell) {
     EXPECT_EQ(mirror.pending(), "\x1b[4;11Hx\x1b[4;12H\a\x1b[4;12H");
 }
 
+// A host program's output stands on the terminal after it ends; it must stay
+// there unless the emulated screen has something new to show.
+TEST(TerminalMirror, LeavesAHostProgramsOutputUntilTheScreenChanges) {
+    TerminalMirror mirror(-1);
+    Screen screen(&mirror);
+    mirror.start();
+    screen.teletype('a');
+    mirror.update(screen);
+    mirror.flush();
+
+    mirror.detach(screen);
+    mirror.update(screen);
+    EXPECT_EQ(mirror.pending(), "");
+
+    screen.teletype('b');
+    mirror.update(screen);
+    EXPECT_EQ(mirror.pending(), "\x1b[H\x1b[2J\x1b[1;1Hab\x1b[1;3H");
+}
+
 }  // namespace
 }  // namespace platform::host

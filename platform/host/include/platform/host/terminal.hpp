@@ -51,6 +51,10 @@ class TerminalMirror final : public emulated::ScreenObserver {
 
     // Clears the terminal: from now on it shows the emulated screen.
     void start();
+    // The terminal was handed to a host program, whose output now stands on
+    // it. It is cleared and redrawn only once the emulated screen changes, so
+    // that a program's last words stay visible when nothing follows them.
+    void detach(const emulated::Screen& screen);
     // Draws what changed since the last time into the buffer.
     void update(const emulated::Screen& screen);
     void flush();
@@ -66,12 +70,16 @@ class TerminalMirror final : public emulated::ScreenObserver {
 
   private:
     void move_to(int row, int column);
+    bool unchanged_since_detach(const emulated::Screen& screen) const;
 
     int fd_;
     std::string buffer_;
     // What the terminal shows, as code page 437 bytes.
     std::array<uint8_t, emulated::Screen::rows * emulated::Screen::columns> shown_{};
     bool started_ = false;
+    bool detached_ = false;
+    // The emulated cursor when the terminal was handed over, as row * columns + column.
+    int cursor_at_detach_ = 0;
 };
 
 // Writes all of `text` to `fd`, retrying after signals and short writes.
