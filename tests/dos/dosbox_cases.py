@@ -422,6 +422,13 @@ CASES.update({f"arguments_{name}": (lambda f, n=name: case_arguments(f, n))
 LINUX_CASES = {"screens_match_linux": case_screens_match_linux}
 
 
+# The installer's runtime on DOS: file commands and command runner --------
+# Their cases live in runtime_cases.py, which takes this module as its harness.
+import runtime_cases  # noqa: E402
+
+CASES.update(runtime_cases.cases(sys.modules[__name__]))
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__,
                                      formatter_class=argparse.RawDescriptionHelpFormatter)

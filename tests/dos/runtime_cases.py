@@ -1,0 +1,353 @@
+"""DOSBox cases of the installer's runtime on DOS: the file commands through
+FILECMD.COM, the command runner through RUNNER.COM with CHILD.COM as the
+program it starts. Both probes log every file, drive and program service they
+make (see recording_dos.hpp); the cases compare those logs line by line.
+
+dosbox_cases.py imports this module and hands itself in as `harness`, so that
+its folder, checks and failures are the ones these cases use.
+
+Files with DOS attributes live on a FAT floppy image made with mtools
+(Debian package mtools), since DOSBox keeps no hidden or read-only attribute
+on a mounted host folder.
+"""
+
+import difflib
+import os
+import subprocess
+from functools import partial
+
+FOUND = "20"  # the attribute byte DOSBox reports for an ordinary file
+FOLDER_DRIVE = "D"
+IMAGE_DRIVE = "A"
+
+
+def log_blocks(text):
+    """The probe log as a list of blocks, one per run: the header line
+    ("> ...") and the lines up to the next header."""
+    blocks = []
+    for line in text.split("\r\n"):
+        if line.startswith("> "):
+            blocks.append([line])
+        elif line:
+            blocks[-1].append(line)
+    return blocks
+
+
+def compare_blocks(h, got, wanted, what):
+    h.check(len(got) == len(wanted), f"{what}: {len(got)} runs logged, not {len(wanted)}:\n" +
+            "\n".join("\n".join(block) for block in got))
+    for got_block, wanted_block in zip(got, wanted):
+        if got_block != wanted_block:
+            difference = difflib.unified_diff(wanted_block, got_block, "expected", "DOSBox",
+                                                lineterm="")
+            raise h.CaseFailure(f"{what}, {wanted_block[0]}:\n" + "\n".join(difference))
+
+
+def run_probe(h, folder, program, setup, runs, log_name):
+    """Runs `program` once for each argument text of `runs` after the batch
+    lines `setup`; gives the log's blocks."""
+    folder.add_program(program)
+    commands = list(setup) + [b"C:\\" + program.encode() + b" " + run for run in runs]
+    folder.run(commands + ["c:", "cd \\"])
+    return log_blocks(folder.read(log_name).decode("latin-1"))
+
+
+# A FAT image -----------------------------------------------------------------
+
+def mtools(h, *arguments):
+    environment = dict(os.environ, MTOOLS_SKIP_CHECK="1", MTOOLSRC="/dev/null")
+    try:
+        result = subprocess.run(list(arguments), env=environment, stdout=subprocess.PIPE,
+                                stderr=subprocess.STDOUT, check=False)
+    except FileNotFoundError as missing:
+        raise h.CaseFailure("mtools is not installed: the DOS tests with file attributes "
+                            "need the Debian package mtools") from missing
+    h.check(result.returncode == 0, f"{arguments[0]} failed: {result.stdout.decode()}")
+    return result.stdout.decode("latin-1")
+
+
+def make_image(h, folder, entries):
+    """A 1.44 MB FAT floppy image DISK.IMG in the case folder. `entries`:
+    (DOS path, content or None for a directory, mattrib flags or "")."""
+    image = str(folder.path / "DISK.IMG")
+    mtools(h, "mformat", "-i", image, "-C", "-f", "1440", "::")
+    source = folder.path / "image-file"
+    for path, content, flags in entries:
+        target = "::/" + path.replace("\\", "/")
+        if content is None:
+            mtools(h, "mmd", "-i", image, target)
+        else:
+            source.write_bytes(content)
+            mtools(h, "mcopy", "-i", image, str(source), target)
+        for flag in flags.split():
+            mtools(h, "mattrib", "-i", image, flag, target)
+    source.unlink()
+    return image
+
+
+def image_names(h, image, directory):
+    """The names in a directory of the image, hidden and system ones too."""
+    listing = mtools(h, "mdir", "-i", image, "-a", "-b", "::/" + directory.replace("\\", "/"))
+    return sorted(line.rstrip("/").rsplit("/", 1)[-1].upper() for line in listing.splitlines()
+                  if line.strip() and not line.rstrip().endswith(("/.", "/..")))
+
+
+def make_tree(root, entries):
+    """The same entries as host files under `root` (attributes left out)."""
+    for path, content, _ in entries:
+        target = root / path.replace("\\", "/")
+        if content is None:
+            target.mkdir(parents=True)
+        else:
+            target.write_bytes(content)
+
+
+def mount_tree(folder, entries):
+    """Batch lines that mount a host folder of `entries` as D:."""
+    tree = folder.path / "TREE"
+    tree.mkdir()
+    make_tree(tree, entries)
+    return [f'mount {FOLDER_DRIVE.lower()} "{tree}"', f"{FOLDER_DRIVE}:"], tree
+
+
+def mount_image(h, folder, entries):
+    image = make_image(h, folder, entries)
+    return [f"imgmount {IMAGE_DRIVE.lower()} DISK.IMG -t floppy", f"{IMAGE_DRIVE}:"], image
+
+
+# Pattern search --------------------------------------------------------------
+
+# The current directory CUR of the search table and the root around it. The
+# hidden file exists only on the image.
+SEARCH_TREE = [
+    ("ROOT1.TXT", b"1", ""), ("ROOT2.DOC", b"2", ""), ("CUR", None, ""),
+    ("CUR\\A.TXT", b"a", ""), ("CUR\\B.TXT", b"b", ""), ("CUR\\README", b"r", ""),
+    ("CUR\\SUB", None, ""), ("CUR\\SUB\\X.DAT", b"x", ""), ("CUR\\SUB\\Y.DAT", b"y", ""),
+    ("CUR\\D.X", None, ""), ("CUR\\D.X\\IN.DX", b"i", ""),
+]
+HIDDEN_FILE = ("CUR\\HID.TXT", b"h", "+h")
+
+# pattern, the texts searched, the full paths given, the name position.
+# "{d}" stands for the drive's letter.
+SEARCH_TABLE = [
+    ("*.TXT", ["*.TXT"], ["A.TXT", "B.TXT"], 0),
+    ("A.TXT", ["A.TXT"], ["A.TXT"], 0),
+    ("SUB\\*.*", ["SUB\\*.*"], ["SUB\\X.DAT", "SUB\\Y.DAT"], 4),
+    ("SUB\\X.DAT", ["SUB\\X.DAT"], ["SUB\\X.DAT"], 4),
+    ("SUB\\", ["SUB\\*.*"], ["SUB\\X.DAT", "SUB\\Y.DAT"], 4),
+    ("SUB", ["SUB", "SUB\\*.*"], ["SUB\\X.DAT", "SUB\\Y.DAT"], 4),
+    ("D.X", ["D.X", "D.X\\*.*"], ["D.X\\IN.DX"], 4),
+    ("\\", ["\\*.*"], ["\\ROOT1.TXT", "\\ROOT2.DOC"], 1),
+    ("{d}:*.TXT", ["{d}:*.TXT"], ["{d}:A.TXT", "{d}:B.TXT"], 2),
+    ("{d}:", ["{d}:", "{d}:\\*.*"], ["{d}:\\ROOT1.TXT", "{d}:\\ROOT2.DOC"], 3),
+    ("", ["", "\\*.*"], ["\\ROOT1.TXT", "\\ROOT2.DOC"], 1),
+    ("..\\*.TXT", ["..\\*.TXT"], ["..\\ROOT1.TXT"], 3),
+    ("NOPE.TXT", ["NOPE.TXT", "NOPE.TXT\\*.*"], [], 0),
+    ("NOPE*", ["NOPE*"], [], 0),
+    ("ZZ?", ["ZZ?"], [], 0),
+]
+
+
+def expected_search(pattern, texts, paths, position):
+    """The log of FILECMD find: each search made afresh with the transfer area
+    set first, each match with its full path and name position, and the last
+    match (or the last text searched) left in path_buffer."""
+    lines = [f"> find [{pattern}] []", "1A transfer_area"]
+    for text in texts[:-1]:
+        lines.append(f"4E [{text}] 00 -> none")
+    if not paths:
+        return lines + [f"4E [{texts[-1]}] 00 -> none", f"end [{texts[-1]}]"]
+    lines.append(f"4E [{texts[-1]}] 00 -> [{paths[0][position:]}] {FOUND}")
+    lines.append(f"match [{paths[0]}] {position}")
+    for path in paths[1:]:
+        lines += ["1A transfer_area", f"4F -> [{path[position:]}] {FOUND}",
+                  f"match [{path}] {position}"]
+    return lines + ["1A transfer_area", "4F -> none", f"end [{paths[-1]}]"]
+
+
+def argument(text):
+    return b'""' if text == "" else text.encode("latin-1")
+
+
+def case_search_table(h, folder, on_image):
+    if on_image:
+        setup, _ = mount_image(h, folder, SEARCH_TREE + [HIDDEN_FILE])
+        drive = IMAGE_DRIVE
+    else:
+        setup, _ = mount_tree(folder, SEARCH_TREE)
+        drive = FOLDER_DRIVE
+    rows = [(p.format(d=drive), [t.format(d=drive) for t in texts],
+             [path.format(d=drive) for path in paths], position)
+            for p, texts, paths, position in SEARCH_TABLE]
+    got = run_probe(h, folder, "FILECMD.COM", setup + ["cd CUR"],
+                    [b"find " + argument(row[0]) for row in rows], "FILECMD.LOG")
+    compare_blocks(h, got, [expected_search(*row) for row in rows], "search table")
+
+
+# Delete ----------------------------------------------------------------------
+
+DELETE_TREE = [
+    ("SUB", None, ""), ("SUB\\X.DAT", b"x", ""), ("SUB\\Y.DAT", b"y", ""),
+    ("A.DAT", b"a", ""), ("B.DAT", b"b", "+r"), ("C.DAT", b"c", ""), ("KEEP.TXT", b"k", ""),
+]
+DELETE_IMAGE_TREE = DELETE_TREE + [
+    ("SUB\\HID.SYS", b"h", "+h +s"), ("SUB\\SYSTEM.SYS", b"s", "+s"), ("SUB\\HIDDEN", b"h", "+h"),
+]
+DELETE_RUNS = [b"delete SUB", b"delete *.DAT", b"delete go-qrx.exe"]
+
+
+def expected_deletes(read_only_attribute):
+    return [
+        ["> delete [SUB] []", "1A transfer_area", "4E [SUB] 00 -> none",
+         f"4E [SUB\\*.*] 00 -> [X.DAT] {FOUND}", "41 [SUB\\X.DAT] -> ok",
+         "1A transfer_area", f"4F -> [Y.DAT] {FOUND}", "41 [SUB\\Y.DAT] -> ok",
+         "1A transfer_area", "4F -> none"],
+        ["> delete [*.DAT] []", "1A transfer_area", f"4E [*.DAT] 00 -> [A.DAT] {FOUND}",
+         "41 [A.DAT] -> ok", "1A transfer_area", f"4F -> [B.DAT] {read_only_attribute}",
+         "41 [B.DAT] -> DOS's answer", "1A transfer_area", f"4F -> [C.DAT] {FOUND}",
+         "41 [C.DAT] -> ok", "1A transfer_area", "4F -> none"],
+        ["> delete [go-qrx.exe] []", "1A transfer_area", "4E [go-qrx.exe] 00 -> none",
+         "4E [go-qrx.exe\\*.*] 00 -> none"],
+    ]
+
+
+def deletes_made(h, got):
+    """The logs with the answer to the delete of the read-only B.DAT set
+    aside: DOSBox deletes read-only files (DOS refuses them); what is checked
+    of our side is that the next match is deleted all the same."""
+    answers = []
+    for block in got:
+        for index, line in enumerate(block):
+            if line.startswith("41 [B.DAT] -> "):
+                answers.append(line.rsplit(" ", 1)[-1])
+                block[index] = "41 [B.DAT] -> DOS's answer"
+    h.check(len(answers) == 1 and answers[0] in ("ok", "refused"),
+            f"answers to the delete of B.DAT: {answers}")
+    return answers[0]
+
+
+def case_delete_folder(h, folder):
+    setup, tree = mount_tree(folder, DELETE_TREE)
+    got = run_probe(h, folder, "FILECMD.COM", setup, DELETE_RUNS, "FILECMD.LOG")
+    answer = deletes_made(h, got)
+    compare_blocks(h, got, expected_deletes(FOUND), "delete on a folder")
+    left = sorted(path.name for path in tree.iterdir())
+    wanted = ["KEEP.TXT", "SUB"] + (["B.DAT"] if answer == "refused" else [])
+    h.check(left == sorted(wanted), f"left in the folder: {left}")
+    h.check(list((tree / "SUB").iterdir()) == [], "SUB still holds files")
+    h.check((tree / "KEEP.TXT").read_bytes() == b"k", "KEEP.TXT changed")
+
+
+def case_delete_image(h, folder):
+    setup, image = mount_image(h, folder, DELETE_IMAGE_TREE)
+    got = run_probe(h, folder, "FILECMD.COM", setup, DELETE_RUNS, "FILECMD.LOG")
+    answer = deletes_made(h, got)
+    # The search gives the read-only file with its attribute: 21h.
+    compare_blocks(h, got, expected_deletes("21"), "delete on a FAT image")
+    wanted = ["KEEP.TXT", "SUB"] + (["B.DAT"] if answer == "refused" else [])
+    left = image_names(h, image, "")
+    h.check(left == sorted(wanted), f"left in the root: {left}")
+    left = image_names(h, image, "SUB")
+    h.check(left == ["HID.SYS", "HIDDEN", "SYSTEM.SYS"],
+            f"left in SUB: {left} (its hidden and system files must stay)")
+
+
+# Rename ----------------------------------------------------------------------
+
+RENAME_TREE = [
+    ("MOVE", None, ""), ("MOVE\\A.TXT", b"a", ""), ("MOVE\\B.TXT", b"b", ""),
+    ("MOVE\\SUB", None, ""),
+    ("KEEP", None, ""), ("KEEP\\VORTALIN.095", b"shipped", ""),
+    ("KEEP\\VORTALIN.EXE", b"existing", ""),
+    ("SHIP", None, ""), ("SHIP\\VORTALIN.095", b"shipped", ""),
+    ("NONE", None, ""),
+]
+
+
+def probe_lines(target, found):
+    """The directory probe of one build_rename_target, the transfer address
+    saved before it and set again after it."""
+    return ["2F transfer_area", "1A probe_area", f"4E [{target}] 10 -> {found}",
+            "1A transfer_area"]
+
+
+RENAME_RUNS = [
+    # Two matches moved into a directory, the probe made for each.
+    (b"cd \\MOVE", b"rename *.TXT SUB",
+     ["> rename [*.TXT] [SUB]", "1A transfer_area", f"4E [*.TXT] 00 -> [A.TXT] {FOUND}",
+      *probe_lines("SUB", "[SUB] 10"), "56 [A.TXT] [SUB\\A.TXT] -> ok",
+      "1A transfer_area", f"4F -> [B.TXT] {FOUND}",
+      *probe_lines("SUB", "[SUB] 10"), "56 [B.TXT] [SUB\\B.TXT] -> ok",
+      "1A transfer_area", "4F -> none"]),
+    # The target exists: DOS refuses, both files stay.
+    (b"cd \\KEEP", b"rename vortalin.095 vortalin.exe",
+     ["> rename [vortalin.095] [vortalin.exe]", "1A transfer_area",
+      f"4E [vortalin.095] 00 -> [VORTALIN.095] {FOUND}",
+      *probe_lines("vortalin.exe", f"[VORTALIN.EXE] {FOUND}"),
+      "56 [VORTALIN.095] [vortalin.exe] -> refused", "1A transfer_area", "4F -> none"]),
+    # The installation's own rename.
+    (b"cd \\SHIP", b"rename vortalin.095 vortalin.exe",
+     ["> rename [vortalin.095] [vortalin.exe]", "1A transfer_area",
+      f"4E [vortalin.095] 00 -> [VORTALIN.095] {FOUND}",
+      *probe_lines("vortalin.exe", "none"),
+      "56 [VORTALIN.095] [vortalin.exe] -> ok", "1A transfer_area", "4F -> none"]),
+    # No match: the two searches and nothing else, no probe.
+    (b"cd \\NONE", b"rename vortalin.095 vortalin.exe",
+     ["> rename [vortalin.095] [vortalin.exe]", "1A transfer_area",
+      "4E [vortalin.095] 00 -> none", "4E [vortalin.095\\*.*] 00 -> none"]),
+]
+
+# build_rename_target alone in MOVE, where SUB is a directory: target,
+# source, the directory probe's answer, the new name.
+TARGET_TABLE = [
+    ("SUB", "X.DAT", "[SUB] 10", "SUB\\X.DAT"),
+    ("SUB", "ABC", "[SUB] 10", "SUB\\ABC."),
+    (f"{FOLDER_DRIVE}:\\MOVE\\SUB", "X.DAT", "[SUB] 10", f"{FOLDER_DRIVE}:\\MOVE\\SUB\\X.DAT"),
+    ("SUB\\", "X.DAT", "none", "SUB\\X.DAT"),
+    ("NEW", "A.TXT", "none", "NEW"),
+    ("A.TXT", "B.TXT", f"[A.TXT] {FOUND}", "A.TXT"),
+]
+
+
+def expected_target(target, source, found, new_name):
+    return [f"> target [{target}] [{source}]", *probe_lines(target, found),
+            f"old path_buffer new [{new_name}]", "transfer address kept"]
+
+
+def case_rename_folder(h, folder):
+    setup, tree = mount_tree(folder, RENAME_TREE)
+    folder.add_program("FILECMD.COM")
+    commands = list(setup)
+    for directory, run, _ in RENAME_RUNS:
+        commands += [directory, b"C:\\FILECMD.COM " + run]
+    # The target table runs after the renames, in MOVE with A.TXT moved out:
+    # put one A.TXT back for the probe that finds an ordinary file.
+    commands += [b"cd \\MOVE", b"echo a> A.TXT"]
+    commands += [b"C:\\FILECMD.COM target " + argument(target) + b" " + source.encode()
+                 for target, source, _, _ in TARGET_TABLE]
+    folder.run(commands + ["c:", "cd \\"])
+    got = log_blocks(folder.read("FILECMD.LOG").decode("latin-1"))
+    wanted = [lines for _, _, lines in RENAME_RUNS] + [expected_target(*row)
+                                                       for row in TARGET_TABLE]
+    compare_blocks(h, got, wanted, "rename")
+
+    def contents(directory):
+        return {path.name.upper(): path.read_bytes() for path in (tree / directory).iterdir()
+                if path.is_file()}
+
+    h.check(contents("MOVE/SUB") == {"A.TXT": b"a", "B.TXT": b"b"},
+            f"MOVE\\SUB holds {contents('MOVE/SUB')}")
+    h.check(contents("KEEP") == {"VORTALIN.095": b"shipped", "VORTALIN.EXE": b"existing"},
+            f"KEEP holds {contents('KEEP')}")
+    h.check(contents("SHIP") == {"VORTALIN.EXE": b"shipped"}, f"SHIP holds {contents('SHIP')}")
+    h.check(contents("NONE") == {}, f"NONE holds {contents('NONE')}")
+
+
+def cases(harness):
+    return {
+        "filecmd_search_table_folder": partial(case_search_table, harness, on_image=False),
+        "filecmd_search_table_image": partial(case_search_table, harness, on_image=True),
+        "filecmd_delete_folder": partial(case_delete_folder, harness),
+        "filecmd_delete_image": partial(case_delete_image, harness),
+        "filecmd_rename_folder": partial(case_rename_folder, harness),
+    }
