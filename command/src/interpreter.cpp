@@ -12,6 +12,8 @@ using platform::far_get;
 constexpr char carriage_return = 0x0D;
 constexpr char backspace = 0x08;
 constexpr char ctrl_c = 0x03;
+// The stack of 1,024 bytes and 512 bytes above it, as paragraphs.
+constexpr uint16_t paragraphs_above_stack = 0x60;
 
 // Copies the program's command tail into `line`, NUL-terminated.
 void take_command_tail(CommandData& data) {
@@ -103,7 +105,13 @@ void bind(CommandData& data, platform::Dos& dos) {
     data.console.output_mode = console::dos_mode;
     data.files.area = &data.area;
     data.launcher.area = &data.area;
-    const uint16_t psp = dos.program_layout().psp_segment;
+    // Keep only the interpreter's own memory, as the installer does at start-up,
+    // so that the programs it runs can be loaded; a child may hold all of it.
+    const platform::ProgramLayout layout = dos.program_layout();
+    dos.resize_memory(
+        layout.psp_segment,
+        static_cast<uint16_t>(layout.stack_segment - layout.psp_segment + paragraphs_above_stack));
+    const uint16_t psp = layout.psp_segment;
     const platform::FarPtr env_word = dos.far_address(psp, platform::psp::env_segment);
     const uint16_t env =
         static_cast<uint16_t>(far_get(env_word) | far_get(far_add(env_word, 1)) << 8);
