@@ -58,9 +58,9 @@ for _ in $(seq 300); do
     sleep 0.1
 done
 [ -s "$work/status" ] || fail "the installer did not end after Y"
-# The children write to the terminal themselves; the redraw of the machine's
-# screen after each of them moves their text up into the scrollback.
-tmux_ capture-pane -p -S -200 -t install >"$work/screen_end"
+# The children write to the terminal themselves; what the setup program said
+# last must still stand on the screen when the installer has ended.
+tmux_ capture-pane -p -t install >"$work/screen_end"
 [ "$(cat "$work/status")" -eq 0 ] || { cat "$work/screen_end" >&2; fail "exit status $(cat "$work/status")"; }
 grep -q "THE QUORLIX is installed in QUORLIX" "$work/screen_end" ||
     { cat "$work/screen_end" >&2; fail "the setup program's report is not on the screen"; }
