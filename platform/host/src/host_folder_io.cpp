@@ -53,6 +53,20 @@ bool stat_entry(int directory, const std::string& name, struct stat& status) {
     return S_ISREG(status.st_mode) || S_ISDIR(status.st_mode);
 }
 
+std::string dos_lower(const std::string& dos_name) {
+    std::string lower = dos_name;
+    for (char& c : lower) {
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 0x20);
+    }
+    return lower;
+}
+
+// 0: the upper-case spelling of its DOS name, 1: the lower-case one, 2: any other.
+int spelling_rank(const HostEntry& entry) {
+    if (entry.host_name == entry.dos_name) return 0;
+    return entry.host_name == dos_lower(entry.dos_name) ? 1 : 2;
+}
+
 uint8_t parse_hex(const char* text) {
     if (text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) text += 2;
     unsigned value = 0;
@@ -129,9 +143,12 @@ bool scan(int directory, std::vector<HostEntry>& entries) {
         if (!stat_entry(directory, name, entry.status)) continue;
         entries.push_back(std::move(entry));
     }
-    // Of names that differ only in case the first in byte order stays.
+    // Of names that differ only in case the upper-case spelling stays, else
+    // the lower-case one, else the first in byte order: lookup() then finds
+    // the usual spellings with one stat each.
     std::stable_sort(entries.begin(), entries.end(), [](const HostEntry& a, const HostEntry& b) {
-        return a.dos_name < b.dos_name;
+        if (a.dos_name != b.dos_name) return a.dos_name < b.dos_name;
+        return spelling_rank(a) < spelling_rank(b);
     });
     entries.erase(std::unique(entries.begin(), entries.end(),
                               [](const HostEntry& a, const HostEntry& b) {
@@ -142,12 +159,14 @@ bool scan(int directory, std::vector<HostEntry>& entries) {
 }
 
 bool lookup(int directory, const std::string& dos_name, HostEntry& entry) {
-    // The upper-case spelling comes first in byte order of all spellings of
-    // a name, so when it is there it is the one that stands for the name.
-    if (stat_entry(directory, dos_name, entry.status)) {
-        entry.host_name = dos_name;
-        entry.dos_name = dos_name;
-        return true;
+    // The spellings that scan() prefers, tried first; only a mixed-case
+    // name takes a scan of the whole directory.
+    for (const std::string& spelling : {dos_name, dos_lower(dos_name)}) {
+        if (stat_entry(directory, spelling, entry.status)) {
+            entry.host_name = spelling;
+            entry.dos_name = dos_name;
+            return true;
+        }
     }
     std::vector<HostEntry> entries;
     if (!scan(directory, entries)) return false;

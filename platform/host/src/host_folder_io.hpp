@@ -38,7 +38,8 @@ struct HostEntry {
 };
 
 // The regular files and directories of `directory` that have a DOS name,
-// each DOS name once (the first host name in byte order), sorted by DOS name.
+// each DOS name once (its upper-case spelling, else its lower-case one, else
+// the first host name in byte order), sorted by DOS name.
 bool scan(int directory, std::vector<HostEntry>& entries);
 // The entry that stands for `dos_name`; false when there is none.
 bool lookup(int directory, const std::string& dos_name, HostEntry& entry);

@@ -137,6 +137,18 @@ TEST(HostFolder, NamesDifferingOnlyInCaseShowTheFirstInByteOrder) {
     EXPECT_EQ(f.names("*.*"), (Names{"A.TXT", "B.TXT"}));
 }
 
+TEST(HostFolder, NamesDifferingOnlyInCasePreferTheLowerCaseSpellingToMixedOnes) {
+    DriveFixture f;
+    write_file(f.folder / "ReadMe.txt", "mixed");
+    write_file(f.folder / "readme.txt", "lower");
+    EXPECT_EQ(f.names("*.*"), (Names{"README.TXT"}));
+    uint16_t error = 0;
+    ASSERT_TRUE(f.drives.delete_file("README.TXT", error));
+    EXPECT_EQ(host_names(f.folder), (Names{"ReadMe.txt"}));
+    ASSERT_TRUE(f.drives.delete_file("README.TXT", error));
+    EXPECT_EQ(host_names(f.folder), (Names{}));
+}
+
 TEST(HostFolder, HostNamesThatAreNo83NamesAreInvisible) {
     DriveFixture f;
     for (const char* name : {"long filename.txt", "archive.tar.gz", ".profile", "README.",

@@ -5,7 +5,8 @@
 // from the extended attribute user.DOSATTRIB ("0x22").
 //
 // A host name appears only when its upper-case form is a canonical 8.3 name;
-// of host names that differ only in case, the first in byte order appears.
+// of host names that differ only in case, the upper-case one appears, else the
+// lower-case one, else the first in byte order.
 #pragma once
 
 #include <memory>
