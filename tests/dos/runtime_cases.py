@@ -343,6 +343,206 @@ def case_rename_folder(h, folder):
     h.check(contents("NONE") == {}, f"NONE holds {contents('NONE')}")
 
 
+# Command runner ----------------------------------------------------------------
+
+BLANK_FCB = "[<00>           ] rest zero"
+UNTOUCHED_FCB = "[" + "<00>" * 12 + "] rest zero"
+
+
+def runner_block(name, tail, attempts, path_buffer, transfer, status="{word}",
+                 fcbs=(BLANK_FCB, BLANK_FCB), drive="02", last="ran"):
+    """The log of one RUNNER.COM run: the load attempts in order (the last
+    one with the outcome `last`), the return code word read after them, and
+    what the runner left. "{word}" stands for the word that 4Dh gave."""
+    lines = [f"> [{name}] [{tail}<0D>]"]
+    lines += [f"4B [{path}] -> not loaded" for path in attempts[:-1]]
+    lines += [f"4B [{attempts[-1]}] -> {last}", "4D -> {word}"]
+    return lines + [f"status {status}", f"path_buffer [{path_buffer}]",
+                    f"transfer_area [{transfer}]", f"fcb1 {fcbs[0]} fcb2 {fcbs[1]}",
+                    f"drive {drive}"]
+
+
+def drive_change_block(name, tail, drive_number, drive):
+    """A drive change: one select-drive call and nothing else touched."""
+    return [f"> [{name}] [{tail}<0D>]", f"0E {drive_number}", "status BEEF", "path_buffer []",
+            f"transfer_area [<00>{tail}<0D>]", f"fcb1 {UNTOUCHED_FCB} fcb2 {UNTOUCHED_FCB}",
+            f"drive {drive}"]
+
+
+def fill_words(got, wanted):
+    """`wanted` with "{word}" replaced by the word that 4Dh gave in the same
+    run, and "*" at a line's end matching whatever follows in that line."""
+    filled = []
+    for got_block, wanted_block in zip(got, wanted):
+        words = [line[len("4D -> "):] for line in got_block if line.startswith("4D -> ")]
+        word = words[0] if words else "(no 4D)"
+        block = []
+        for index, line in enumerate(wanted_block):
+            line = line.replace("{word}", word)
+            if line.endswith("*") and index < len(got_block) and \
+                    got_block[index].startswith(line[:-1]):
+                line = got_block[index]
+            block.append(line)
+        filled.append(block)
+    return filled + wanted[len(filled):]
+
+
+def child_line(path, count, tail, fcb1="<00>           ", fcb2="<00>           "):
+    return (f"child [{path}] tail {count} [{tail}<0D>] fcb1 [{fcb1}<00><00><00><00>] "
+            f"fcb2 [{fcb2}<00><00><00><00>]")
+
+
+def run_runner(h, folder, commands, wanted_runs, wanted_children):
+    """Runs the batch lines `commands` (RUNNER.COM runs among them) with
+    CHILD.COM at hand; compares RUNNER.LOG and CHILD.LOG."""
+    folder.add_program("RUNNER.COM")
+    folder.add_program("CHILD.COM")
+    folder.run(list(commands) + ["c:", "cd \\"])
+    got = log_blocks(folder.read("RUNNER.LOG").decode("latin-1"))
+    compare_blocks(h, got, fill_words(got, wanted_runs), "command runner")
+    children = [line for line in (folder.path / "CHILD.LOG").read_bytes().decode(
+        "latin-1").split("\r\n") if line] if (folder.path / "CHILD.LOG").exists() else []
+    h.check(children == wanted_children, "the children recorded:\n  " + "\n  ".join(children) +
+            "\nnot:\n  " + "\n  ".join(wanted_children))
+
+
+def place_child(folder, *paths):
+    child = (folder.programs / "CHILD.COM").read_bytes()
+    for path in paths:
+        target = folder.path / path
+        target.parent.mkdir(parents=True, exist_ok=True)
+        target.write_bytes(child)
+
+
+def runner(tail_and_name):
+    name, tail = tail_and_name
+    return b"C:\\RUNNER.COM " + name + b' "' + tail + b'"'
+
+
+def case_runner_installation_commands(h, folder):
+    # The installation's three commands, from the current directory C:\W and
+    # along DOSBox's PATH=Z:\ to its interpreter.
+    place_child(folder, "W/VORTALIN.EXE", "W/QRXSETUP.COM")
+    commands = ["cd W", runner((b"vortalin", b" qrxsetup.exe ")),
+                runner((b"qrxsetup", b" \xff ")), runner((b"dir/w", b" ")) + b" > C:\\DIR.TXT"]
+    wanted = [
+        runner_block("vortalin", " qrxsetup.exe ", ["vortalin.com", "vortalin.exe"], "vortalin",
+                     "<0D> qrxsetup.exe<0D><0D>", status="000D",
+                     fcbs=("[<00>QRXSETUPEXE] rest zero", BLANK_FCB)),
+        runner_block("qrxsetup", " <FF> ", ["qrxsetup.com"], "qrxsetup.com",
+                     "<02> <FF><0D><0D>", status="0002",
+                     fcbs=("[<00><FF>          ] rest zero", BLANK_FCB)),
+        runner_block("dir/w", " ", ["dir/w.com", "dir/w.exe", "Z:\\dir/w.com", "Z:\\dir/w.exe",
+                                    "Z:\\COMMAND.COM"], "<09>/C dir/w <0D><0D>", "<00><0D><0D>"),
+    ]
+    children = [child_line("C:\\W\\VORTALIN.EXE", "0D", " qrxsetup.exe", "<00>QRXSETUPEXE"),
+                child_line("C:\\W\\QRXSETUP.COM", "02", " <FF>", "<00><FF>          ")]
+    run_runner(h, folder, commands, wanted, children)
+    listing = folder.read("DIR.TXT").decode("latin-1").splitlines()
+    h.check(any("C:\\W" in line for line in listing), f"no header of C:\\W in {listing}")
+    # The wide form: several names on one line.
+    h.check(any("VORTALIN.EXE" in line and "QRXSETUP.COM" in line for line in listing),
+            f"DOSBox's interpreter did not give the wide listing: {listing}")
+
+
+def case_runner_path(h, folder):
+    place_child(folder, "BIN1/VORTALIN.COM", "BIN2/VORTALIN.EXE", "D.X/VORTALIN.COM")
+    for directory in ("W", "NONE"):
+        (folder.path / directory).mkdir()
+    blank = (b"vortalin", b" ")
+    nothing = (b"nothing", b" ")
+    commands = [
+        "cd W",
+        "set PATH=C:\\NONE;C:\\BIN1\\", runner(blank),
+        "set PATH=C:\\NONE\\;C:\\BIN2", runner(blank),
+        "set PATH=C:\\D.X;C:\\BIN1", runner(blank),
+        "set PATH=;C:\\NONE;;", runner(nothing) + b" > C:\\NOTHING.TXT",
+        "set PATH=", runner(nothing),
+    ]
+    here = ["vortalin.com", "vortalin.exe"]
+    none_dir = ["C:\\NONE\\vortalin.com", "C:\\NONE\\vortalin.exe"]
+    wanted = [
+        runner_block("vortalin", " ", here + none_dir + ["C:\\BIN1\\vortalin.com"],
+                     "C:\\BIN1\\vortalin.com", "<00><0D><0D>", status="0000"),
+        runner_block("vortalin", " ", here + none_dir + ["C:\\BIN2\\vortalin.com",
+                                                         "C:\\BIN2\\vortalin.exe"],
+                     "C:\\BIN2\\vortalin", "<00><0D><0D>", status="0000"),
+        # A dot in the entry: the bare name, once, and no program of that name.
+        runner_block("vortalin", " ", here + ["C:\\D.X\\vortalin", "C:\\BIN1\\vortalin.com"],
+                     "C:\\BIN1\\vortalin.com", "<00><0D><0D>", status="0000"),
+        # The leading and the doubled semicolon try the root; the last adds nothing.
+        runner_block("nothing", " ", ["nothing.com", "nothing.exe", "\\nothing.com",
+                                      "\\nothing.exe", "C:\\NONE\\nothing.com",
+                                      "C:\\NONE\\nothing.exe", "\\nothing.com",
+                                      "\\nothing.exe", "Z:\\COMMAND.COM"],
+                     "<0B>/C nothing <0D><0D>", "<00><0D><0D>"),
+        # Without PATH the interpreter follows the current directory.
+        runner_block("nothing", " ", ["nothing.com", "nothing.exe", "Z:\\COMMAND.COM"],
+                     "<0B>/C nothing <0D><0D>", "<00><0D><0D>"),
+    ]
+    children = [child_line("C:\\BIN1\\VORTALIN.COM", "00", ""),
+                child_line("C:\\BIN2\\VORTALIN.EXE", "00", ""),
+                child_line("C:\\BIN1\\VORTALIN.COM", "00", "")]
+    run_runner(h, folder, commands, wanted, children)
+    # DOSBox's interpreter got the command and answered with its own message.
+    answer = folder.read("NOTHING.TXT").decode("latin-1")
+    h.check("nothing" in answer, f"the interpreter answered {answer!r}")
+
+
+def case_runner_comspec(h, folder):
+    dir_w = (b"dir/w", b" ")
+    commands = [
+        "set PATH=",
+        "set COMSPEC=Z:\\COMMAND.COM /E:512", runner(dir_w) + b" > C:\\DIR1.TXT",
+        "set COMSPEC=Z:/COMMAND.COM", runner(dir_w) + b" > C:\\DIR2.TXT",
+        "set COMSPEC=", runner(dir_w) + b" > C:\\DIR3.TXT",
+        "set COMSPEC=Z:\\COMMAND.COM", runner((b"nothing", b" a  b   ")) + b" > C:\\NOTHING.TXT",
+    ]
+    dir_attempts = ["dir/w.com", "dir/w.exe"]
+    dir_tail = "<09>/C dir/w <0D><0D>"
+    wanted = [
+        # The path alone, without its switches.
+        runner_block("dir/w", " ", dir_attempts + ["Z:\\COMMAND.COM"], dir_tail, "<00><0D><0D>"),
+        # A path written with a slash is cut at it.
+        runner_block("dir/w", " ", dir_attempts + ["Z:"], dir_tail, "<00><0D><0D>",
+                     last="not loaded"),
+        # No COMSPEC: the attempt fails, the status word still takes 4Dh's word.
+        runner_block("dir/w", " ", dir_attempts + [""], dir_tail, "<00><0D><0D>",
+                     last="not loaded"),
+        # Inner blanks kept, trailing ones turned into CRs; two blanks between
+        # the name and "a" in the interpreter's tail.
+        runner_block("nothing", " a  b   ", ["nothing.com", "nothing.exe", "Z:\\COMMAND.COM"],
+                     "<10>/C nothing  a  b<0D><0D><0D><0D>", "<05> a  b<0D><0D><0D><0D>",
+                     fcbs=("[<00>A          ] rest zero", "[<00>B          ] rest zero")),
+    ]
+    run_runner(h, folder, commands, wanted, [])
+    listing = folder.read("DIR1.TXT").decode("latin-1")
+    h.check("RUNNER.COM" in listing, f"no listing through Z:\\COMMAND.COM /E:512: {listing!r}")
+    for name in ("DIR2.TXT", "DIR3.TXT"):
+        h.check(folder.read(name).strip() == b"", f"{name} holds output: no interpreter may run")
+
+
+def case_runner_drive_change(h, folder):
+    place_child(folder, "DD/VORTALIN.COM")
+    commands = [
+        f'mount d "{folder.path / "DD"}"',
+        runner((b"d:", b" x ")), "c:",
+        runner((b"D:", b" x ")), "c:",
+        runner((b"b:", b" ")), "c:",
+        runner((b"d:vortalin", b" ")),
+    ]
+    wanted = [
+        drive_change_block("d:", " x ", "03", "03"),
+        drive_change_block("D:", " x ", "03", "03"),
+        # DOS's answer to a drive that may not be there is its own.
+        drive_change_block("b:", " ", "01", "*"),
+        # A letter, a colon and more: a program name, found on D:.
+        runner_block("d:vortalin", " ", ["d:vortalin.com"], "d:vortalin.com", "<00><0D><0D>",
+                     status="0000", drive="02"),
+    ]
+    run_runner(h, folder, commands, wanted, [child_line("D:\\VORTALIN.COM", "00", "")])
+
+
 def cases(harness):
     return {
         "filecmd_search_table_folder": partial(case_search_table, harness, on_image=False),
@@ -350,4 +550,8 @@ def cases(harness):
         "filecmd_delete_folder": partial(case_delete_folder, harness),
         "filecmd_delete_image": partial(case_delete_image, harness),
         "filecmd_rename_folder": partial(case_rename_folder, harness),
+        "runner_installation_commands": partial(case_runner_installation_commands, harness),
+        "runner_path": partial(case_runner_path, harness),
+        "runner_comspec": partial(case_runner_comspec, harness),
+        "runner_drive_change": partial(case_runner_drive_change, harness),
     }
