@@ -86,13 +86,15 @@ std::string screen_text(size_t size) {
 
 void print_text_bios(benchmark::State& state) {
     const std::string text = screen_text(static_cast<size_t>(state.range(0)));
-    platform::emulated::Machine machine{platform::emulated::MachineConfig{}};
+    // As in the host programs: no trace file, so no trace lines kept.
+    platform::emulated::MachineConfig config;
+    config.keep_trace = false;
+    platform::emulated::Machine machine{config};
     console::Console writer{};
     writer.dos = &machine;
     console::set_bios_output(writer);
     for (auto _ : state) {
         console::print_text(writer, text.c_str());
-        machine.trace().clear();
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
 }

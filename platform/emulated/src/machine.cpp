@@ -18,7 +18,7 @@ Machine::Machine(MachineConfig config)
     : config_(std::move(config)),
       screen_(config_.screen_observer),
       keyboard_(config_.keys),
-      trace_(config_.trace),
+      trace_(config_.trace, config_.keep_trace),
       drives_(config_.drives) {
     loader_.add_standard_programs(drives_);
 }
@@ -202,7 +202,7 @@ std::string Machine::describe(FarPtr p) const {
 // INT 21h
 
 void Machine::display_char(uint8_t byte) {
-    trace_.line(call("21.02", "display_char") + ' ' + Trace::quote_byte(byte));
+    if (trace_.on()) trace_.line(call("21.02", "display_char") + ' ' + Trace::quote_byte(byte));
     screen_.teletype(byte);
 }
 
@@ -309,23 +309,25 @@ bool Machine::rename_file(const char* old_path, const char* new_path) {
 // INT 10h
 
 uint8_t Machine::get_video_mode() {
-    trace_.line(call("10.0F", "get_video_mode") + " -> " + Trace::hex8(screen_.mode()));
+    if (trace_.on())
+        trace_.line(call("10.0F", "get_video_mode") + " -> " + Trace::hex8(screen_.mode()));
     return screen_.mode();
 }
 
 void Machine::set_video_mode(uint8_t mode) {
-    trace_.line(call("10.00", "set_video_mode") + ' ' + Trace::hex8(mode));
+    if (trace_.on()) trace_.line(call("10.00", "set_video_mode") + ' ' + Trace::hex8(mode));
     screen_.set_mode(mode);
 }
 
 void Machine::set_cursor_position(uint8_t page, uint8_t row, uint8_t column) {
-    trace_.line(call("10.02", "set_cursor_position") + " page=" + std::to_string(page) +
-                " row=" + std::to_string(row) + " column=" + std::to_string(column));
+    if (trace_.on())
+        trace_.line(call("10.02", "set_cursor_position") + " page=" + std::to_string(page) +
+                    " row=" + std::to_string(row) + " column=" + std::to_string(column));
     screen_.set_cursor(row, column);
 }
 
 void Machine::teletype_output(uint8_t byte) {
-    trace_.line(call("10.0E", "teletype_output") + ' ' + Trace::quote_byte(byte));
+    if (trace_.on()) trace_.line(call("10.0E", "teletype_output") + ' ' + Trace::quote_byte(byte));
     screen_.teletype(byte);
 }
 

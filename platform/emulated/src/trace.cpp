@@ -28,7 +28,7 @@ void append_quoted_byte(std::string& text, uint8_t byte) {
 void Trace::line(const std::string& text) {
     if (sink_ != nullptr) {
         sink_->trace_line(text);
-    } else {
+    } else if (keep_) {
         kept_.push_back(text);
     }
 }

@@ -32,6 +32,23 @@ TEST(MachineBoot, BuildsTheProgramSegmentPrefix) {
     EXPECT_TRUE(far_equal(machine.get_transfer_address(), machine.far_address(psp, 0x80)));
 }
 
+TEST(MachineTrace, WithoutASinkLinesAreKeptOnlyWhenAskedTo) {
+    for (const bool keep : {true, false}) {
+        MachineConfig config;
+        config.keep_trace = keep;
+        Machine machine(config);
+        machine.boot("");
+        machine.trace().clear();
+        machine.teletype_output('A');
+        machine.display_char('B');
+        machine.set_cursor_position(0, 1, 2);
+        machine.find_first("NOPE.TXT", 0);
+        EXPECT_EQ(machine.trace().lines().size(), keep ? 4u : 0u) << "keep_trace " << keep;
+        EXPECT_EQ(machine.screen().cell(0, 0), 'A');
+        EXPECT_EQ(machine.screen().cell(0, 1), 'B');
+    }
+}
+
 TEST(MachineBoot, EnvironmentIsInDosFormatWithTheProgramPathBehind) {
     MachineConfig config;
     config.environment = {{"PATH", "C:\\BIN"}, {"X", ""}};

@@ -30,6 +30,9 @@ struct MachineConfig {
     KeySource* keys = nullptr;       // nullptr: no keys at all
     ScreenObserver* screen_observer = nullptr;
     TraceSink* trace = nullptr;
+    // Without a trace sink: keep the lines for trace().lines(), or drop them
+    // (a long run would otherwise hold a line for every byte written).
+    bool keep_trace = true;
     HostProcessRunner* host_runner = nullptr;
 };
 

@@ -12,9 +12,12 @@ class TraceSink;
 
 class Trace {
   public:
-    // With a sink the lines go there; without one they are kept, for tests.
-    explicit Trace(TraceSink* sink) : sink_(sink) {}
+    // With a sink the lines go there; without one they are kept when `keep`
+    // (for tests) and dropped otherwise.
+    explicit Trace(TraceSink* sink, bool keep = true) : sink_(sink), keep_(keep) {}
 
+    // False when lines go nowhere: callers can skip building them.
+    bool on() const { return sink_ != nullptr || keep_; }
     void line(const std::string& text);
     const std::vector<std::string>& lines() const { return kept_; }
     void clear() { kept_.clear(); }
@@ -28,6 +31,7 @@ class Trace {
 
   private:
     TraceSink* sink_;
+    bool keep_;
     std::vector<std::string> kept_;
 };
 
