@@ -212,9 +212,10 @@ def expected_deletes(read_only_attribute):
 
 
 def deletes_made(h, got):
-    """The logs with the answer to the delete of the read-only B.DAT set
-    aside: DOSBox deletes read-only files (DOS refuses them); what is checked
-    of our side is that the next match is deleted all the same."""
+    """The logs with DOS's answer to the delete of B.DAT set aside, and that
+    answer. B.DAT is read-only on the image (DOSBox keeps no attributes on a
+    host folder), and DOSBox deletes read-only files where DOS refuses them;
+    what is checked of our side is that C.DAT is deleted all the same."""
     answers = []
     for block in got:
         for index, line in enumerate(block):
@@ -400,8 +401,10 @@ def run_runner(h, folder, commands, wanted_runs, wanted_children):
     folder.run(list(commands) + ["c:", "cd \\"])
     got = log_blocks(folder.read("RUNNER.LOG").decode("latin-1"))
     compare_blocks(h, got, fill_words(got, wanted_runs), "command runner")
-    children = [line for line in (folder.path / "CHILD.LOG").read_bytes().decode(
-        "latin-1").split("\r\n") if line] if (folder.path / "CHILD.LOG").exists() else []
+    children = []
+    if (folder.path / "CHILD.LOG").exists():
+        text = folder.read("CHILD.LOG").decode("latin-1")
+        children = [line for line in text.split("\r\n") if line]
     h.check(children == wanted_children, "the children recorded:\n  " + "\n  ".join(children) +
             "\nnot:\n  " + "\n  ".join(wanted_children))
 
@@ -414,8 +417,8 @@ def place_child(folder, *paths):
         target.write_bytes(child)
 
 
-def runner(tail_and_name):
-    name, tail = tail_and_name
+def runner(name, tail):
+    """A batch line that runs RUNNER.COM with a name and a quoted tail text."""
     return b"C:\\RUNNER.COM " + name + b' "' + tail + b'"'
 
 
@@ -423,8 +426,8 @@ def case_runner_installation_commands(h, folder):
     # The installation's three commands, from the current directory C:\W and
     # along DOSBox's PATH=Z:\ to its interpreter.
     place_child(folder, "W/VORTALIN.EXE", "W/QRXSETUP.COM")
-    commands = ["cd W", runner((b"vortalin", b" qrxsetup.exe ")),
-                runner((b"qrxsetup", b" \xff ")), runner((b"dir/w", b" ")) + b" > C:\\DIR.TXT"]
+    commands = ["cd W", runner(b"vortalin", b" qrxsetup.exe "),
+                runner(b"qrxsetup", b" \xff "), runner(b"dir/w", b" ") + b" > C:\\DIR.TXT"]
     wanted = [
         runner_block("vortalin", " qrxsetup.exe ", ["vortalin.com", "vortalin.exe"], "vortalin",
                      "<0D> qrxsetup.exe<0D><0D>", status="000D",
@@ -453,11 +456,11 @@ def case_runner_path(h, folder):
     nothing = (b"nothing", b" ")
     commands = [
         "cd W",
-        "set PATH=C:\\NONE;C:\\BIN1\\", runner(blank),
-        "set PATH=C:\\NONE\\;C:\\BIN2", runner(blank),
-        "set PATH=C:\\D.X;C:\\BIN1", runner(blank),
-        "set PATH=;C:\\NONE;;", runner(nothing) + b" > C:\\NOTHING.TXT",
-        "set PATH=", runner(nothing),
+        "set PATH=C:\\NONE;C:\\BIN1\\", runner(*blank),
+        "set PATH=C:\\NONE\\;C:\\BIN2", runner(*blank),
+        "set PATH=C:\\D.X;C:\\BIN1", runner(*blank),
+        "set PATH=;C:\\NONE;;", runner(*nothing) + b" > C:\\NOTHING.TXT",
+        "set PATH=", runner(*nothing),
     ]
     here = ["vortalin.com", "vortalin.exe"]
     none_dir = ["C:\\NONE\\vortalin.com", "C:\\NONE\\vortalin.exe"]
@@ -493,10 +496,10 @@ def case_runner_comspec(h, folder):
     dir_w = (b"dir/w", b" ")
     commands = [
         "set PATH=",
-        "set COMSPEC=Z:\\COMMAND.COM /E:512", runner(dir_w) + b" > C:\\DIR1.TXT",
-        "set COMSPEC=Z:/COMMAND.COM", runner(dir_w) + b" > C:\\DIR2.TXT",
-        "set COMSPEC=", runner(dir_w) + b" > C:\\DIR3.TXT",
-        "set COMSPEC=Z:\\COMMAND.COM", runner((b"nothing", b" a  b   ")) + b" > C:\\NOTHING.TXT",
+        "set COMSPEC=Z:\\COMMAND.COM /E:512", runner(*dir_w) + b" > C:\\DIR1.TXT",
+        "set COMSPEC=Z:/COMMAND.COM", runner(*dir_w) + b" > C:\\DIR2.TXT",
+        "set COMSPEC=", runner(*dir_w) + b" > C:\\DIR3.TXT",
+        "set COMSPEC=Z:\\COMMAND.COM", runner(b"nothing", b" a  b   ") + b" > C:\\NOTHING.TXT",
     ]
     dir_attempts = ["dir/w.com", "dir/w.exe"]
     dir_tail = "<09>/C dir/w <0D><0D>"
@@ -526,10 +529,10 @@ def case_runner_drive_change(h, folder):
     place_child(folder, "DD/VORTALIN.COM")
     commands = [
         f'mount d "{folder.path / "DD"}"',
-        runner((b"d:", b" x ")), "c:",
-        runner((b"D:", b" x ")), "c:",
-        runner((b"b:", b" ")), "c:",
-        runner((b"d:vortalin", b" ")),
+        runner(b"d:", b" x "), "c:",
+        runner(b"D:", b" x "), "c:",
+        runner(b"b:", b" "), "c:",
+        runner(b"d:vortalin", b" "),
     ]
     wanted = [
         drive_change_block("d:", " x ", "03", "03"),
