@@ -1,7 +1,9 @@
 #include "platform/emulated/memory.hpp"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <new>
 
 namespace platform::emulated {
 
@@ -15,8 +17,12 @@ uint32_t block_end(const MemoryBlock& block) {
 }
 }  // namespace
 
-Memory::Memory() : data_(new uint8_t[size]) {
-    std::memset(data_.get(), 0, size);
+Memory::Memory() : data_(static_cast<uint8_t*>(std::calloc(size, 1))) {
+    if (!data_) throw std::bad_alloc();
+}
+
+void Memory::Free::operator()(uint8_t* p) const {
+    std::free(p);
 }
 
 uint8_t Memory::byte(uint16_t segment, uint16_t offset) const {

@@ -72,7 +72,12 @@ class Memory {
     uint32_t room_end(size_t index) const;
     std::vector<MemoryBlock>::iterator find(uint16_t segment);
 
-    std::unique_ptr<uint8_t[]> data_;
+    // From calloc: the zero pages come from the system as they are touched,
+    // not all at start.
+    struct Free {
+        void operator()(uint8_t* p) const;
+    };
+    std::unique_ptr<uint8_t[], Free> data_;
     std::vector<MemoryBlock> blocks_;  // sorted by segment
 };
 
