@@ -8,3 +8,12 @@ function(quorlix_add_tests name)
     gtest_discover_tests(${name}_tests DISCOVERY_TIMEOUT 30)
   endif()
 endfunction()
+
+# A Linux program that starts as fast as a trivial one: the C++ runtime linked
+# in, so that the dynamic loader has no libstdc++ symbols to bind at start.
+# The sanitizer builds keep the shared runtime that their own libraries expect.
+function(quorlix_host_program target)
+  if(NOT QUORLIX_SANITIZE AND NOT QUORLIX_FUZZ)
+    target_link_options(${target} PRIVATE -static-libstdc++ -static-libgcc)
+  endif()
+endfunction()
