@@ -19,6 +19,16 @@ void MemoryDrive::add_file(const std::string& name, uint32_t size) {
               [](const FolderEntry& a, const FolderEntry& b) { return a.name < b.name; });
 }
 
+bool DriveFolder::list_matching(const DosDirectory& directory, const FcbName& pattern,
+                                std::vector<FolderEntry>& entries, uint16_t& error) {
+    if (!list(directory, entries, error)) return false;
+    std::erase_if(entries, [&](const FolderEntry& entry) {
+        FcbName name;
+        return !parse_fcb_name(entry.name, false, name) || !fcb_matches(pattern, name);
+    });
+    return true;
+}
+
 bool MemoryDrive::list(const DosDirectory& directory, std::vector<FolderEntry>& entries,
                        uint16_t& error) {
     if (!directory.empty()) {

@@ -94,7 +94,8 @@ bool Drives::find_first(const char* pattern, uint8_t attributes, FarPtr dta, uin
     }
     // Read afresh for every search: what the host changed since shows.
     std::vector<FolderEntry> listed;
-    if (!drives_[path.drive].folder->list(path.directory, listed, error)) return false;
+    if (!drives_[path.drive].folder->list_matching(path.directory, fcb, listed, error))
+        return false;
     if (!path.directory.empty()) {
         listed.push_back({".", attribute::directory});
         listed.push_back({"..", attribute::directory});

@@ -69,9 +69,19 @@ int HostFolder::open_directory(const DosDirectory& directory, std::string* path)
 
 bool HostFolder::list(const DosDirectory& directory, std::vector<FolderEntry>& entries,
                       uint16_t& error) {
+    return list_entries(directory, nullptr, entries, error);
+}
+
+bool HostFolder::list_matching(const DosDirectory& directory, const emulated::FcbName& pattern,
+                               std::vector<FolderEntry>& entries, uint16_t& error) {
+    return list_entries(directory, &pattern, entries, error);
+}
+
+bool HostFolder::list_entries(const DosDirectory& directory, const emulated::FcbName* pattern,
+                              std::vector<FolderEntry>& entries, uint16_t& error) {
     const Descriptor folder(open_directory(directory, nullptr));
     std::vector<HostEntry> found;
-    if (!folder.valid() || !io::scan(folder.get(), found)) {
+    if (!folder.valid() || !io::scan(folder.get(), found, pattern)) {
         error = dos_error::path_not_found;
         return false;
     }

@@ -131,17 +131,29 @@ int open_beneath(int directory, const std::string& name, int flags) {
     return openat(directory, name.c_str(), flags | O_CLOEXEC | O_NOFOLLOW);
 }
 
-bool scan(int directory, std::vector<HostEntry>& entries) {
+bool scan(int directory, std::vector<HostEntry>& entries, const emulated::FcbName* pattern) {
     std::vector<std::string> names;
     if (!read_names(directory, names)) return false;
-    std::sort(names.begin(), names.end());
-    entries.clear();
-    for (const std::string& name : names) {
+    // Names first: only the entries that the pattern takes are looked at.
+    std::vector<HostEntry> candidates;
+    for (std::string& name : names) {
         HostEntry entry;
-        entry.host_name = name;
         if (!emulated::dos_name_for_host(name, entry.dos_name)) continue;
-        if (!stat_entry(directory, name, entry.status)) continue;
-        entries.push_back(std::move(entry));
+        if (pattern != nullptr) {
+            emulated::FcbName form;
+            if (!emulated::parse_fcb_name(entry.dos_name, false, form) ||
+                !emulated::fcb_matches(*pattern, form))
+                continue;
+        }
+        entry.host_name = std::move(name);
+        candidates.push_back(std::move(entry));
+    }
+    std::sort(candidates.begin(), candidates.end(),
+              [](const HostEntry& a, const HostEntry& b) { return a.host_name < b.host_name; });
+    entries.clear();
+    for (HostEntry& entry : candidates) {
+        if (stat_entry(directory, entry.host_name, entry.status))
+            entries.push_back(std::move(entry));
     }
     // Of names that differ only in case the upper-case spelling stays, else
     // the lower-case one, else the first in byte order: lookup() then finds

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/emulated/dos_name.hpp"
 #include "platform/emulated/drive_folder.hpp"
 
 namespace platform::host::io {
@@ -40,7 +41,9 @@ struct HostEntry {
 // The regular files and directories of `directory` that have a DOS name,
 // each DOS name once (its upper-case spelling, else its lower-case one, else
 // the first host name in byte order), sorted by DOS name.
-bool scan(int directory, std::vector<HostEntry>& entries);
+// With `pattern`, only the entries whose DOS names it matches.
+bool scan(int directory, std::vector<HostEntry>& entries,
+          const emulated::FcbName* pattern = nullptr);
 // The entry that stands for `dos_name`; false when there is none.
 bool lookup(int directory, const std::string& dos_name, HostEntry& entry);
 // True when any host entry of `directory`, of whatever kind, has `dos_name`

@@ -425,3 +425,43 @@ TEST(BuiltinDrive, ListsItsFilesAndRefusesChanges) {
 
 }  // namespace
 }  // namespace platform::host
+
+namespace platform::host {
+namespace {
+
+TEST(HostFolder, ListMatchingGivesWhatListGivesForThePattern) {
+    testing::TemporaryFolder root;
+    const testing::fs::path& folder = root.path();
+    for (const char* name :
+         {"A.TXT", "b.txt", "ReadMe.txt", "readme.txt", "C.DAT", "long name.txt"})
+        write_file(folder / name);
+    testing::fs::create_directory(folder / "SUB.TXT");
+    testing::fs::create_symlink(folder / "C.DAT", folder / "LINK.TXT");
+    std::string error;
+    const auto drive = HostFolder::open(folder.string(), error);
+    ASSERT_NE(drive, nullptr) << error;
+
+    uint16_t code = 0;
+    std::vector<emulated::FolderEntry> all;
+    ASSERT_TRUE(drive->list({}, all, code));
+    for (const char* text : {"*.TXT", "*.*", "?.*", "README.TXT", "C.DAT", "NOPE.*"}) {
+        emulated::FcbName pattern;
+        ASSERT_TRUE(emulated::parse_fcb_name(text, true, pattern));
+        std::vector<std::string> expected;
+        for (const emulated::FolderEntry& entry : all) {
+            emulated::FcbName name;
+            if (emulated::parse_fcb_name(entry.name, false, name) &&
+                emulated::fcb_matches(pattern, name))
+                expected.push_back(entry.name + "/" + std::to_string(entry.attributes));
+        }
+        std::vector<emulated::FolderEntry> matching;
+        ASSERT_TRUE(drive->list_matching({}, pattern, matching, code));
+        std::vector<std::string> got;
+        for (const emulated::FolderEntry& entry : matching)
+            got.push_back(entry.name + "/" + std::to_string(entry.attributes));
+        EXPECT_EQ(got, expected) << text;
+    }
+}
+
+}  // namespace
+}  // namespace platform::host

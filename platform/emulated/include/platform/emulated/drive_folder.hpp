@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/dos.hpp"
+#include "platform/emulated/dos_name.hpp"
 #include "platform/emulated/dos_path.hpp"
 
 namespace platform::emulated {
@@ -28,6 +29,10 @@ class DriveFolder {
     // false with 3 when the directory is not there.
     virtual bool list(const DosDirectory& directory, std::vector<FolderEntry>& entries,
                       uint16_t& error) = 0;
+    // The entries of list() whose names `pattern` matches. A folder may pass
+    // over the others before it reads anything more than their names.
+    virtual bool list_matching(const DosDirectory& directory, const FcbName& pattern,
+                               std::vector<FolderEntry>& entries, uint16_t& error);
     // One entry; false with 2, or 3 when the directory is not there.
     virtual bool find(const DosDirectory& directory, const std::string& name, FolderEntry& entry,
                       uint16_t& error) = 0;

@@ -31,6 +31,8 @@ class HostFolder final : public emulated::DriveFolder {
 
     bool list(const emulated::DosDirectory& directory, std::vector<emulated::FolderEntry>& entries,
               uint16_t& error) override;
+    bool list_matching(const emulated::DosDirectory& directory, const emulated::FcbName& pattern,
+                       std::vector<emulated::FolderEntry>& entries, uint16_t& error) override;
     bool find(const emulated::DosDirectory& directory, const std::string& name,
               emulated::FolderEntry& entry, uint16_t& error) override;
     bool remove(const emulated::DosDirectory& directory, const std::string& name,
@@ -46,6 +48,9 @@ class HostFolder final : public emulated::DriveFolder {
     // A descriptor of the host directory that `directory` names, or -1;
     // `path` gets its host path when given.
     int open_directory(const emulated::DosDirectory& directory, std::string* path) const;
+    // list() and list_matching(); a null `pattern` takes every entry.
+    bool list_entries(const emulated::DosDirectory& directory, const emulated::FcbName* pattern,
+                      std::vector<emulated::FolderEntry>& entries, uint16_t& error);
 
     int root_;
     std::string root_path_;
