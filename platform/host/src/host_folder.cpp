@@ -79,6 +79,8 @@ bool HostFolder::list_matching(const DosDirectory& directory, const emulated::Fc
 
 bool HostFolder::list_entries(const DosDirectory& directory, const emulated::FcbName* pattern,
                               std::vector<FolderEntry>& entries, uint16_t& error) {
+    // A new search sees the folder afresh, its renames included.
+    taken_.valid = false;
     const Descriptor folder(open_directory(directory, nullptr));
     std::vector<HostEntry> found;
     if (!folder.valid() || !io::scan(folder.get(), found, pattern)) {
@@ -146,9 +148,58 @@ bool HostFolder::rename(const DosDirectory& directory, const std::string& name,
         return false;
     }
     error = dos_error::access_denied;
-    if (S_ISDIR(entry.status.st_mode) || io::name_taken(to.get(), new_name)) return false;
+    if (S_ISDIR(entry.status.st_mode) || name_taken(to.get(), new_name)) return false;
     // New names are written in upper case, as DOS writes them.
-    return io::rename_no_replace(from.get(), entry.host_name, to.get(), new_name);
+    if (!io::rename_no_replace(from.get(), entry.host_name, to.get(), new_name)) return false;
+    note_rename(from.get(), entry.host_name, to.get(), new_name);
+    return true;
+}
+
+namespace {
+
+bool same_time(const timespec& a, const timespec& b) {
+    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+}  // namespace
+
+bool HostFolder::name_taken(int directory, const std::string& dos_name) {
+    struct stat status {};
+    if (fstatat(directory, dos_name.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0) return true;
+    if (fstat(directory, &status) != 0) return true;
+    const bool current =
+        taken_.valid && taken_.device == status.st_dev && taken_.inode == status.st_ino &&
+        same_time(taken_.modified, status.st_mtim) && same_time(taken_.changed, status.st_ctim);
+    if (!current) {
+        // Noted before reading: a change while the names are read shows as
+        // a difference next time.
+        taken_ = {true, status.st_dev, status.st_ino, status.st_mtim, status.st_ctim, {}};
+        std::vector<std::string> names;
+        if (!io::read_names(directory, names)) {
+            taken_.valid = false;
+            return true;
+        }
+        for (const std::string& name : names) ++taken_.counts[emulated::dos_upper(name)];
+    }
+    return taken_.counts.count(dos_name) != 0;
+}
+
+void HostFolder::note_rename(int from, const std::string& old_host_name, int to,
+                             const std::string& new_name) {
+    struct stat to_status {};
+    struct stat from_status {};
+    if (!taken_.valid || fstat(to, &to_status) != 0 || fstat(from, &from_status) != 0 ||
+        to_status.st_dev != taken_.device || to_status.st_ino != taken_.inode) {
+        taken_.valid = false;
+        return;
+    }
+    ++taken_.counts[new_name];
+    if (from_status.st_dev == taken_.device && from_status.st_ino == taken_.inode) {
+        const auto old = taken_.counts.find(emulated::dos_upper(old_host_name));
+        if (old != taken_.counts.end() && --old->second == 0) taken_.counts.erase(old);
+    }
+    taken_.modified = to_status.st_mtim;
+    taken_.changed = to_status.st_ctim;
 }
 
 std::string HostFolder::host_path(const DosDirectory& directory, const std::string& name) {

@@ -29,24 +29,6 @@ bool kernel_lacks_openat2(int error) {
     return error == ENOSYS || error == EPERM || error == EINVAL || error == E2BIG;
 }
 
-// The names in `directory`, as readdir gives them.
-bool read_names(int directory, std::vector<std::string>& names) {
-    const int copy = fcntl(directory, F_DUPFD_CLOEXEC, 0);
-    if (copy < 0) return false;
-    DIR* stream = fdopendir(copy);
-    if (stream == nullptr) {
-        close(copy);
-        return false;
-    }
-    rewinddir(stream);
-    while (const dirent* entry = readdir(stream)) {
-        const std::string name = entry->d_name;
-        if (name != "." && name != "..") names.push_back(name);
-    }
-    closedir(stream);
-    return true;
-}
-
 // A regular file or directory that is no symbolic link.
 bool stat_entry(int directory, const std::string& name, struct stat& status) {
     if (fstatat(directory, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) return false;
@@ -131,6 +113,23 @@ int open_beneath(int directory, const std::string& name, int flags) {
     return openat(directory, name.c_str(), flags | O_CLOEXEC | O_NOFOLLOW);
 }
 
+bool read_names(int directory, std::vector<std::string>& names) {
+    const int copy = fcntl(directory, F_DUPFD_CLOEXEC, 0);
+    if (copy < 0) return false;
+    DIR* stream = fdopendir(copy);
+    if (stream == nullptr) {
+        close(copy);
+        return false;
+    }
+    rewinddir(stream);
+    while (const dirent* entry = readdir(stream)) {
+        const std::string name = entry->d_name;
+        if (name != "." && name != "..") names.push_back(name);
+    }
+    closedir(stream);
+    return true;
+}
+
 bool scan(int directory, std::vector<HostEntry>& entries, const emulated::FcbName* pattern) {
     std::vector<std::string> names;
     if (!read_names(directory, names)) return false;
@@ -189,16 +188,6 @@ bool lookup(int directory, const std::string& dos_name, HostEntry& entry) {
         }
     }
     return false;
-}
-
-bool name_taken(int directory, const std::string& dos_name) {
-    struct stat status {};
-    if (fstatat(directory, dos_name.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0) return true;
-    std::vector<std::string> names;
-    if (!read_names(directory, names)) return true;  // unknown: take it as taken
-    return std::any_of(names.begin(), names.end(), [&](const std::string& name) {
-        return emulated::dos_upper(name) == dos_name;
-    });
 }
 
 emulated::FolderEntry folder_entry(int directory, const HostEntry& entry) {

@@ -46,9 +46,8 @@ bool scan(int directory, std::vector<HostEntry>& entries,
           const emulated::FcbName* pattern = nullptr);
 // The entry that stands for `dos_name`; false when there is none.
 bool lookup(int directory, const std::string& dos_name, HostEntry& entry);
-// True when any host entry of `directory`, of whatever kind, has `dos_name`
-// as its upper-case name.
-bool name_taken(int directory, const std::string& dos_name);
+// The names in `directory` but "." and "..", as readdir gives them.
+bool read_names(int directory, std::vector<std::string>& names);
 
 emulated::FolderEntry folder_entry(int directory, const HostEntry& entry);
 

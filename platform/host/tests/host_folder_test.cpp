@@ -237,6 +237,40 @@ TEST(HostFolder, DeleteRemovesOnlyOrdinaryWritableFiles) {
     EXPECT_TRUE(host_names(f.folder / "SUB").empty());
 }
 
+TEST(HostFolder, RenamesInARowSeeEachOtherAndTheNamesOfEverySpelling) {
+    DriveFixture f;
+    write_file(f.folder / "a.txt", "a");
+    write_file(f.folder / "b.txt", "b");
+    write_file(f.folder / "c.Txt", "c");
+    struct Step {
+        const char* from;
+        const char* to;
+        bool done;
+    };
+    const Step steps[] = {
+        {"A.TXT", "X.TXT", true},   // frees A.TXT
+        {"B.TXT", "X.TXT", false},  // taken by the rename before
+        {"B.TXT", "A.TXT", true},   // free again
+        {"X.TXT", "C.TXT", false},  // taken by c.Txt
+        {"X.TXT", "B.TXT", true},
+    };
+    for (const Step& step : steps) {
+        uint16_t error = 0;
+        EXPECT_EQ(f.drives.rename_file(step.from, step.to, error), step.done)
+            << step.from << " " << step.to;
+    }
+    EXPECT_EQ(host_names(f.folder), (Names{"A.TXT", "B.TXT", "c.Txt"}));
+    EXPECT_EQ(read_file(f.folder / "A.TXT"), "b");
+    EXPECT_EQ(read_file(f.folder / "B.TXT"), "a");
+
+    // A name that another program made shows at the next search at the latest.
+    write_file(f.folder / "d.Dat", "d");
+    EXPECT_EQ(f.names("*.DAT"), (Names{"D.DAT"}));
+    uint16_t error = 0;
+    EXPECT_FALSE(f.drives.rename_file("A.TXT", "D.DAT", error));
+    EXPECT_EQ(error, access_denied);
+}
+
 TEST(HostFolder, RenameNeverReplacesAndWritesUpperCase) {
     DriveFixture f;
     write_file(f.folder / "a.txt", "a");

@@ -9,8 +9,11 @@
 // lower-case one, else the first in byte order.
 #pragma once
 
+#include <sys/stat.h>
+
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/emulated/drive_folder.hpp"
@@ -52,8 +55,29 @@ class HostFolder final : public emulated::DriveFolder {
     bool list_entries(const emulated::DosDirectory& directory, const emulated::FcbName* pattern,
                       std::vector<emulated::FolderEntry>& entries, uint16_t& error);
 
+    // The upper-case forms of the names in the directory that renames last
+    // went to, each with the number of host names that have it, so that
+    // renaming every file of a large folder reads the folder once and not
+    // once per file. The directory is read afresh at every search and when
+    // its identity or its change times differ from the ones noted; our own
+    // renames are entered as they are made.
+    struct TakenNames {
+        bool valid = false;
+        dev_t device = 0;
+        ino_t inode = 0;
+        timespec modified{};
+        timespec changed{};
+        std::unordered_map<std::string, unsigned> counts;
+    };
+    // True when any host entry of `directory` has `dos_name` as its
+    // upper-case name (also when that cannot be told).
+    bool name_taken(int directory, const std::string& dos_name);
+    void note_rename(int from, const std::string& old_host_name, int to,
+                     const std::string& new_name);
+
     int root_;
     std::string root_path_;
+    TakenNames taken_;
 };
 
 // A mount of `folder` as drive `letter`, the same as DriveMount{letter,
