@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "recording_dos.hpp"
+#include "platform/testing/recording_dos.hpp"
 
 namespace {
 

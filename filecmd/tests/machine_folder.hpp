@@ -18,59 +18,28 @@
 #include "filecmd/filecmd.hpp"
 #include "platform/emulated/machine.hpp"
 #include "platform/host/host_folder.hpp"
+#include "platform/testing/forwarding_dos.hpp"
 
 namespace filecmd::testing {
 
 namespace fs = std::filesystem;
 
 // Hands every service to the machine and keeps the find-first texts.
-class RecordingMachine final : public platform::Dos {
+class RecordingMachine final : public testing_support::ForwardingDos {
   public:
-    explicit RecordingMachine(platform::emulated::Machine& machine) : m_(machine) {}
+    explicit RecordingMachine(platform::emulated::Machine& machine) : ForwardingDos(machine) {}
 
     std::vector<std::string> searched;
     std::vector<std::string> deleted;
 
     bool find_first(const char* pattern, uint8_t attributes) override {
         searched.push_back(attributes == 0 ? pattern : std::string(pattern) + " (probe)");
-        return m_.find_first(pattern, attributes);
+        return ForwardingDos::find_first(pattern, attributes);
     }
     bool delete_file(const char* path) override {
         deleted.emplace_back(path);
-        return m_.delete_file(path);
+        return ForwardingDos::delete_file(path);
     }
-    bool find_next() override { return m_.find_next(); }
-    bool rename_file(const char* old_path, const char* new_path) override {
-        return m_.rename_file(old_path, new_path);
-    }
-    void set_transfer_address(platform::FarPtr area) override { m_.set_transfer_address(area); }
-    platform::FarPtr get_transfer_address() override { return m_.get_transfer_address(); }
-
-    void display_char(uint8_t byte) override { m_.display_char(byte); }
-    uint8_t read_key() override { return m_.read_key(); }
-    void select_drive(uint8_t drive) override { m_.select_drive(drive); }
-    bool resize_memory(uint16_t segment, uint16_t paragraphs) override {
-        return m_.resize_memory(segment, paragraphs);
-    }
-    bool load_and_execute(const char* path, platform::ExecBlock& block,
-                          platform::SavedStack& saved) override {
-        return m_.load_and_execute(path, block, saved);
-    }
-    [[noreturn]] void end_program(uint8_t code) override { m_.end_program(code); }
-    uint16_t child_return_code() override { return m_.child_return_code(); }
-    uint8_t get_video_mode() override { return m_.get_video_mode(); }
-    void set_video_mode(uint8_t mode) override { m_.set_video_mode(mode); }
-    void set_cursor_position(uint8_t page, uint8_t row, uint8_t column) override {
-        m_.set_cursor_position(page, row, column);
-    }
-    void teletype_output(uint8_t byte) override { m_.teletype_output(byte); }
-    platform::ProgramLayout program_layout() override { return m_.program_layout(); }
-    platform::FarPtr far_address(uint16_t segment, uint16_t offset) override {
-        return m_.far_address(segment, offset);
-    }
-
-  private:
-    platform::emulated::Machine& m_;
 };
 
 inline void write_file(const fs::path& path, const std::string& content = "data") {

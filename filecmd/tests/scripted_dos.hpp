@@ -5,13 +5,13 @@
 #include <cstdint>
 #include <cstring>
 #include <map>
-#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "filecmd/filecmd.hpp"
 #include "platform/dos.hpp"
+#include "platform/testing/neutral_dos.hpp"
 
 namespace filecmd::testing {
 
@@ -21,7 +21,7 @@ struct Search {
     friend bool operator==(const Search&, const Search&) = default;
 };
 
-class ScriptedDos final : public platform::Dos {
+class ScriptedDos final : public testing_support::NeutralDos {
   public:
     // What a find first of exactly that text finds: names (and attribute
     // bytes) handed out one per find first / find next.
@@ -58,22 +58,6 @@ class ScriptedDos final : public platform::Dos {
         renamed.emplace_back(old_path, new_path);
         return true;
     }
-
-    void display_char(uint8_t) override {}
-    uint8_t read_key() override { return 0; }
-    void select_drive(uint8_t) override {}
-    bool resize_memory(uint16_t, uint16_t) override { return true; }
-    bool load_and_execute(const char*, platform::ExecBlock&, platform::SavedStack&) override {
-        return false;
-    }
-    [[noreturn]] void end_program(uint8_t) override { throw std::logic_error("end_program"); }
-    uint16_t child_return_code() override { return 0; }
-    uint8_t get_video_mode() override { return 3; }
-    void set_video_mode(uint8_t) override {}
-    void set_cursor_position(uint8_t, uint8_t, uint8_t) override {}
-    void teletype_output(uint8_t) override {}
-    platform::ProgramLayout program_layout() override { return {}; }
-    platform::FarPtr far_address(uint16_t, uint16_t) override { return {}; }
 
   private:
     uint8_t* record() const { return transfer_address.segment_base + transfer_address.offset; }

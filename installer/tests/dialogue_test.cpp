@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "installer/installer.hpp"
-#include "recording_dos.hpp"
+#include "platform/testing/recording_dos.hpp"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "far_text.hpp"
-#include "recording_dos.hpp"
+#include "platform/testing/recording_dos.hpp"
 
 namespace {
 

@@ -4,13 +4,14 @@
 
 #include <cstdint>
 #include <set>
-#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "launcher/launcher.hpp"
 #include "platform/dos.hpp"
+#include "platform/testing/neutral_dos.hpp"
+#include "platform/testing/test_memory.hpp"
 
 namespace launcher::testing {
 
@@ -26,21 +27,13 @@ struct Attempt {
     uint16_t env_segment;
 };
 
-class RecordingDos final : public platform::Dos {
+class RecordingDos final : public testing_support::NeutralDos {
   public:
     static constexpr uint16_t env_segment = 0x1000;
 
-    RecordingDos() : memory_(0x30000, 0) {}
-
     // Lays out the environment block: each entry "NAME=VALUE", then a NUL.
     void set_environment(const std::vector<std::string>& entries) {
-        uint8_t* block = memory_.data() + env_segment * 16u;
-        size_t position = 0;
-        for (const std::string& entry : entries) {
-            for (char c : entry) block[position++] = static_cast<uint8_t>(c);
-            block[position++] = 0;
-        }
-        block[position] = 0;
+        memory_.put_environment(env_segment, entries);
     }
 
     std::set<std::string> loadable;  // paths whose attempt succeeds
@@ -63,7 +56,7 @@ class RecordingDos final : public platform::Dos {
     }
     void select_drive(uint8_t drive) override { selected_drives.push_back(drive); }
     platform::FarPtr far_address(uint16_t segment, uint16_t offset) override {
-        return {memory_.data() + segment * 16u, offset};
+        return memory_.far_address(segment, offset);
     }
 
     std::vector<std::string> attempted_paths() const {
@@ -72,24 +65,10 @@ class RecordingDos final : public platform::Dos {
         return paths;
     }
 
-    void display_char(uint8_t) override {}
-    uint8_t read_key() override { return 0; }
-    void set_transfer_address(platform::FarPtr) override {}
-    platform::FarPtr get_transfer_address() override { return {}; }
-    bool delete_file(const char*) override { return false; }
-    bool resize_memory(uint16_t, uint16_t) override { return true; }
-    [[noreturn]] void end_program(uint8_t) override { throw std::logic_error("end_program"); }
-    bool find_first(const char*, uint8_t) override { return false; }
-    bool find_next() override { return false; }
-    bool rename_file(const char*, const char*) override { return false; }
-    uint8_t get_video_mode() override { return 3; }
-    void set_video_mode(uint8_t) override {}
-    void set_cursor_position(uint8_t, uint8_t, uint8_t) override {}
-    void teletype_output(uint8_t) override {}
     platform::ProgramLayout program_layout() override { return {0x0800, 0x0900}; }
 
   private:
-    std::vector<uint8_t> memory_;
+    testing_support::TestMemory memory_{0x30000};
 };
 
 }  // namespace launcher::testing

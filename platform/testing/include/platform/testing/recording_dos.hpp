@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "platform/dos.hpp"
+#include "platform/testing/neutral_dos.hpp"
+#include "platform/testing/test_memory.hpp"
 
 namespace testing_support {
 
@@ -19,13 +21,11 @@ struct ProgramEnded {
 // Thrown when a key is read and none is left.
 struct OutOfKeys {};
 
-class RecordingDos final : public platform::Dos {
+class RecordingDos final : public NeutralDos {
   public:
     static constexpr uint16_t psp_segment = 0x1000;
     static constexpr uint16_t stack_segment = 0x1234;
     static constexpr uint16_t env_segment = 0x0F00;
-
-    RecordingDos() : memory_(0x110000, 0) {}
 
     // The calls so far, blank-separated: "t41" teletype 41h, "d41" display
     // character 41h, "g" get video mode, "m03" set video mode 3, "c0,04,09"
@@ -61,18 +61,12 @@ class RecordingDos final : public platform::Dos {
     // Puts the entries, each NUL-terminated, and the final NUL into the
     // environment block, whose segment goes into the program segment prefix.
     void set_environment(const std::vector<std::string>& entries) {
-        uint8_t* env = segment(env_segment);
-        size_t at = 0;
-        for (const std::string& entry : entries) {
-            for (char c : entry) env[at++] = static_cast<uint8_t>(c);
-            env[at++] = 0;
-        }
-        env[at] = 0;
+        memory_.put_environment(env_segment, entries);
         uint8_t* psp = segment(psp_segment);
         psp[platform::psp::env_segment] = env_segment & 0xFF;
         psp[platform::psp::env_segment + 1] = env_segment >> 8;
     }
-    uint8_t* segment(uint16_t segment_number) { return memory_.data() + segment_number * 16; }
+    uint8_t* segment(uint16_t segment_number) { return memory_.segment(segment_number); }
 
     void display_char(uint8_t byte) override { record("d", byte); }
     uint8_t read_key() override {
@@ -102,7 +96,6 @@ class RecordingDos final : public platform::Dos {
         record("e", return_code);
         throw ProgramEnded{return_code};
     }
-    uint16_t child_return_code() override { return 0; }
     bool find_first(const char* pattern, uint8_t) override { return refuse("find ", pattern); }
     bool find_next() override { return refuse("find next", ""); }
     bool rename_file(const char* old_path, const char*) override {
@@ -123,7 +116,7 @@ class RecordingDos final : public platform::Dos {
 
     platform::ProgramLayout program_layout() override { return {psp_segment, stack_segment}; }
     platform::FarPtr far_address(uint16_t segment_number, uint16_t offset) override {
-        return {segment(segment_number), offset};
+        return memory_.far_address(segment_number, offset);
     }
 
   private:
@@ -138,7 +131,7 @@ class RecordingDos final : public platform::Dos {
         return false;
     }
 
-    std::vector<uint8_t> memory_;
+    TestMemory memory_{0x110000};
     std::vector<std::string> calls_;
 };
 
