@@ -19,11 +19,6 @@ using platform::emulated::Key;
 using platform::emulated::Machine;
 using platform::emulated::RunResult;
 
-platform::emulated::DriveMount host_mount(char letter, const fs::path& path) {
-    std::string error;
-    return {letter, path.string(), platform::host::HostFolder::open(path.string(), error)};
-}
-
 class StringKeys final : public platform::emulated::KeySource {
   public:
     explicit StringKeys(std::string keys) : keys_(std::move(keys)) {}
@@ -50,7 +45,7 @@ class InterpreterTest : public ::testing::Test {
     RunResult run(const std::string& tail, const std::string& keys = "") {
         keys_ = std::make_unique<StringKeys>(keys);
         platform::emulated::MachineConfig config;
-        config.drives = {host_mount('C', folder)};
+        config.drives = {platform::host::host_drive('C', folder.string())};
         config.keys = keys_.get();
         machine = std::make_unique<Machine>(config);
         return machine->run(*machine->loader().find_builtin("COMMAND.COM"), tail);

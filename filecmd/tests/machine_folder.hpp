@@ -85,7 +85,7 @@ class MachineFolder {
 
     void start() {
         platform::emulated::MachineConfig config;
-        config.drives = {platform::emulated::DriveMount('C', root.string())};
+        config.drives = {platform::host::host_drive('C', root.string())};
         machine = std::make_unique<platform::emulated::Machine>(config);
         machine->boot("");
         uint16_t error = 0;

@@ -15,6 +15,7 @@
 #include "console/console.hpp"
 #include "installer/installer.hpp"
 #include "platform/emulated/machine.hpp"
+#include "platform/host/host_folder.hpp"
 #include "platform/host/host_process.hpp"
 
 namespace installer {
@@ -148,7 +149,7 @@ class StepsTest : public ::testing::Test {
                                     {"COMSPEC", "Z:\\COMMAND.COM"}, {"PATH", "Z:\\"}}) {
         MachineConfig config;
         config.environment = std::move(environment);
-        config.drives = {{'C', folder.string()}};
+        config.drives = {platform::host::host_drive('C', folder.string())};
         config.host_runner = &runner;
         machine = std::make_unique<Machine>(config);
         for (const BuiltinProgram& program : recorders) machine->loader().add_builtin(program);

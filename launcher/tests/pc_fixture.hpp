@@ -25,11 +25,6 @@ namespace launcher::testing {
 namespace fs = std::filesystem;
 using Environment = std::vector<std::pair<std::string, std::string>>;
 
-inline platform::emulated::DriveMount host_mount(char letter, const fs::path& path) {
-    std::string error;
-    return {letter, path.string(), platform::host::HostFolder::open(path.string(), error)};
-}
-
 class PcFixture : public ::testing::Test {
   protected:
     PcFixture() {
@@ -42,7 +37,7 @@ class PcFixture : public ::testing::Test {
     void boot(const Environment& environment, bool shrink = true) {
         platform::emulated::MachineConfig config;
         config.environment = environment;
-        config.drives = {host_mount('C', folder)};
+        config.drives = {platform::host::host_drive('C', folder.string())};
         config.host_runner = &runner;
         machine = std::make_unique<platform::emulated::Machine>(config);
         machine->boot("");

@@ -6,6 +6,7 @@
 #include <iostream>
 
 #include "platform/emulated/machine.hpp"
+#include "platform/host/host_folder.hpp"
 
 #ifndef QUORLIX_VERSION
 #define QUORLIX_VERSION "unknown"
@@ -40,7 +41,7 @@ emulated::DriveMount parse_drive(const std::string& text) {
     if (!std::filesystem::is_directory(folder, error)) {
         throw BadCommandLine{"--drive " + text + ": no such folder"};
     }
-    return {letter, std::filesystem::absolute(folder).lexically_normal().string()};
+    return host_drive(letter, std::filesystem::absolute(folder).lexically_normal().string());
 }
 
 void add_drive(std::vector<emulated::DriveMount>& drives, const emulated::DriveMount& mount) {
@@ -51,7 +52,7 @@ void add_drive(std::vector<emulated::DriveMount>& drives, const emulated::DriveM
 std::vector<emulated::DriveMount> build_drives(const std::vector<std::string>& specs) {
     std::vector<emulated::DriveMount> drives;
     std::error_code error;
-    add_drive(drives, {'C', std::filesystem::current_path(error).string()});
+    add_drive(drives, host_drive('C', std::filesystem::current_path(error).string()));
     for (const std::string& spec : specs) add_drive(drives, parse_drive(spec));
     std::sort(drives.begin(), drives.end(),
               [](const auto& a, const auto& b) { return a.letter < b.letter; });

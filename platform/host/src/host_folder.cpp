@@ -223,17 +223,8 @@ bool HostFolder::free_space(DiskSpace& space) {
 }
 
 emulated::DriveMount host_drive(char letter, const std::string& folder) {
-    return emulated::DriveMount(letter, folder);
+    std::string error;
+    return {letter, folder, HostFolder::open(folder, error)};
 }
 
 }  // namespace platform::host
-
-namespace platform::emulated {
-
-DriveMount::DriveMount(char drive_letter, std::string folder_path)
-    : letter(drive_letter), host_folder(std::move(folder_path)) {
-    std::string error;
-    folder = host::HostFolder::open(host_folder, error);
-}
-
-}  // namespace platform::emulated

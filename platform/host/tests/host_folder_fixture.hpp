@@ -84,7 +84,7 @@ struct DriveFixture {
 
     std::vector<emulated::DriveMount> mount() {
         fs::create_directory(folder);
-        return {emulated::DriveMount('C', folder.string())};
+        return {host_drive('C', folder.string())};
     }
 
     FarPtr area() { return far_from_near(dta); }

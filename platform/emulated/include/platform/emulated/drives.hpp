@@ -16,12 +16,11 @@
 
 namespace platform::emulated {
 
+// A drive whose files are kept in `folder`; a mount without folder is no
+// drive. The host bindings make mounts of host folders (host::host_drive).
 struct DriveMount {
-    // The host folder `host_folder` as drive `letter`. Defined by the host
-    // bindings, which open the folder (link quorlix_host); a folder that
-    // cannot be opened gives a mount without folder, which is no drive.
-    DriveMount(char drive_letter, std::string folder_path);
-    // A drive whose files are kept in `drive_folder`.
+    // A constructor rather than an aggregate: a mount given only a letter and
+    // a path does not compile, and emplace_back works with clang 14 too.
     DriveMount(char drive_letter, std::string folder_path,
                std::shared_ptr<DriveFolder> drive_folder)
         : letter(drive_letter),

@@ -80,8 +80,8 @@ class HostFolder final : public emulated::DriveFolder {
     TakenNames taken_;
 };
 
-// A mount of `folder` as drive `letter`, the same as DriveMount{letter,
-// folder}: without a folder (no drive) when it cannot be opened.
+// A mount of the host folder `folder` as drive `letter`: without a folder
+// (no drive) when it cannot be opened.
 emulated::DriveMount host_drive(char letter, const std::string& folder);
 
 }  // namespace platform::host
