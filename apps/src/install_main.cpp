@@ -1,5 +1,4 @@
 // quorlix-install: the installer on the emulated PC, in a Linux terminal.
-#include <iostream>
 #include <memory>
 
 #include "installer/installer.hpp"
@@ -23,16 +22,9 @@ void installer_entry(platform::Dos& dos) {
 int main(int argc, char** argv) {
     const platform::host::ProgramInfo info{
         "quorlix-install", "The QUORLIX installer, run on an emulated PC with its own DOS"};
-    platform::host::Options options;
-    if (const auto status = platform::host::parse_command_line(argc, argv, info, options)) {
-        return *status;
-    }
-    std::string error;
-    const auto session = platform::host::Session::create(options, error);
-    if (!session) {
-        std::cerr << info.name << ": " << error << '\n';
-        return platform::host::exit_status::bad_command_line;
-    }
+    int status = 0;
+    const auto session = platform::host::start_session(argc, argv, info, status);
+    if (!session) return status;
     Machine& machine = session->machine();
     // Value-initialised: the installer's data starts out as a loaded
     // program's static data does, all zero.

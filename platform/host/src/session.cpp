@@ -116,4 +116,20 @@ void Session::enter_raw_mode() {
     if (output_is_terminal_) mirror_.detach(machine_->screen());
 }
 
+std::unique_ptr<Session> start_session(int argc, const char* const* argv, const ProgramInfo& info,
+                                       int& status) {
+    Options options;
+    if (const auto early_status = parse_command_line(argc, argv, info, options)) {
+        status = *early_status;
+        return nullptr;
+    }
+    std::string error;
+    auto session = Session::create(options, error);
+    if (!session) {
+        std::cerr << info.name << ": " << error << '\n';
+        status = exit_status::bad_command_line;
+    }
+    return session;
+}
+
 }  // namespace platform::host

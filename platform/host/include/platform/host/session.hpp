@@ -54,4 +54,11 @@ class Session final : private TerminalModes {
     std::unique_ptr<emulated::Machine> machine_;
 };
 
+// The session of a Linux program, from its command line. nullptr when the
+// program is to end at once, with its exit status in `status`: after --help
+// or --version, or on a bad command line or a file that cannot be opened
+// (the message on standard error).
+std::unique_ptr<Session> start_session(int argc, const char* const* argv, const ProgramInfo& info,
+                                       int& status);
+
 }  // namespace platform::host
