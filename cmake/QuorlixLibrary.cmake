@@ -1,5 +1,6 @@
-# quorlix_library(NAME DIR FREESTANDING|HOSTED SOURCES... [DEPS ...])
-# A library with a public include/ folder and its unit tests in tests/*_test.cpp.
+# quorlix_add_tests(NAME DEPS...): the unit tests of the current folder,
+# tests/*_test.cpp, as NAME_tests linked with DEPS. A new test file is picked
+# up as it is added; the libraries' sources are listed in their folders.
 function(quorlix_add_tests name)
   file(GLOB test_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*_test.cpp)
   if(test_sources)
