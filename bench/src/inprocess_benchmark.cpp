@@ -28,10 +28,8 @@ std::unique_ptr<Session> booted_session(const std::string& folder) {
     const std::string drive = "C=" + folder;
     const char* argv[] = {"quorlix-bench-inprocess", "--drive", drive.c_str()};
     const platform::host::ProgramInfo info{argv[0], "In-process benchmarks"};
-    platform::host::Options options;
-    if (platform::host::parse_command_line(3, argv, info, options)) return nullptr;
-    std::string error;
-    auto session = Session::create(options, error);
+    int status = 0;
+    auto session = platform::host::start_session(3, argv, info, status);
     if (session) session->machine().boot("");
     return session;
 }

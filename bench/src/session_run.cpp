@@ -1,7 +1,5 @@
 #include "bench/session_run.hpp"
 
-#include <iostream>
-
 #include "platform/emulated/machine.hpp"
 #include "platform/host/session.hpp"
 
@@ -29,17 +27,10 @@ int run_in_session(const std::vector<std::string>& session_arguments, ProgramBod
     const platform::host::ProgramInfo info{"quorlix-bench", "A benchmark on the emulated PC"};
     std::vector<const char*> argv{info.name};
     for (const std::string& argument : session_arguments) argv.push_back(argument.c_str());
-    platform::host::Options options;
-    if (const auto status = platform::host::parse_command_line(static_cast<int>(argv.size()),
-                                                               argv.data(), info, options)) {
-        return *status;
-    }
-    std::string error;
-    const auto session = platform::host::Session::create(options, error);
-    if (!session) {
-        std::cerr << info.name << ": " << error << '\n';
-        return platform::host::exit_status::bad_command_line;
-    }
+    int status = 0;
+    const auto session =
+        platform::host::start_session(static_cast<int>(argv.size()), argv.data(), info, status);
+    if (!session) return status;
     Body program_body{body, context};
     session->machine().attach_program_data(entry, &program_body);
     const platform::emulated::BuiltinProgram program{"BENCH.COM", entry, 0x100};
