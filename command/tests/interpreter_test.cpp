@@ -10,6 +10,7 @@
 
 #include "platform/emulated/machine.hpp"
 #include "platform/host/host_folder.hpp"
+#include "platform/testing/host_files.hpp"
 
 namespace command {
 namespace {
@@ -35,12 +36,6 @@ class StringKeys final : public platform::emulated::KeySource {
 
 class InterpreterTest : public ::testing::Test {
   protected:
-    InterpreterTest() {
-        std::string pattern = (fs::temp_directory_path() / "interpreter-XXXXXX").string();
-        folder = fs::canonical(mkdtemp(pattern.data()));
-    }
-    ~InterpreterTest() override { fs::remove_all(folder); }
-
     // Runs COMMAND.COM as the first program with `tail` and typed `keys`.
     RunResult run(const std::string& tail, const std::string& keys = "") {
         keys_ = std::make_unique<StringKeys>(keys);
@@ -77,7 +72,8 @@ class InterpreterTest : public ::testing::Test {
         utimes((folder / name).c_str(), times);
     }
 
-    fs::path folder;
+    testing_support::TemporaryFolder temporary{"interpreter"};
+    fs::path folder = fs::canonical(temporary.path());
     std::unique_ptr<StringKeys> keys_;
     std::unique_ptr<Machine> machine;
 };

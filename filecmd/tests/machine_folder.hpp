@@ -3,14 +3,8 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <sys/xattr.h>
-#include <unistd.h>
 
-#include <algorithm>
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -19,6 +13,7 @@
 #include "platform/emulated/machine.hpp"
 #include "platform/host/host_folder.hpp"
 #include "platform/testing/forwarding_dos.hpp"
+#include "platform/testing/host_files.hpp"
 
 namespace filecmd::testing {
 
@@ -42,46 +37,16 @@ class RecordingMachine final : public testing_support::ForwardingDos {
     }
 };
 
-inline void write_file(const fs::path& path, const std::string& content = "data") {
-    std::ofstream(path, std::ios::binary) << content;
-}
-
-inline std::string read_file(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-inline std::vector<std::string> host_names(const fs::path& folder) {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder))
-        names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
-inline bool set_dos_attributes(const fs::path& path, const char* text) {
-    return setxattr(path.c_str(), "user.DOSATTRIB", text, std::char_traits<char>::length(text),
-                    0) == 0;
-}
+using testing_support::host_names;
+using testing_support::read_file;
+using testing_support::set_dos_attributes;
+using testing_support::write_file;
 
 // Drive C: on a fresh temporary folder; `cur` is made the current
 // directory once `start` runs.
 class MachineFolder {
   public:
-    MachineFolder() {
-        std::string pattern = (fs::temp_directory_path() / "quorlix-files-XXXXXX").string();
-        root = mkdtemp(pattern.data());
-        cur = root / "CUR";
-        fs::create_directory(cur);
-    }
-    ~MachineFolder() {
-        std::error_code ignored;
-        for (const auto& entry : fs::recursive_directory_iterator(root, ignored))
-            chmod(entry.path().c_str(), 0755);
-        fs::remove_all(root, ignored);
-    }
-    MachineFolder(const MachineFolder&) = delete;
-    MachineFolder& operator=(const MachineFolder&) = delete;
+    MachineFolder() { fs::create_directory(cur); }
 
     void start() {
         platform::emulated::MachineConfig config;
@@ -104,8 +69,9 @@ class MachineFolder {
         return paths;
     }
 
-    fs::path root;
-    fs::path cur;
+    testing_support::TemporaryFolder temporary{"quorlix-files"};
+    fs::path root = temporary.path();
+    fs::path cur = root / "CUR";
     std::unique_ptr<platform::emulated::Machine> machine;
     std::unique_ptr<RecordingMachine> dos;
     platform::ProgramArea area{};

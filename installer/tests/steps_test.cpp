@@ -3,7 +3,6 @@
 // and the setup program, and built-in recorders on Z: where the bytes of the
 // DOS command tail are the point.
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <filesystem>
 #include <fstream>
@@ -17,6 +16,7 @@
 #include "platform/emulated/machine.hpp"
 #include "platform/host/host_folder.hpp"
 #include "platform/host/host_process.hpp"
+#include "platform/testing/host_files.hpp"
 
 namespace installer {
 namespace {
@@ -85,12 +85,7 @@ void recorder_entry(platform::Dos& dos) {
     dos.end_program(0);
 }
 
-std::string read_file(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+using testing_support::read_file;
 
 void write_file(const fs::path& path, const std::string& text, bool executable = false) {
     std::ofstream(path, std::ios::binary) << text;
@@ -103,16 +98,9 @@ void write_file(const fs::path& path, const std::string& text, bool executable =
 class StepsTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        char pattern[] = "/tmp/quorlix-steps-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        root = pattern;
-        folder = root / "c";
         fs::create_directory(folder);
-        log_path = root / "log";
         write_file(root / "setup-standin", setup_script(), true);
     }
-
-    void TearDown() override { fs::remove_all(root); }
 
     // A host script that logs its name, a tag, its argument count and each
     // argument in hex, one line per run.
@@ -164,9 +152,10 @@ class StepsTest : public ::testing::Test {
 
     std::string screen_text() const { return machine->screen().text_utf8(); }
 
-    fs::path root;
-    fs::path folder;
-    fs::path log_path;
+    testing_support::TemporaryFolder temporary{"quorlix-steps"};
+    fs::path root = temporary.path();
+    fs::path folder = root / "c";
+    fs::path log_path = root / "log";
     platform::host::PosixProcessRunner runner;
     std::vector<BuiltinProgram> recorders;
     std::unique_ptr<Machine> machine;

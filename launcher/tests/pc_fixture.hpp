@@ -19,6 +19,7 @@
 #include "platform/emulated/machine.hpp"
 #include "platform/host/host_folder.hpp"
 #include "platform/host/host_process.hpp"
+#include "platform/testing/host_files.hpp"
 
 namespace launcher::testing {
 
@@ -27,12 +28,6 @@ using Environment = std::vector<std::pair<std::string, std::string>>;
 
 class PcFixture : public ::testing::Test {
   protected:
-    PcFixture() {
-        std::string pattern = (fs::temp_directory_path() / "launcher-pc-XXXXXX").string();
-        folder = fs::canonical(mkdtemp(pattern.data()));
-    }
-    ~PcFixture() override { fs::remove_all(folder); }
-
     // Boots the parent with `environment`; `shrink` as start-up does.
     void boot(const Environment& environment, bool shrink = true) {
         platform::emulated::MachineConfig config;
@@ -98,7 +93,8 @@ class PcFixture : public ::testing::Test {
         return false;
     }
 
-    fs::path folder;
+    testing_support::TemporaryFolder temporary{"launcher-pc"};
+    fs::path folder = fs::canonical(temporary.path());
     platform::host::PosixProcessRunner runner;
     std::unique_ptr<platform::emulated::Machine> machine;
     platform::ProgramArea area{};

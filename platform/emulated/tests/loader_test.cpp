@@ -1,7 +1,6 @@
 #include "platform/emulated/loader.hpp"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <csignal>
 #include <filesystem>
@@ -10,6 +9,7 @@
 #include <vector>
 
 #include "platform/emulated/machine.hpp"
+#include "platform/testing/host_files.hpp"
 
 namespace platform::emulated {
 namespace {
@@ -49,8 +49,8 @@ TEST(HostReturnWord, ExitStatusOrSignalAsCriticalErrorEnd) {
 }
 
 TEST(IsHostExecutable, NeedsExecuteBitAndElfOrScript) {
-    std::string pattern = (fs::temp_directory_path() / "loader-XXXXXX").string();
-    const fs::path folder = mkdtemp(pattern.data());
+    const testing_support::TemporaryFolder temporary("loader");
+    const fs::path& folder = temporary.path();
     const auto file = [&](const char* name, const std::string& bytes, bool executable) {
         std::ofstream(folder / name, std::ios::binary) << bytes;
         fs::permissions(folder / name, executable ? fs::perms::owner_all
@@ -70,7 +70,6 @@ TEST(IsHostExecutable, NeedsExecuteBitAndElfOrScript) {
     fs::create_directory(folder / "dir");
     EXPECT_FALSE(is_host_executable((folder / "dir").string()));
     EXPECT_FALSE(is_host_executable((folder / "missing").string()));
-    fs::remove_all(folder);
 }
 
 // What a built-in child found in its program segment prefix.

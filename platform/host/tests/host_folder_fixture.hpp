@@ -16,54 +16,17 @@
 
 #include "platform/emulated/drives.hpp"
 #include "platform/host/host_folder.hpp"
+#include "platform/testing/host_files.hpp"
 
 namespace platform::host::testing {
 
 namespace fs = std::filesystem;
 
-class TemporaryFolder {
-  public:
-    TemporaryFolder() {
-        std::string pattern = (fs::temp_directory_path() / "quorlix-drive-XXXXXX").string();
-        path_ = mkdtemp(pattern.data());
-    }
-    ~TemporaryFolder() {
-        std::error_code ignored;
-        // Read-only files and folders must not stop the clean-up.
-        for (const auto& entry : fs::recursive_directory_iterator(path_, ignored))
-            if (!entry.is_symlink()) chmod(entry.path().c_str(), 0755);
-        fs::remove_all(path_, ignored);
-    }
-    TemporaryFolder(const TemporaryFolder&) = delete;
-    TemporaryFolder& operator=(const TemporaryFolder&) = delete;
-    const fs::path& path() const { return path_; }
-
-  private:
-    fs::path path_;
-};
-
-inline void write_file(const fs::path& path, const std::string& content = "data") {
-    std::ofstream(path, std::ios::binary) << content;
-}
-
-inline std::string read_file(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-// False where the file system keeps no user extended attributes.
-inline bool set_dos_attributes(const fs::path& path, const std::string& text) {
-    return setxattr(path.c_str(), "user.DOSATTRIB", text.data(), text.size(), 0) == 0;
-}
-
-// The names in a host folder, sorted.
-inline std::vector<std::string> host_names(const fs::path& folder) {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder))
-        names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
+using testing_support::host_names;
+using testing_support::read_file;
+using testing_support::set_dos_attributes;
+using testing_support::TemporaryFolder;
+using testing_support::write_file;
 
 struct Found {
     std::string name;
@@ -77,7 +40,7 @@ inline std::ostream& operator<<(std::ostream& out, const Found& found) {
 
 // Drive C: on a temporary folder and a transfer area for its searches.
 struct DriveFixture {
-    TemporaryFolder root;  // holds the drive folder and what lies outside it
+    TemporaryFolder root{"quorlix-drive"};  // holds the drive folder and what lies outside it
     fs::path folder = root.path() / "drive";
     emulated::Drives drives{mount()};
     uint8_t dta[128] = {};

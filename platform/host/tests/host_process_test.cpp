@@ -7,39 +7,28 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
+
+#include "platform/testing/host_files.hpp"
 
 namespace platform::host {
 namespace {
 
 namespace fs = std::filesystem;
 
-class TempFolder {
-  public:
-    TempFolder() {
-        std::string pattern = (fs::temp_directory_path() / "host-process-XXXXXX").string();
-        path_ = mkdtemp(pattern.data());
-    }
-    ~TempFolder() { fs::remove_all(path_); }
-    const fs::path& path() const { return path_; }
+using testing_support::read_file;
 
-  private:
-    fs::path path_;
+// A folder of its own for each test.
+class TempFolder : public testing_support::TemporaryFolder {
+  public:
+    TempFolder() : TemporaryFolder("host-process") {}
 };
 
 std::string write_script(const fs::path& path, const std::string& body) {
     std::ofstream(path) << "#!/bin/sh\n" << body;
     fs::permissions(path, fs::perms::owner_all);
     return path.string();
-}
-
-std::string read_file(const fs::path& path) {
-    std::ifstream file(path, std::ios::binary);
-    std::stringstream text;
-    text << file.rdbuf();
-    return text.str();
 }
 
 class RecordingTerminal final : public TerminalModes {
