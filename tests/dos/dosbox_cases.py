@@ -429,6 +429,23 @@ import runtime_cases  # noqa: E402
 CASES.update(runtime_cases.cases(sys.modules[__name__]))
 
 
+def run_case(name, folder, run, keep):
+    """Runs one case on `folder`, then removes the folder unless `keep`;
+    prints PASS or FAIL and gives the exit status."""
+    try:
+        run(folder)
+    except CaseFailure as failure:
+        print(f"FAIL {name}: {failure}", file=sys.stderr)
+        return 1
+    finally:
+        if keep:
+            print(f"case folder: {folder.path}", file=sys.stderr)
+        else:
+            folder.close()
+    print(f"PASS {name}")
+    return 0
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__,
                                      formatter_class=argparse.RawDescriptionHelpFormatter)
@@ -448,19 +465,8 @@ def main():
         run = CASES[options.case]
     else:
         parser.error(f"unknown case {options.case}")
-    folder = DosFolder(options.programs, options.install_com)
-    try:
-        run(folder)
-    except CaseFailure as failure:
-        print(f"FAIL {options.case}: {failure}", file=sys.stderr)
-        return 1
-    finally:
-        if options.keep:
-            print(f"case folder: {folder.path}", file=sys.stderr)
-        else:
-            folder.close()
-    print(f"PASS {options.case}")
-    return 0
+    return run_case(options.case, DosFolder(options.programs, options.install_com), run,
+                    options.keep)
 
 
 if __name__ == "__main__":

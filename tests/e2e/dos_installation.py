@@ -164,19 +164,12 @@ def main():
         return 0
     if options.case not in CASES:
         parser.error(f"unknown case {options.case}")
-    folder = dosbox.DosFolder(options.dos_programs, options.install_com)
-    try:
+    def run(folder):
         CASES[options.case](folder, Standins(Path(options.standins)))
-    except CaseFailure as failure:
-        print(f"FAIL {options.case}: {failure}", file=sys.stderr)
-        return 1
-    finally:
-        if options.keep:
-            print(f"case folder: {folder.path}", file=sys.stderr)
-        else:
-            folder.close()
-    print(f"PASS {options.case}")
-    return 0
+
+    return dosbox.run_case(options.case,
+                           dosbox.DosFolder(options.dos_programs, options.install_com), run,
+                           options.keep)
 
 
 if __name__ == "__main__":
