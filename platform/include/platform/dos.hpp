@@ -71,22 +71,22 @@ inline constexpr uint8_t archive = 0x20;
 }  // namespace attribute
 
 class Dos {
-public:
+  public:
     // INT 21h
-    virtual void display_char(uint8_t byte) = 0;                                // 02h
-    virtual uint8_t read_key() = 0;                                              // 08h
-    virtual void select_drive(uint8_t drive) = 0;                                // 0Eh, 0 = A
-    virtual void set_transfer_address(FarPtr area) = 0;                          // 1Ah
-    virtual FarPtr get_transfer_address() = 0;                                   // 2Fh
-    virtual bool delete_file(const char* path) = 0;                              // 41h
-    virtual bool resize_memory(uint16_t segment, uint16_t paragraphs) = 0;       // 4Ah
+    virtual void display_char(uint8_t byte) = 0;                            // 02h
+    virtual uint8_t read_key() = 0;                                         // 08h
+    virtual void select_drive(uint8_t drive) = 0;                           // 0Eh, 0 = A
+    virtual void set_transfer_address(FarPtr area) = 0;                     // 1Ah
+    virtual FarPtr get_transfer_address() = 0;                              // 2Fh
+    virtual bool delete_file(const char* path) = 0;                         // 41h
+    virtual bool resize_memory(uint16_t segment, uint16_t paragraphs) = 0;  // 4Ah
     virtual bool load_and_execute(const char* path, ExecBlock& block,
-                                  SavedStack& saved_stack) = 0;                  // 4Bh 00h
-    [[noreturn]] virtual void end_program(uint8_t return_code) = 0;              // 4Ch
-    virtual uint16_t child_return_code() = 0;                                    // 4Dh
-    virtual bool find_first(const char* pattern, uint8_t attributes) = 0;        // 4Eh
-    virtual bool find_next() = 0;                                                // 4Fh
-    virtual bool rename_file(const char* old_path, const char* new_path) = 0;   // 56h
+                                  SavedStack& saved_stack) = 0;                // 4Bh 00h
+    [[noreturn]] virtual void end_program(uint8_t return_code) = 0;            // 4Ch
+    virtual uint16_t child_return_code() = 0;                                  // 4Dh
+    virtual bool find_first(const char* pattern, uint8_t attributes) = 0;      // 4Eh
+    virtual bool find_next() = 0;                                              // 4Fh
+    virtual bool rename_file(const char* old_path, const char* new_path) = 0;  // 56h
 
     // Used only by the command interpreter of the emulated PC; the DOS build
     // does not ship it. The defaults answer as for a drive that is not there.
@@ -102,16 +102,16 @@ public:
     virtual bool get_free_space(uint8_t, DiskSpace&) { return false; }  // 36h
 
     // INT 10h
-    virtual uint8_t get_video_mode() = 0;                                        // 0Fh
-    virtual void set_video_mode(uint8_t mode) = 0;                               // 00h
+    virtual uint8_t get_video_mode() = 0;                                             // 0Fh
+    virtual void set_video_mode(uint8_t mode) = 0;                                    // 00h
     virtual void set_cursor_position(uint8_t page, uint8_t row, uint8_t column) = 0;  // 02h
-    virtual void teletype_output(uint8_t byte) = 0;                              // 0Eh
+    virtual void teletype_output(uint8_t byte) = 0;                                   // 0Eh
 
     // What the loader hands the program at entry.
     virtual ProgramLayout program_layout() = 0;
     virtual FarPtr far_address(uint16_t segment, uint16_t offset) = 0;
 
-protected:
+  protected:
     ~Dos() = default;
 };
 

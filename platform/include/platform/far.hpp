@@ -60,8 +60,12 @@ struct FarPtr {
     uint16_t offset;
 };
 
-inline uint8_t far_get(FarPtr p) { return p.segment_base[p.offset]; }
-inline void far_set(FarPtr p, uint8_t value) { p.segment_base[p.offset] = value; }
+inline uint8_t far_get(FarPtr p) {
+    return p.segment_base[p.offset];
+}
+inline void far_set(FarPtr p, uint8_t value) {
+    p.segment_base[p.offset] = value;
+}
 inline FarPtr far_add(FarPtr p, uint16_t count) {
     return {p.segment_base, static_cast<uint16_t>(p.offset + count)};
 }
