@@ -49,11 +49,11 @@ void add_drive(std::vector<emulated::DriveMount>& drives, const emulated::DriveM
     drives.push_back(mount);
 }
 
-std::vector<emulated::DriveMount> build_drives(const std::vector<std::string>& specs) {
+std::vector<emulated::DriveMount> build_drives(const std::vector<std::string>& drive_options) {
     std::vector<emulated::DriveMount> drives;
     std::error_code error;
     add_drive(drives, host_drive('C', std::filesystem::current_path(error).string()));
-    for (const std::string& spec : specs) add_drive(drives, parse_drive(spec));
+    for (const std::string& option : drive_options) add_drive(drives, parse_drive(option));
     std::sort(drives.begin(), drives.end(),
               [](const auto& a, const auto& b) { return a.letter < b.letter; });
     return drives;
@@ -101,11 +101,11 @@ std::optional<int> parse_command_line(int argc, const char* const* argv, const P
                                       Options& options) {
     CLI::App app(info.description, info.name);
     app.set_version_flag("--version", std::string(info.name) + ' ' + QUORLIX_VERSION);
-    std::vector<std::string> drive_specs;
+    std::vector<std::string> drive_options;
     std::vector<std::string> settings;
     std::vector<std::string> removals;
     std::vector<std::string> arguments;
-    app.add_option("--drive", drive_specs,
+    app.add_option("--drive", drive_options,
                    "Mount host FOLDER as DOS drive LETTER (A to Y); repeatable. C: is the "
                    "current folder unless given")
         ->type_name("LETTER=FOLDER")
@@ -130,7 +130,7 @@ std::optional<int> parse_command_line(int argc, const char* const* argv, const P
         ->type_name("");
     try {
         app.parse(argc, argv);
-        options.drives = build_drives(drive_specs);
+        options.drives = build_drives(drive_options);
         options.environment = build_environment(settings, removals);
         options.tail = build_command_tail(arguments);
         if (options.tail.size() > max_tail) {
