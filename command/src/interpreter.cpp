@@ -44,7 +44,7 @@ void change_drive(CommandData& data, char letter) {
     platform::Dos& dos = *data.area.dos;
     const uint8_t drive = static_cast<uint8_t>(upper(letter) - 'A');
     dos.select_drive(drive);
-    if (dos.current_drive() != drive) write_line(data, "Invalid drive specification");
+    if (dos.current_drive() != drive) write_line(data, "Invalid drive");
 }
 
 void echo_command(CommandData& data, const char* arguments) {

@@ -186,7 +186,7 @@ TEST_F(InterpreterTest, MessagesOfInternalCommands) {
         {" /C echo", {"ECHO is on"}},
         {" /C cd", {"C:\\"}},
         {" /C cd nowhere", {"Invalid directory"}},
-        {" /C q:", {"Invalid drive specification"}},
+        {" /C q:", {"Invalid drive"}},
         {" /C del", {"Required parameter missing"}},
         {" /C ren a.txt", {"Required parameter missing"}},
         {" /C del missing.txt", {"File not found"}},

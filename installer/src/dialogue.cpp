@@ -7,7 +7,6 @@
 namespace installer {
 namespace {
 
-constexpr char clear_screen_text[] = "\x1b[2J";
 constexpr char line_end_text[] = "\n\r";
 constexpr char pause_text[] = "Strike a key when ready . . .";
 constexpr char beep_text[] = "\x07";

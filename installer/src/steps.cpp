@@ -1,6 +1,7 @@
 // The two steps the dialogue hands over to: the directory listing before the
 // prompt, and the installation after the answer Y.
 #include "installer/installer.hpp"
+#include "installer/screens.hpp"
 #include "installer/strings.hpp"
 
 namespace installer {
@@ -8,7 +9,6 @@ namespace {
 
 constexpr char blank_text[] = " ";
 constexpr char cr_text[] = "\r";
-constexpr char clear_screen_text[] = "\x1b[2J";
 constexpr char listing_command[] = "dir/w";
 constexpr char first_leftover[] = "go-qrx.exe";
 constexpr char second_leftover[] = "readme.qrx";

@@ -4,6 +4,9 @@
 
 namespace installer {
 
+// Clears the screen; the console writer carries the sequence out.
+inline constexpr char clear_screen_text[] = "\x1b[2J";
+
 inline constexpr int line_width = 79;
 inline constexpr int inner_width = line_width - 2;
 
