@@ -13,16 +13,8 @@ fail() {
     echo "FAIL: $*" >&2
     exit 1
 }
-command -v tmux >/dev/null || fail "tmux is not installed"
-
-work=$(mktemp -d)
-socket=quorlix-robust-$$
-tmux_() { tmux -L "$socket" "$@"; }
-cleanup() {
-    tmux_ kill-server 2>/dev/null || true
-    rm -rf -- "$work"
-}
-trap cleanup EXIT
+# shellcheck source=../support/tmux_cases.sh
+. "$(dirname "$0")/../support/tmux_cases.sh"
 
 # fresh_folder NAME [ARCHIVE_BODY]: a distribution folder with an old file
 # to delete, a file the installer has no business with, and an archive
@@ -77,42 +69,6 @@ fresh_folder answered
 [ -s "$work/answered.child" ] || fail "answered: the archive was not run"
 [ "$(cat "$work/answered/keep.txt")" = unrelated ] || fail "answered: keep.txt was changed"
 
-# run.sh CASE: the modes before, the installer (its pid kept), its status,
-# the modes after.
-cat >"$work/run.sh" <<'SCRIPT'
-dir=$1 case=$2 installer=$3
-cd "$dir/$case"
-stty -a >"$dir/$case.before"
-status=0
-bash -c 'echo $$ >"$1"; exec "$2" --drive C=.' pid "$dir/$case.pid" "$installer" || status=$?
-stty -a >"$dir/$case.after"
-echo "$status" >"$dir/$case.status"
-sleep 60
-SCRIPT
-
-start_case() {
-    tmux_ -f /dev/null new-session -d -x 80 -y 25 -s "$1" bash "$work/run.sh" "$work" "$1" "$installer"
-    tmux_ set-option -t "$1" status off >/dev/null
-}
-
-wait_for() {
-    for _ in $(seq 100); do
-        tmux_ capture-pane -p -t "$1" >"$work/$1.screen"
-        grep -qF -- "$2" "$work/$1.screen" && return 0
-        sleep 0.1
-    done
-    cat "$work/$1.screen" >&2
-    fail "$1: the terminal never showed \"$2\""
-}
-
-wait_file() {
-    for _ in $(seq 100); do
-        [ -s "$1" ] && return 0
-        sleep 0.1
-    done
-    fail "$1 never appeared"
-}
-
 # wait_gone PID: the process has ended within five seconds.
 wait_gone() {
     for _ in $(seq 50); do
@@ -127,13 +83,13 @@ wait_gone() {
 # terminal's modes given back, the folder untouched.
 fresh_folder hangup
 listing hangup >"$work/hangup.listing"
-start_case hangup
+start_case hangup "$work/hangup"
 wait_for hangup "Strike a key when ready . . ."
 wait_file "$work/hangup.pid"
 kill -HUP "$(cat "$work/hangup.pid")"
 wait_file "$work/hangup.status"
 [ "$(cat "$work/hangup.status")" = 129 ] || fail "hangup: status $(cat "$work/hangup.status"), not 129"
-diff "$work/hangup.before" "$work/hangup.after" >&2 || fail "hangup: the terminal's modes changed"
+same_modes hangup
 expect_unchanged hangup
 
 # to_prompt CASE: through both pauses to the prompt.
@@ -149,7 +105,7 @@ to_prompt() {
 # was.
 fresh_folder closed_at_prompt
 listing closed_at_prompt >"$work/closed_at_prompt.listing"
-start_case closed_at_prompt
+start_case closed_at_prompt "$work/closed_at_prompt"
 to_prompt closed_at_prompt
 tmux_ kill-session -t closed_at_prompt
 wait_gone "$(cat "$work/closed_at_prompt.pid")"
@@ -158,7 +114,7 @@ expect_unchanged closed_at_prompt
 # The terminal closed while the archive runs: installer and archive end; the
 # old file is gone and the archive has exactly one of its two names.
 fresh_folder closed_in_child "sleep 30; echo finished >\"$work/closed_in_child.finished\""
-start_case closed_in_child
+start_case closed_in_child "$work/closed_in_child"
 to_prompt closed_in_child
 tmux_ send-keys -t closed_in_child y
 wait_file "$work/closed_in_child.child"

@@ -1,0 +1,61 @@
+# Shared by the tests that run quorlix-install in a real terminal: a tmux
+# server of the test's own, one session at 80x25 per case, and waiting for
+# what the pane shows. Needs $installer and fail(); sets $work, a temporary
+# folder removed with the server on exit.
+# shellcheck shell=bash
+
+command -v tmux >/dev/null || fail "tmux is not installed"
+
+work=$(mktemp -d)
+tmux_socket=quorlix-tmux-$$
+tmux_() { tmux -L "$tmux_socket" "$@"; }
+end_tmux_cases() {
+    tmux_ kill-server 2>/dev/null || true
+    rm -rf -- "$work"
+}
+trap end_tmux_cases EXIT
+
+# run.sh CASE FOLDER: in FOLDER, the terminal's modes before, the installer
+# (its pid kept in CASE.pid), its status and the modes after, each in $work.
+cat >"$work/run.sh" <<'SCRIPT'
+dir=$1 case=$2 installer=$3 folder=$4
+cd "$folder"
+stty -a >"$dir/$case.before"
+status=0
+bash -c 'echo $$ >"$1"; exec "$2" --drive C=.' pid "$dir/$case.pid" "$installer" || status=$?
+stty -a >"$dir/$case.after"
+echo "$status" >"$dir/$case.status"
+sleep 60
+SCRIPT
+
+# start_case CASE FOLDER: the installer on FOLDER in a new session CASE.
+start_case() {
+    tmux_ -f /dev/null new-session -d -x 80 -y 25 -s "$1" bash "$work/run.sh" "$work" "$1" "$installer" "$2"
+    tmux_ set-option -t "$1" status off >/dev/null
+}
+
+# wait_for CASE TEXT: until the pane shows TEXT; the screen is kept in
+# $work/CASE.screen.
+wait_for() {
+    for _ in $(seq 100); do
+        tmux_ capture-pane -p -t "$1" >"$work/$1.screen"
+        grep -qF -- "$2" "$work/$1.screen" && return 0
+        sleep 0.1
+    done
+    cat "$work/$1.screen" >&2
+    fail "$1: the terminal never showed \"$2\""
+}
+
+# wait_file FILE: until FILE is there and not empty.
+wait_file() {
+    for _ in $(seq 100); do
+        [ -s "$1" ] && return 0
+        sleep 0.1
+    done
+    fail "$1 never appeared"
+}
+
+# same_modes CASE: the terminal's modes after the run are those before it.
+same_modes() {
+    diff "$work/$1.before" "$work/$1.after" >&2 || fail "$1: the terminal's modes changed"
+}
