@@ -6,6 +6,11 @@ function(quorlix_add_tests name)
   if(test_sources)
     add_executable(${name}_tests ${test_sources})
     target_link_libraries(${name}_tests PRIVATE ${ARGN} GTest::gtest_main GTest::gmock)
+    # At -O3, g++ 12 warns inside libstdc++'s std::string code that the tests
+    # use (uninitialised members, overlapping copies): known false positives.
+    # The libraries themselves keep both warnings.
+    target_compile_options(${name}_tests PRIVATE
+                           $<$<CXX_COMPILER_ID:GNU>:-Wno-maybe-uninitialized -Wno-restrict>)
     gtest_discover_tests(${name}_tests DISCOVERY_TIMEOUT 30)
   endif()
 endfunction()
