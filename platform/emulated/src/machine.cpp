@@ -246,6 +246,14 @@ bool Machine::file_result(const char* service, const std::string& arguments, boo
     return ok;
 }
 
+bool Machine::search_result(const char* service, const std::string& arguments, bool ok,
+                            uint16_t error) {
+    if (!ok) return file_result(service, arguments, ok, error);
+    trace_.line(std::string(service) + ' ' + arguments +
+                " -> CF=0 found=" + Trace::quote(drives_.last_found().c_str()));
+    return ok;
+}
+
 bool Machine::delete_file(const char* path) {
     uint16_t error = 0;
     const bool ok = drives_.delete_file(path, error);
@@ -289,14 +297,16 @@ bool Machine::find_first(const char* pattern, uint8_t attributes) {
     uint16_t error = 0;
     const bool ok =
         drives_.find_first(pattern, attributes, current_process().transfer_address, error);
-    return file_result("21.4E find_first",
-                       Trace::quote(pattern) + " attributes=" + Trace::hex8(attributes), ok, error);
+    return search_result("21.4E find_first",
+                         Trace::quote(pattern) + " attributes=" + Trace::hex8(attributes), ok,
+                         error);
 }
 
 bool Machine::find_next() {
     uint16_t error = 0;
     const bool ok = drives_.find_next(current_process().transfer_address, error);
-    return file_result("21.4F find_next", describe(current_process().transfer_address), ok, error);
+    return search_result("21.4F find_next", describe(current_process().transfer_address), ok,
+                         error);
 }
 
 bool Machine::rename_file(const char* old_path, const char* new_path) {

@@ -329,5 +329,18 @@ TEST(MachineTrace, OneLinePerCallWithQuotedBytes) {
               0u);
 }
 
+TEST(MachineTrace, SearchesShowTheNameFound) {
+    Machine machine({});
+    machine.boot("");
+    machine.trace().clear();
+    ASSERT_TRUE(machine.find_first("Z:\\COMMAND.*", 0x00));
+    EXPECT_FALSE(machine.find_next());
+    ASSERT_EQ(machine.trace().lines().size(), 2u);
+    EXPECT_EQ(machine.trace().lines()[0],
+              "21.4E find_first \"Z:\\\\COMMAND.*\" attributes=00h -> CF=0 found=\"COMMAND.COM\"");
+    EXPECT_EQ(machine.trace().lines()[1].rfind("21.4F find_next ", 0), 0u);
+    EXPECT_NE(machine.trace().lines()[1].find("-> CF=1 AX=0012h"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace platform::emulated

@@ -171,6 +171,8 @@ class Machine final : public Dos {
     uint16_t create_environment(const ProgramStart& start, const char* name, uint16_t& error);
     void end_process(uint8_t return_code, uint8_t how);
     bool file_result(const char* service, const std::string& arguments, bool ok, uint16_t error);
+    // As file_result, with the name found on success.
+    bool search_result(const char* service, const std::string& arguments, bool ok, uint16_t error);
     std::string describe(FarPtr p) const;
 
     MachineConfig config_;
