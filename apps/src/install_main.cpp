@@ -12,9 +12,13 @@ using platform::emulated::Machine;
 // at the paragraph after.
 constexpr uint16_t installer_image_paragraphs = 0x100;
 
+// Each start of the installer gets data of its own, value-initialised as a
+// loaded program's static data is (all zero), so that a second copy started
+// from the first one cannot touch its buffers.
 void installer_entry(platform::Dos& dos) {
-    auto& machine = static_cast<Machine&>(dos);
-    installer::installer_main(*static_cast<installer::InstallerData*>(machine.program_data()));
+    const auto data = std::make_unique<installer::InstallerData>();
+    installer::bind(*data, dos);
+    installer::installer_main(*data);
 }
 
 }  // namespace
@@ -26,11 +30,6 @@ int main(int argc, char** argv) {
     const auto session = platform::host::start_session(argc, argv, info, status);
     if (!session) return status;
     Machine& machine = session->machine();
-    // Value-initialised: the installer's data starts out as a loaded
-    // program's static data does, all zero.
-    auto data = std::make_unique<installer::InstallerData>();
-    installer::bind(*data, machine);
-    machine.attach_program_data(installer_entry, data.get());
     const platform::emulated::BuiltinProgram program{"INSTALL.COM", installer_entry,
                                                      installer_image_paragraphs};
     machine.loader().add_builtin(program);
