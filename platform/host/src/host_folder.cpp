@@ -51,6 +51,35 @@ HostFolder::~HostFolder() {
     close(root_);
 }
 
+int HostFolder::directory_descriptor(const DosDirectory& directory, Descriptor& opened) const {
+    if (directory.empty()) return root_;
+    opened.reset(open_directory(directory, nullptr));
+    return opened.get();
+}
+
+bool HostFolder::lookup(int folder, const DosDirectory& directory, const std::string& name,
+                        HostEntry& entry) const {
+    // The spelling the last search showed comes first, so that the file
+    // acted on is the one the search found.
+    if (directory == spellings_.directory) {
+        const auto spelling = spellings_.host_names.find(name);
+        if (spelling != spellings_.host_names.end() &&
+            io::lookup_spelling(folder, spelling->second, name, entry))
+            return true;
+    }
+    return io::lookup(folder, name, entry);
+}
+
+void HostFolder::note_spellings(const DosDirectory& directory,
+                                const std::vector<HostEntry>& entries) {
+    spellings_.directory = directory;
+    spellings_.host_names.clear();
+    for (const HostEntry& entry : entries) {
+        if (entry.host_name != entry.dos_name)
+            spellings_.host_names.emplace(entry.dos_name, entry.host_name);
+    }
+}
+
 int HostFolder::open_directory(const DosDirectory& directory, std::string* path) const {
     int current = fcntl(root_, F_DUPFD_CLOEXEC, 0);
     if (path != nullptr) *path = root_path_;
@@ -81,77 +110,89 @@ bool HostFolder::list_entries(const DosDirectory& directory, const emulated::Fcb
                               std::vector<FolderEntry>& entries, uint16_t& error) {
     // A new search sees the folder afresh, its renames included.
     taken_.valid = false;
-    const Descriptor folder(open_directory(directory, nullptr));
+    Descriptor opened;
+    const int folder = directory_descriptor(directory, opened);
     std::vector<HostEntry> found;
-    if (!folder.valid() || !io::scan(folder.get(), found, pattern)) {
+    if (folder < 0 || !io::scan(folder, found, pattern)) {
         error = dos_error::path_not_found;
         return false;
     }
+    note_spellings(directory, found);
     entries.clear();
-    for (const HostEntry& entry : found) entries.push_back(io::folder_entry(folder.get(), entry));
+    for (const HostEntry& entry : found) entries.push_back(io::folder_entry(folder, entry));
     return true;
 }
 
 bool HostFolder::find(const DosDirectory& directory, const std::string& name, FolderEntry& entry,
                       uint16_t& error) {
-    const Descriptor folder(open_directory(directory, nullptr));
-    if (!folder.valid()) {
+    Descriptor opened;
+    const int folder = directory_descriptor(directory, opened);
+    if (folder < 0) {
         error = dos_error::path_not_found;
         return false;
     }
     HostEntry found;
-    if (!io::lookup(folder.get(), name, found)) {
+    if (!lookup(folder, directory, name, found)) {
         error = dos_error::file_not_found;
         return false;
     }
-    entry = io::folder_entry(folder.get(), found);
+    entry = io::folder_entry(folder, found);
     return true;
 }
 
 bool HostFolder::remove(const DosDirectory& directory, const std::string& name, uint16_t& error) {
-    const Descriptor folder(open_directory(directory, nullptr));
-    if (!folder.valid()) {
+    Descriptor opened;
+    const int folder = directory_descriptor(directory, opened);
+    if (folder < 0) {
         error = dos_error::path_not_found;
         return false;
     }
     HostEntry entry;
-    if (!io::lookup(folder.get(), name, entry)) {
+    if (!lookup(folder, directory, name, entry)) {
         error = dos_error::file_not_found;
         return false;
     }
     // Linux would unlink a read-only file in a writable folder; DOS does not.
-    const Descriptor file(io::open_beneath(folder.get(), entry.host_name, O_PATH));
-    struct stat status {};
+    // The status is the lookup's fstatat of the name in the held folder
+    // descriptor, without following a symbolic link. unlinkat then takes
+    // that same single name beneath the same descriptor: it never follows a
+    // link and fails on a directory. What is left is a window between the
+    // fstatat and the unlinkat in which another program could put a
+    // different (perhaps read-only) file under the name; no check made
+    // before the unlinkat can close that window.
     error = dos_error::access_denied;
-    if (!file.valid() || fstat(file.get(), &status) != 0 || !S_ISREG(status.st_mode) ||
-        (status.st_mode & S_IWUSR) == 0 || status.st_ino != entry.status.st_ino)
-        return false;
-    return unlinkat(folder.get(), entry.host_name.c_str(), 0) == 0;
+    if (!S_ISREG(entry.status.st_mode) || (entry.status.st_mode & S_IWUSR) == 0) return false;
+    if (unlinkat(folder, entry.host_name.c_str(), 0) != 0) return false;
+    spellings_.host_names.erase(name);
+    return true;
 }
 
 bool HostFolder::rename(const DosDirectory& directory, const std::string& name,
                         const DosDirectory& new_directory, const std::string& new_name,
                         uint16_t& error) {
-    const Descriptor from(open_directory(directory, nullptr));
-    if (!from.valid()) {
+    Descriptor opened_from;
+    const int from = directory_descriptor(directory, opened_from);
+    if (from < 0) {
         error = dos_error::path_not_found;
         return false;
     }
     HostEntry entry;
-    if (!io::lookup(from.get(), name, entry)) {
+    if (!lookup(from, directory, name, entry)) {
         error = dos_error::file_not_found;
         return false;
     }
-    const Descriptor to(open_directory(new_directory, nullptr));
-    if (!to.valid()) {
+    Descriptor opened_to;
+    const int to = directory_descriptor(new_directory, opened_to);
+    if (to < 0) {
         error = dos_error::path_not_found;
         return false;
     }
     error = dos_error::access_denied;
-    if (S_ISDIR(entry.status.st_mode) || name_taken(to.get(), new_name)) return false;
+    if (S_ISDIR(entry.status.st_mode) || name_taken(to, new_name)) return false;
     // New names are written in upper case, as DOS writes them.
-    if (!io::rename_no_replace(from.get(), entry.host_name, to.get(), new_name)) return false;
-    note_rename(from.get(), entry.host_name, to.get(), new_name);
+    if (!io::rename_no_replace(from, entry.host_name, to, new_name)) return false;
+    note_rename(from, entry.host_name, to, new_name);
+    spellings_.host_names.erase(name);
     return true;
 }
 

@@ -100,6 +100,11 @@ Descriptor::~Descriptor() {
     if (fd_ >= 0) close(fd_);
 }
 
+void Descriptor::reset(int fd) {
+    if (fd_ >= 0) close(fd_);
+    fd_ = fd;
+}
+
 int open_beneath(int directory, const std::string& name, int flags) {
     if (!is_single_name(name)) {
         errno = ENOENT;
@@ -169,15 +174,19 @@ bool scan(int directory, std::vector<HostEntry>& entries, const emulated::FcbNam
     return true;
 }
 
+bool lookup_spelling(int directory, const std::string& host_name, const std::string& dos_name,
+                     HostEntry& entry) {
+    if (!stat_entry(directory, host_name, entry.status)) return false;
+    entry.host_name = host_name;
+    entry.dos_name = dos_name;
+    return true;
+}
+
 bool lookup(int directory, const std::string& dos_name, HostEntry& entry) {
     // The spellings that scan() prefers, tried first; only a mixed-case
     // name takes a scan of the whole directory.
     for (const std::string& spelling : {dos_name, dos_lower(dos_name)}) {
-        if (stat_entry(directory, spelling, entry.status)) {
-            entry.host_name = spelling;
-            entry.dos_name = dos_name;
-            return true;
-        }
+        if (lookup_spelling(directory, spelling, dos_name, entry)) return true;
     }
     std::vector<HostEntry> entries;
     if (!scan(directory, entries)) return false;

@@ -21,6 +21,8 @@ class Descriptor {
     Descriptor& operator=(const Descriptor&) = delete;
     int get() const { return fd_; }
     bool valid() const { return fd_ >= 0; }
+    // Takes `fd`, closing the one held before.
+    void reset(int fd);
 
   private:
     int fd_;
@@ -46,6 +48,10 @@ bool scan(int directory, std::vector<HostEntry>& entries,
           const emulated::FcbName* pattern = nullptr);
 // The entry that stands for `dos_name`; false when there is none.
 bool lookup(int directory, const std::string& dos_name, HostEntry& entry);
+// The entry `host_name` when it is still a regular file or directory; it
+// then stands for `dos_name`.
+bool lookup_spelling(int directory, const std::string& host_name, const std::string& dos_name,
+                     HostEntry& entry);
 // The names in `directory` but "." and "..", as readdir gives them.
 bool read_names(int directory, std::vector<std::string>& names);
 

@@ -237,6 +237,74 @@ TEST(HostFolder, DeleteRemovesOnlyOrdinaryWritableFiles) {
     EXPECT_TRUE(host_names(f.folder / "SUB").empty());
 }
 
+// A delete after a search starts from the host name the search showed; what
+// stands under that name by then is checked as for any other delete.
+TEST(HostFolder, DeleteAfterASearchChecksWhatTheSearchedNameIsNow) {
+    struct Case {
+        const char* what;
+        void (*change)(const fs::path& folder);
+        bool ok;
+        uint16_t error;
+        Names left;
+    };
+    const Case cases[] = {
+        {"unchanged", [](const fs::path&) {}, true, 0, {}},
+        {"made read-only",
+         [](const fs::path& folder) { chmod((folder / "ReadMe.txt").c_str(), 0444); },
+         false,
+         access_denied,
+         {"ReadMe.txt"}},
+        {"replaced by a directory",
+         [](const fs::path& folder) {
+             fs::remove(folder / "ReadMe.txt");
+             fs::create_directory(folder / "ReadMe.txt");
+         },
+         false,
+         access_denied,
+         {"ReadMe.txt"}},
+        {"replaced by a symbolic link",
+         [](const fs::path& folder) {
+             fs::remove(folder / "ReadMe.txt");
+             write_file(folder / "target.dat");
+             fs::create_symlink(folder / "target.dat", folder / "ReadMe.txt");
+         },
+         false,
+         file_not_found,
+         {"ReadMe.txt", "target.dat"}},
+        {"renamed to another spelling",
+         [](const fs::path& folder) { fs::rename(folder / "ReadMe.txt", folder / "README.txt"); },
+         true,
+         0,
+         {}},
+    };
+    for (const Case& c : cases) {
+        DriveFixture f;
+        write_file(f.folder / "ReadMe.txt");
+        ASSERT_EQ(f.names("*.TXT"), (Names{"README.TXT"})) << c.what;
+        c.change(f.folder);
+        uint16_t error = 0;
+        EXPECT_EQ(f.drives.delete_file("README.TXT", error), c.ok) << c.what;
+        if (!c.ok) {
+            EXPECT_EQ(error, c.error) << c.what;
+        }
+        EXPECT_EQ(host_names(f.folder), c.left) << c.what;
+    }
+}
+
+// The names a search showed belong to its directory only.
+TEST(HostFolder, DeleteInAnotherDirectoryThanTheSearchedOneFindsItsOwnFile) {
+    DriveFixture f;
+    fs::create_directory(f.folder / "SUB");
+    write_file(f.folder / "SUB" / "ReadMe.txt", "sub");
+    write_file(f.folder / "ReadMe.txt", "root, mixed");
+    write_file(f.folder / "readme.txt", "root, lower");
+    ASSERT_EQ(f.names("SUB\\*.TXT"), (Names{"README.TXT"}));
+    uint16_t error = 0;
+    ASSERT_TRUE(f.drives.delete_file("README.TXT", error));
+    EXPECT_EQ(host_names(f.folder), (Names{"ReadMe.txt", "SUB"}));
+    EXPECT_EQ(host_names(f.folder / "SUB"), (Names{"ReadMe.txt"}));
+}
+
 TEST(HostFolder, RenamesInARowSeeEachOtherAndTheNamesOfEverySpelling) {
     DriveFixture f;
     write_file(f.folder / "a.txt", "a");

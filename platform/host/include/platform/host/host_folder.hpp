@@ -21,6 +21,11 @@
 
 namespace platform::host {
 
+namespace io {
+class Descriptor;
+struct HostEntry;
+}  // namespace io
+
 class HostFolder final : public emulated::DriveFolder {
   public:
     // Opens `folder` as the root of a drive; nullptr with a message in
@@ -51,6 +56,12 @@ class HostFolder final : public emulated::DriveFolder {
     // A descriptor of the host directory that `directory` names, or -1;
     // `path` gets its host path when given.
     int open_directory(const emulated::DosDirectory& directory, std::string* path) const;
+    // The descriptor of `directory`: the root's own, or one opened into
+    // `opened`; -1 when there is none.
+    int directory_descriptor(const emulated::DosDirectory& directory, io::Descriptor& opened) const;
+    // The entry for `name` in `folder`, the descriptor of `directory`.
+    bool lookup(int folder, const emulated::DosDirectory& directory, const std::string& name,
+                io::HostEntry& entry) const;
     // list() and list_matching(); a null `pattern` takes every entry.
     bool list_entries(const emulated::DosDirectory& directory, const emulated::FcbName* pattern,
                       std::vector<emulated::FolderEntry>& entries, uint16_t& error);
@@ -75,9 +86,22 @@ class HostFolder final : public emulated::DriveFolder {
     void note_rename(int from, const std::string& old_host_name, int to,
                      const std::string& new_name);
 
+    // The host names that the last search showed, by DOS name, where they
+    // are not the upper-case spelling (which lookups try first anyway): a
+    // delete or rename of every file found then stats one name per file,
+    // and a mixed-case name needs no scan of the folder. A name that no
+    // longer exists falls back to the usual lookup.
+    struct Spellings {
+        emulated::DosDirectory directory;
+        std::unordered_map<std::string, std::string> host_names;
+    };
+    void note_spellings(const emulated::DosDirectory& directory,
+                        const std::vector<io::HostEntry>& entries);
+
     int root_;
     std::string root_path_;
     TakenNames taken_;
+    Spellings spellings_;
 };
 
 // A mount of the host folder `folder` as drive `letter`: without a folder
