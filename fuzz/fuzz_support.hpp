@@ -14,6 +14,8 @@
 #include "platform/dos.hpp"
 #include "platform/emulated/host_interfaces.hpp"
 #include "platform/emulated/machine.hpp"
+#include "platform/testing/neutral_dos.hpp"
+#include "platform/testing/test_memory.hpp"
 
 namespace fuzz {
 
@@ -68,34 +70,20 @@ class CountingTrace final : public platform::emulated::TraceSink {
     size_t output_calls = 0;
 };
 
-// Every service a no-op; far addresses land in a memory of its own, the
-// size of the PC's, so that an environment block can be placed anywhere.
-class NullDos : public platform::Dos {
+// The neutral test double with what the targets need on top: the transfer
+// address is kept, far addresses land in a memory of its own, the size of the
+// PC's, so that an environment block can be placed anywhere, and ending the
+// program aborts, which libFuzzer reports as a finding.
+class NullDos : public testing_support::NeutralDos {
   public:
-    NullDos() : memory_(std::make_unique<uint8_t[]>(memory_size)) {}
+    NullDos() : memory_(memory_size) {}
 
-    void display_char(uint8_t) override {}
-    uint8_t read_key() override { return 0; }
-    void select_drive(uint8_t) override {}
     void set_transfer_address(platform::FarPtr area) override { transfer_address = area; }
     platform::FarPtr get_transfer_address() override { return transfer_address; }
-    bool delete_file(const char*) override { return false; }
-    bool resize_memory(uint16_t, uint16_t) override { return false; }
-    bool load_and_execute(const char*, platform::ExecBlock&, platform::SavedStack&) override {
-        return false;
-    }
     [[noreturn]] void end_program(uint8_t) override { std::abort(); }
-    uint16_t child_return_code() override { return 0; }
-    bool find_first(const char*, uint8_t) override { return false; }
-    bool find_next() override { return false; }
-    bool rename_file(const char*, const char*) override { return false; }
-    uint8_t get_video_mode() override { return 3; }
-    void set_video_mode(uint8_t) override {}
-    void set_cursor_position(uint8_t, uint8_t, uint8_t) override {}
-    void teletype_output(uint8_t) override {}
     platform::ProgramLayout program_layout() override { return {0x1000, 0x2000}; }
     platform::FarPtr far_address(uint16_t segment, uint16_t offset) override {
-        return {memory_.get() + segment * 16u, offset};
+        return memory_.far_address(segment, offset);
     }
 
     platform::FarPtr transfer_address{};
@@ -105,7 +93,7 @@ class NullDos : public platform::Dos {
 
   private:
     static constexpr size_t memory_size = 0x110000;
-    std::unique_ptr<uint8_t[]> memory_;
+    testing_support::TestMemory memory_;
 };
 
 }  // namespace fuzz
