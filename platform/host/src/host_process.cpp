@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <string>
 
 extern char** environ;
 
@@ -38,7 +39,7 @@ class InterruptsIgnored {
 // The spawn attributes and file actions, released on every way out.
 class SpawnSetup {
   public:
-    explicit SpawnSetup(const std::string& working_directory) {
+    explicit SpawnSetup(const emulated::HostStart& start) {
         posix_spawnattr_init(&attributes_);
         sigset_t defaults;
         sigemptyset(&defaults);
@@ -50,8 +51,13 @@ class SpawnSetup {
         posix_spawnattr_setsigmask(&attributes_, &none);
         posix_spawnattr_setflags(&attributes_, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
         posix_spawn_file_actions_init(&actions_);
-        if (!working_directory.empty())
-            posix_spawn_file_actions_addchdir_np(&actions_, working_directory.c_str());
+        // The program's descriptor stays open in the child: a script's
+        // interpreter opens the script through it, and a program that reads
+        // itself (a self-extracting archive) finds itself through argv[0].
+        const int program = start.program->file->descriptor();
+        posix_spawn_file_actions_adddup2(&actions_, program, program);
+        if (start.working_directory != nullptr)
+            posix_spawn_file_actions_addfchdir_np(&actions_, start.working_directory->descriptor());
     }
     ~SpawnSetup() {
         posix_spawn_file_actions_destroy(&actions_);
@@ -85,16 +91,20 @@ emulated::HostExit wait_for(pid_t child) {
 
 }  // namespace
 
-emulated::HostExit PosixProcessRunner::run(const std::string& program,
-                                           const std::vector<std::string>& arguments,
-                                           const std::string& working_directory) {
+// The program as the kernel is given it: its descriptor, never its path.
+std::string descriptor_path(int fd) {
+    return "/proc/self/fd/" + std::to_string(fd);
+}
+
+emulated::HostExit PosixProcessRunner::run(const emulated::HostStart& start) {
+    const std::string program = descriptor_path(start.program->file->descriptor());
     std::vector<char*> argv;
     argv.push_back(const_cast<char*>(program.c_str()));
-    for (const std::string& argument : arguments)
+    for (const std::string& argument : start.arguments)
         argv.push_back(const_cast<char*>(argument.c_str()));
     argv.push_back(nullptr);
 
-    SpawnSetup setup(working_directory);
+    SpawnSetup setup(start);
     if (terminal_ != nullptr) terminal_->leave_raw_mode();
     emulated::HostExit exit;
     {
