@@ -10,6 +10,7 @@
 #include <cstdlib>
 
 #include "platform/host/standard_descriptors.hpp"
+#include "platform/testing/case_names.hpp"
 
 namespace platform::host {
 namespace {
@@ -38,7 +39,7 @@ INSTANTIATE_TEST_SUITE_P(
                       SignalCase{"FileTooLarge", SIGXFSZ, false},
                       SignalCase{"Stop", SIGTSTP, false}, SignalCase{"Continue", SIGCONT, false},
                       SignalCase{"Resize", SIGWINCH, false}, SignalCase{"Child", SIGCHLD, false}),
-    [](const auto& test) { return std::string(test.param.name); });
+    testing_support::CaseName());
 
 // Each case runs in a child of its own (a death test), since it changes the
 // process's handlers or descriptors.
