@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -114,6 +116,20 @@ TEST(PosixProcessRunner, ChildGetsDefaultInterruptHandlingAndHostEnvironment) {
     struct sigaction current {};
     sigaction(SIGINT, nullptr, &current);
     EXPECT_EQ(current.sa_handler, SIG_DFL);
+}
+
+TEST(PosixProcessRunner, ChildLeadsAProcessGroupOfItsOwn) {
+    TempFolder folder;
+    write_script(folder.path() / "group", "echo $$ $(cut -d' ' -f5 /proc/$$/stat) > group\n");
+    PosixProcessRunner runner;
+    ASSERT_TRUE(FolderProgram(folder.path(), "GROUP").run(runner).started);
+    std::istringstream noted(read_file(folder.path() / "group"));
+    pid_t child = 0;
+    pid_t group = 0;
+    noted >> child >> group;
+    EXPECT_GT(child, 0);
+    EXPECT_EQ(group, child);
+    EXPECT_NE(group, getpgrp());
 }
 
 TEST(PosixProcessRunner, NoShellIsInvolved) {
