@@ -78,7 +78,7 @@ void del_command(CommandData& data, const char* arguments) {
         write_line(data, "File not found");
         return;
     }
-    filecmd::delete_matches(data.files, data.argument);
+    filecmd::delete_found(data.files);
 }
 
 void ren_command(CommandData& data, const char* arguments) {
@@ -91,7 +91,7 @@ void ren_command(CommandData& data, const char* arguments) {
         write_line(data, "File not found");
         return;
     }
-    filecmd::rename_matches(data.files, data.argument, data.second_argument);
+    filecmd::rename_found(data.files, data.second_argument);
 }
 
 void cd_command(CommandData& data, const char* arguments) {

@@ -2,6 +2,7 @@
 #include <stdlib.h>
 #include <sys/time.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -172,6 +173,30 @@ TEST_F(InterpreterTest, RenRenamesAfterTheTargetPattern) {
     EXPECT_EQ(renamed, 2);
     run(" /C ren missing.txt x.txt");
     EXPECT_EQ(screen_lines(), std::vector<std::string>{"File not found"});
+}
+
+// "File not found" comes from the same search that the deletes and renames
+// then walk: the folder is read once.
+TEST_F(InterpreterTest, DelAndRenSearchTheFolderOnce) {
+    struct Case {
+        const char* tail;
+        std::vector<std::string> left;  // host names after the command
+    };
+    const Case cases[] = {{" /C ren *.tmp *.bak", {"A.BAK", "B.BAK", "C.BAK"}},
+                          {" /C del *.bak", {}}};
+    for (const char* name : {"a.tmp", "b.tmp", "c.tmp"}) make_file(name, 1);
+    for (const Case& c : cases) {
+        run(c.tail);
+        int searches = 0;
+        for (const std::string& line : machine->trace().lines())
+            searches += line.starts_with("21.4E find_first") ? 1 : 0;
+        EXPECT_EQ(searches, 1) << c.tail;
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(folder))
+            names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        EXPECT_EQ(names, c.left) << c.tail;
+    }
 }
 
 TEST_F(InterpreterTest, MessagesOfInternalCommands) {
