@@ -15,9 +15,6 @@ constexpr uint8_t tail_end = 0;
 // The tail area ends at offset FFh; a longer count from a parent is cut to
 // this so that the end mark never lands past it.
 constexpr uint8_t longest_tail = 0x7E;
-// The new block ends this many paragraphs past the stack segment's base: the
-// 1,024-byte stack and 512 bytes above its top.
-constexpr uint16_t paragraphs_above_stack = 0x60;
 
 bool is_quote(uint8_t byte) {
     return byte == '"' || byte == '\'';
@@ -74,9 +71,9 @@ void start_up(InstallerData& data) {
 
     platform::Dos& dos = *data.area.dos;
     const platform::ProgramLayout layout = dos.program_layout();
-    dos.resize_memory(
-        layout.psp_segment,
-        static_cast<uint16_t>(layout.stack_segment - layout.psp_segment + paragraphs_above_stack));
+    dos.resize_memory(layout.psp_segment,
+                      static_cast<uint16_t>(layout.stack_segment - layout.psp_segment +
+                                            platform::stack_paragraphs));
 
     const FarPtr env_word = dos.far_address(layout.psp_segment, platform::psp::env_segment);
     const uint16_t env_segment =
