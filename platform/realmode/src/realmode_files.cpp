@@ -1,7 +1,7 @@
 #include "platform/realmode/realmode_files.hpp"
 
-#include "platform/dos.hpp"
 #include "platform/far.hpp"
+#include "platform/program_prefix.hpp"
 
 // g++ -m16 keeps ES equal to DS and uses the 32-bit registers: every register
 // an interrupt may change is an output or a clobber.
@@ -125,10 +125,7 @@ uint8_t RealModeFiles::read_input() {
 // The environment: NAME=VALUE entries each ended by a NUL, an empty entry,
 // a word (the count of strings that follow, 1) and the path.
 bool RealModeFiles::program_path(char* path, uint16_t size) {
-    const uint16_t psp = data_segment();
-    const FarPtr env_word{psp::env_segment, psp};
-    const uint16_t env =
-        static_cast<uint16_t>(far_get(env_word) | far_get(far_add(env_word, 1)) << 8);
+    const uint16_t env = ProgramPrefix({0, data_segment()}).env_segment();
     uint16_t offset = 0;
     // An environment is at most 32 KiB; a block without its end is no path.
     while (far_get({offset, env}) != 0 || far_get({static_cast<uint16_t>(offset + 1), env}) != 0) {
@@ -144,12 +141,11 @@ bool RealModeFiles::program_path(char* path, uint16_t size) {
 }
 
 void RealModeFiles::command_tail(char* tail) {
-    const uint16_t psp = data_segment();
-    uint8_t count = far_get({psp::tail_count, psp});
-    // The prefix holds 127 bytes of tail text and its CR.
-    if (count > 126) count = 126;
+    const ProgramPrefix prefix({0, data_segment()});
+    uint8_t count = prefix.tail_count();
+    if (count > ProgramPrefix::longest_tail) count = ProgramPrefix::longest_tail;
     for (uint8_t i = 0; i < count; ++i) {
-        tail[i] = static_cast<char>(far_get({static_cast<uint16_t>(psp::tail_text + i), psp}));
+        tail[i] = static_cast<char>(far_get(far_add(prefix.tail_text(), i)));
     }
     tail[count] = 0;
 }
