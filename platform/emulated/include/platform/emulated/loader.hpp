@@ -12,7 +12,6 @@
 
 namespace platform::emulated {
 
-class Drives;
 class Machine;
 struct ExecTarget;
 
@@ -78,8 +77,6 @@ std::vector<std::string> split_tail_arguments(const std::string& tail_text);
 class Loader {
   public:
     void add_builtin(const BuiltinProgram& program) { builtins_.push_back(program); }
-    // Z:\COMMAND.COM, the command interpreter every machine has.
-    void add_standard_programs(Drives& drives);
     // Case-insensitive; nullptr when there is no such program.
     const BuiltinProgram* find_builtin(const std::string& name) const;
 
