@@ -97,6 +97,13 @@ void Screen::set_cursor(uint8_t row, uint8_t column) {
     cursor_column_ = column < columns ? column : columns - 1;
 }
 
+void Screen::erase(int row, int first, int last) {
+    if (row < 0 || row >= rows) return;
+    first = first < 0 ? 0 : first;
+    last = last < columns ? last : columns - 1;
+    for (int column = first; column <= last; ++column) cells_[row * columns + column] = ' ';
+}
+
 std::string Screen::row_bytes(int row) const {
     return std::string(reinterpret_cast<const char*>(&cells_[row * columns]), columns);
 }

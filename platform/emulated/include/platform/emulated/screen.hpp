@@ -32,6 +32,9 @@ class Screen {
     uint8_t mode() const { return mode_; }
     // A row or column beyond the screen is clamped to its last one.
     void set_cursor(uint8_t row, uint8_t column);
+    // Blanks the cells of `row` from `first` to `last` column, both
+    // included and clamped to the screen; the cursor stays.
+    void erase(int row, int first, int last);
 
     uint8_t cell(int row, int column) const { return cells_[row * columns + column]; }
     int cursor_row() const { return cursor_row_; }
