@@ -52,8 +52,8 @@ bool ends_every_sequence(uint8_t byte) {
 
 uint8_t cp437_byte(uint32_t code_point) {
     static const GlyphTable table = glyph_table();
-    const auto found = std::lower_bound(table.begin(), table.end(),
-                                        std::pair<uint32_t, uint8_t>{code_point, 0});
+    const auto found =
+        std::lower_bound(table.begin(), table.end(), std::pair<uint32_t, uint8_t>{code_point, 0});
     return found != table.end() && found->first == code_point ? found->second : 0;
 }
 

@@ -34,7 +34,7 @@ Session::Session(const Options& options)
       input_is_terminal_(isatty(STDIN_FILENO) == 1),
       output_is_terminal_(isatty(STDOUT_FILENO) == 1),
       mirror_(STDOUT_FILENO),
-      runner_(this) {}
+      runner_(this, options.children_on_terminal ? nullptr : this) {}
 
 Session::~Session() = default;
 
@@ -73,6 +73,7 @@ std::unique_ptr<Session> Session::create(const Options& options,
     config.host_runner = &session->runner_;
     config.programs = std::move(programs);
     session->machine_ = std::make_unique<emulated::Machine>(std::move(config));
+    session->child_output_ = std::make_unique<emulated::ChildOutput>(session->machine_->screen());
     return session;
 }
 
@@ -125,6 +126,22 @@ void Session::enter_raw_mode() {
     signals::take_continued();
     if (raw_mode_) raw_mode_->resume();
     if (output_is_terminal_) mirror_.detach(machine_->screen());
+}
+
+void Session::child_starting() {
+    if (stream_keys_) stream_keys_->give_back_unread();
+    if (output_is_terminal_) {
+        mirror_.update(machine_->screen());
+        mirror_.flush();
+    }
+}
+
+void Session::child_output(const uint8_t* bytes, size_t length) {
+    child_output_->write(bytes, length);
+    if (output_is_terminal_) {
+        mirror_.update(machine_->screen());
+        mirror_.flush();
+    }
 }
 
 void Session::interrupted() {

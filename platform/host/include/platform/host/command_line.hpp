@@ -27,6 +27,9 @@ struct Options {
     std::vector<std::pair<std::string, std::string>> environment;
     std::string screens_file;
     std::string trace_file;
+    // A host child writes on the terminal itself rather than on the PC's
+    // screen (a full-screen program).
+    bool children_on_terminal = false;
 };
 
 struct ProgramInfo {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/emulated/child_output.hpp"
 #include "platform/emulated/machine.hpp"
 #include "platform/host/command_line.hpp"
 #include "platform/host/host_process.hpp"
@@ -16,7 +17,7 @@
 
 namespace platform::host {
 
-class Session final : private TerminalModes, private InterruptHook {
+class Session final : private TerminalModes, private InterruptHook, private ChildConsole {
   public:
     // A machine with `programs` on Z:; nullptr, with a message in `error`,
     // when a file cannot be opened.
@@ -46,6 +47,10 @@ class Session final : private TerminalModes, private InterruptHook {
     // A signal came while the program waits for a key: after a continue the
     // terminal is taken again and drawn anew, after a resize drawn anew.
     void interrupted() override;
+    // A host child's output on the PC's screen, shown as it comes; its input
+    // is the rest of the program's.
+    void child_starting() override;
+    void child_output(const uint8_t* bytes, size_t length) override;
 
     Options options_;
     bool input_is_terminal_;
@@ -60,6 +65,7 @@ class Session final : private TerminalModes, private InterruptHook {
     bool child_has_terminal_ = false;
     PosixProcessRunner runner_;
     std::unique_ptr<emulated::Machine> machine_;
+    std::unique_ptr<emulated::ChildOutput> child_output_;
 };
 
 // The session of a Linux program, from its command line, with `programs` on
