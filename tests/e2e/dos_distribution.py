@@ -9,6 +9,7 @@ reads them, are what QUORLIX\\ must hold byte for byte.
 """
 
 import argparse
+import re
 import shutil
 import subprocess
 import sys
@@ -213,6 +214,41 @@ def case_too_little_memory(folder):
           "a member was extracted")
 
 
+def mtools(*arguments):
+    """Runs an mtools command (Debian's mtools) and gives its output."""
+    if shutil.which(arguments[0]) is None:
+        raise CaseFailure(f"{arguments[0]} is missing: the case needs the Debian package mtools")
+    result = subprocess.run(list(arguments), stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
+                            check=False)
+    check(result.returncode == 0, f"{' '.join(arguments)}: {result.stdout.decode()}")
+    return result.stdout
+
+
+def case_full_disk(folder):
+    # A floppy image with room for the small members but not the setup
+    # program: the partial file is deleted, the rest is not tried, and the
+    # return code is 3. (A mounted host folder never runs full.)
+    image = str(folder.path / "FLOPPY.IMG")
+    (folder.path / "FLOPPY.IMG").write_bytes(bytes(1440 * 1024))
+    mtools("mformat", "-i", image, "-f", "1440", "::")
+    mtools("mcopy", "-i", image, str(folder.file("VORTALIN.095")), "::VORTALIN.EXE")
+    free = int(re.search(r"([\d ]+) bytes free",
+                         mtools("mdir", "-i", image, "::").decode()).group(1).replace(" ", ""))
+    (folder.path / "FILL.BIN").write_bytes(bytes(free - 12000))
+    mtools("mcopy", "-i", image, str(folder.path / "FILL.BIN"), "::FILL.BIN")
+    folder.run(["A:", "VORTALIN.EXE -d OUT > OUT.TXT"] + dosbox.errorlevel_lines("C:\\RC.TXT") +
+               ["C:"], mounts=[f'imgmount a "{image}" -t floppy'])
+    code = folder.return_code("RC.TXT")
+    check(code == 3, f"return code {code}, not 3")
+    output = mtools("mtype", "-i", image, "::OUT.TXT").decode("latin-1")
+    check("error: OUT\\QRXSETUP.EXE: the disk is full; the file is not kept." in output,
+          f"the full disk is not reported:\n{output}")
+    listed = mtools("mdir", "-b", "-i", image, "::OUT").decode().split()
+    names = sorted(path.rsplit("/", 1)[-1] for path in listed)
+    check(names == ["MAINDATA.QRX", "MANUAL.DOC", "ORDER.DOC", "PLN.EXE", "QRX.EXE"],
+          f"OUT holds {names}")
+
+
 def case_program_part_size(folder):
     data = folder.file("VORTALIN.095").read_bytes()
     check(data[:2] == b"MZ", "VORTALIN.095 is not an MZ program")
@@ -240,6 +276,7 @@ CASES = {
     "setup_without_marker": case_setup_without_marker,
     "archive_that_cannot_run": case_archive_that_cannot_run,
     "too_little_memory": case_too_little_memory,
+    "full_disk": case_full_disk,
     "program_part_size": case_program_part_size,
 }
 
