@@ -9,10 +9,12 @@ reads them, are what QUORLIX\\ must hold byte for byte.
 """
 
 import argparse
+import difflib
 import re
 import shutil
 import subprocess
 import sys
+import tempfile
 import zipfile
 from pathlib import Path
 
@@ -267,6 +269,43 @@ def case_program_part_size(folder):
             check(name in output, f"{' '.join(tool)} does not show {name}")
 
 
+def linux_setup_lines(linux_demo):
+    """What the Linux demo's setup program prints when it installs, run as
+    the installer runs it, after the archive extracted it; without the lines
+    of Info-ZIP's programs, which differ from ours."""
+    check(linux_demo, "the Linux demo folder was not built: nothing to compare with")
+    work = Path(tempfile.mkdtemp(prefix="quorlix-linux-"))
+    try:
+        shutil.copytree(linux_demo, work / "folder")
+        folder = work / "folder"
+        (folder / "vortalin.095").rename(folder / "VORTALIN.EXE")
+        subprocess.run(["./VORTALIN.EXE", "qrxsetup.exe"], cwd=folder, stdout=subprocess.PIPE,
+                       stderr=subprocess.STDOUT, check=True)
+        setup = subprocess.run([b"./qrxsetup.exe", b"\xff"], cwd=folder, stdout=subprocess.PIPE,
+                               stderr=subprocess.STDOUT, check=True)
+        # Its archive, Info-ZIP's unzipsfx, adds a banner of its own.
+        return [line for line in setup.stdout.decode().splitlines()
+                if not line.startswith("UnZipSFX ")]
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+
+
+def case_setup_lines_match_linux(folder, linux_demo):
+    # The two builds' setup programs are different programs; what they
+    # write when they install is the same text.
+    expected = linux_setup_lines(linux_demo)
+    check(expected and expected[0].startswith("Installing"), f"the Linux setup wrote {expected}")
+    codes, screens = folder.install([KEYS])
+    check(codes == [0], f"return code {codes[0]}, not 0")
+    rows = [row.rstrip() for row in screens[-1]]
+    start = rows.index(expected[0]) if expected[0] in rows else -1
+    check(start >= 0, "the DOS setup program's first line is not on the screen:\n" +
+          "\n".join(rows))
+    got = rows[start:start + len(expected)]
+    check(got == expected, "the setup programs' lines differ:\n" +
+          "\n".join(difflib.unified_diff(expected, got, "Linux", "DOS", lineterm="")))
+
+
 CASES = {
     "installation": case_installation,
     "second_run": case_second_run,
@@ -279,6 +318,7 @@ CASES = {
     "full_disk": case_full_disk,
     "program_part_size": case_program_part_size,
 }
+LINUX_CASES = {"setup_lines_match_linux": case_setup_lines_match_linux}
 
 
 def main():
@@ -288,19 +328,24 @@ def main():
     parser.add_argument("--case")
     parser.add_argument("--dos-programs", help="folder with the DOS build's test programs")
     parser.add_argument("--demo-folder", help="the DOS demo folder of the build")
+    parser.add_argument("--linux-demo-folder", default="", help="the Linux demo folder")
     parser.add_argument("--keep", action="store_true", help="keep the case's folder")
     options = parser.parse_args()
     if options.list:
-        print(";".join(CASES))
+        print(";".join(list(CASES) + list(LINUX_CASES)))
         return 0
-    if options.case not in CASES:
+    if options.case in LINUX_CASES:
+        run = lambda folder: LINUX_CASES[options.case](folder, options.linux_demo_folder)
+    elif options.case in CASES:
+        run = CASES[options.case]
+    else:
         parser.error(f"unknown case {options.case}")
     try:
         folder = DemoFolder(options.dos_programs, options.demo_folder)
     except OSError as error:
         print(f"FAIL {options.case}: {error}: build the DOS demo folder first", file=sys.stderr)
         return 1
-    return dosbox.run_case(options.case, folder, CASES[options.case], options.keep)
+    return dosbox.run_case(options.case, folder, run, options.keep)
 
 
 if __name__ == "__main__":
