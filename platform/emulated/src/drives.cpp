@@ -50,6 +50,18 @@ bool listed_before(const FolderEntry& a, const FolderEntry& b) {
     return a.name < b.name;
 }
 
+// "." and ".." of a subdirectory, with the directory's own date and time
+// for both, as DOS writes them when it makes the directory.
+void add_dot_entries(DriveFolder& folder, const DosDirectory& directory,
+                     std::vector<FolderEntry>& listed) {
+    FolderEntry own;
+    uint16_t error = 0;
+    const DosDirectory parent(directory.begin(), directory.end() - 1);
+    if (!folder.find(parent, directory.back(), own, error)) own = {};
+    for (const char* name : {".", ".."})
+        listed.push_back({name, attribute::directory, own.time, own.date, 0});
+}
+
 }  // namespace
 
 Drives::Drives(const std::vector<DriveMount>& mounts) : builtin_(std::make_shared<MemoryDrive>()) {
@@ -96,10 +108,8 @@ bool Drives::find_first(const char* pattern, uint8_t attributes, FarPtr dta, uin
     std::vector<FolderEntry> listed;
     if (!drives_[path.drive].folder->list_matching(path.directory, fcb, listed, error))
         return false;
-    if (!path.directory.empty()) {
-        listed.push_back({".", attribute::directory});
-        listed.push_back({"..", attribute::directory});
-    }
+    if (!path.directory.empty())
+        add_dot_entries(*drives_[path.drive].folder, path.directory, listed);
     std::vector<FolderEntry> matches;
     for (FolderEntry& entry : listed) {
         FcbName name;
