@@ -11,7 +11,9 @@ function(quorlix_add_tests name)
     # The libraries themselves keep both warnings.
     target_compile_options(${name}_tests PRIVATE
                            $<$<CXX_COMPILER_ID:GNU>:-Wno-maybe-uninitialized -Wno-restrict>)
-    gtest_discover_tests(${name}_tests DISCOVERY_TIMEOUT 30)
+    # Each table case is named by its own name generator; the printed value
+    # of a case (bytes that hold pointers) stays out of the test's name.
+    gtest_discover_tests(${name}_tests DISCOVERY_TIMEOUT 30 NO_PRETTY_VALUES)
   endif()
 endfunction()
 

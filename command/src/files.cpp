@@ -108,9 +108,17 @@ Outcome del(CommandData& data, const char* arguments) {
         write_line(data, "All files in directory will be deleted!");
         if (!confirmed(data)) return Outcome::done;
     }
+<<<<<<< HEAD
     if (!filecmd::find_first_match(data.files, data.argument)) return fail(data, "File not found");
     if (!delete_each_match(data)) return fail(data, "Access denied");
     return Outcome::done;
+=======
+    if (!filecmd::find_first_match(data.files, data.argument)) {
+        write_line(data, "File not found");
+        return;
+    }
+    filecmd::delete_found(data.files);
+>>>>>>> main
 }
 
 Outcome ren(CommandData& data, const char* arguments) {
@@ -121,11 +129,19 @@ Outcome ren(CommandData& data, const char* arguments) {
         write_text(data, "Too many parameters - ");
         return fail(data, data.pattern);
     }
+<<<<<<< HEAD
     if (!drive_is_valid(data, data.argument)) return Outcome::failed;
     if (!filecmd::find_first_match(data.files, data.argument)) return fail(data, "File not found");
     if (!rename_each_match(data, data.second_argument))
         return fail(data, "Duplicate file name or file not found");
     return Outcome::done;
+=======
+    if (!filecmd::find_first_match(data.files, data.argument)) {
+        write_line(data, "File not found");
+        return;
+    }
+    filecmd::rename_found(data.files, data.second_argument);
+>>>>>>> main
 }
 
 Outcome cd(CommandData& data, const char* arguments) {

@@ -6,13 +6,16 @@
 
 #include "console/console.hpp"
 #include "platform/emulated/machine.hpp"
+#include "platform/testing/case_names.hpp"
 
 namespace {
 
 using platform::emulated::Machine;
 using platform::emulated::MachineConfig;
+using testing_support::CaseName;
 
 struct ScreenCase {
+    const char* name;
     uint8_t mode;
     const char* before;  // written in BIOS mode first
     const char* text;
@@ -55,37 +58,48 @@ constexpr uint8_t dos = console::dos_mode;
 
 INSTANTIATE_TEST_SUITE_P(
     Texts, OnScreen,
-    ::testing::Values(ScreenCase{bios, "", "ABC", {"ABC"}, 0, 3},
-                      ScreenCase{bios, "", "AB\n\rC", {"AB", "C"}, 1, 1},
-                      ScreenCase{bios, "junk\n\rmore", "\x1b[2J", {}, 0, 0},
-                      ScreenCase{bios, "junk", "\\#[2JX", {"X"}, 0, 1},
-                      ScreenCase{bios, "junk", "\x1b[2;7J", {}, 0, 0},
-                      ScreenCase{bios, "junk", "\x1b[J", {"junkJ"}, 0, 5},
-                      ScreenCase{bios, "", "\x1b[5;10HX", {"", "", "", "", "         X"}, 4, 10},
-                      ScreenCase{bios, "abc", "\x1b[HX", {"Xbc"}, 0, 1},
-                      ScreenCase{bios, "", "\x1b[3;HX", {"", "", "X"}, 2, 1},
-                      ScreenCase{bios, "", "\x1b[;5H", {";5H"}, 0, 3},
-                      ScreenCase{bios,
-                                 "",
-                                 "\x1b"
-                                 "A",
-                                 {"\x1b"
-                                  "A"},
-                                 0,
-                                 2},
-                      ScreenCase{bios, "junk", "\\\\27[2J", {"junk\x1b[2J"}, 0, 8},
-                      ScreenCase{bios, "", "\\#X", {"\\#X"}, 0, 3},
-                      ScreenCase{bios, "", "\x07", {}, 0, 0},
-                      ScreenCase{dos, "junk", "\x1b[2J", {"junk\x1b[2J"}, 0, 8},
-                      ScreenCase{dos, "", "\x1b[5;10H", {"\x1b[5;10H"}, 0, 7},
-                      ScreenCase{dos,
-                                 "",
-                                 "\\#X\\\\65",
-                                 {"\x1b"
-                                  "XA"},
-                                 0,
-                                 3},
-                      ScreenCase{dos, "", "A\n\rB", {"A", "B"}, 1, 1}));
+    ::testing::Values(
+        ScreenCase{"bios_text", bios, "", "ABC", {"ABC"}, 0, 3},
+        ScreenCase{"bios_new_line", bios, "", "AB\n\rC", {"AB", "C"}, 1, 1},
+        ScreenCase{"bios_clear", bios, "junk\n\rmore", "\x1b[2J", {}, 0, 0},
+        ScreenCase{"bios_escaped_clear", bios, "junk", "\\#[2JX", {"X"}, 0, 1},
+        ScreenCase{"bios_clear_with_two_parameters", bios, "junk", "\x1b[2;7J", {}, 0, 0},
+        ScreenCase{"bios_erase_is_text", bios, "junk", "\x1b[J", {"junkJ"}, 0, 5},
+        ScreenCase{"bios_cursor_then_text",
+                   bios,
+                   "",
+                   "\x1b[5;10HX",
+                   {"", "", "", "", "         X"},
+                   4,
+                   10},
+        ScreenCase{"bios_home_overwrites", bios, "abc", "\x1b[HX", {"Xbc"}, 0, 1},
+        ScreenCase{"bios_row_only", bios, "", "\x1b[3;HX", {"", "", "X"}, 2, 1},
+        ScreenCase{"bios_missing_row_is_text", bios, "", "\x1b[;5H", {";5H"}, 0, 3},
+        ScreenCase{"bios_escape_then_letter",
+                   bios,
+                   "",
+                   "\x1b"
+                   "A",
+                   {"\x1b"
+                    "A"},
+                   0,
+                   2},
+        ScreenCase{
+            "bios_decimal_escape_is_shown", bios, "junk", "\\\\27[2J", {"junk\x1b[2J"}, 0, 8},
+        ScreenCase{"bios_hash_is_text", bios, "", "\\#X", {"\\#X"}, 0, 3},
+        ScreenCase{"bios_bell_shows_nothing", bios, "", "\x07", {}, 0, 0},
+        ScreenCase{"dos_clear_is_shown", dos, "junk", "\x1b[2J", {"junk\x1b[2J"}, 0, 8},
+        ScreenCase{"dos_cursor_sequence_is_shown", dos, "", "\x1b[5;10H", {"\x1b[5;10H"}, 0, 7},
+        ScreenCase{"dos_escapes_are_decoded",
+                   dos,
+                   "",
+                   "\\#X\\\\65",
+                   {"\x1b"
+                    "XA"},
+                   0,
+                   3},
+        ScreenCase{"dos_new_line", dos, "", "A\n\rB", {"A", "B"}, 1, 1}),
+    CaseName{});
 
 TEST(OnScreen, TheBellRingsWithoutMovingTheCursor) {
     for (uint8_t mode : {bios, dos}) {

@@ -4,14 +4,17 @@
 
 #include <string>
 
+#include "platform/testing/case_names.hpp"
 #include "platform/testing/recording_dos.hpp"
 
 namespace {
 
+using testing_support::CaseName;
 using testing_support::output_log;
 using testing_support::RecordingDos;
 
 struct WriterCase {
+    const char* name;
     const char* text;
     std::string expected;  // the recorded service calls
 };
@@ -42,31 +45,50 @@ const std::string clear = "g m03";
 
 INSTANTIATE_TEST_SUITE_P(
     Sequences, BiosPath,
-    ::testing::Values(WriterCase{"\x1b[2J", clear}, WriterCase{"\\#[2J", clear},
-                      WriterCase{"\x1b[2;7J", clear}, WriterCase{"\x1b[65538J", clear},
-                      WriterCase{"a\x1b[2Jb", tty("a") + " " + clear + " " + tty("b")},
-                      WriterCase{"\x1b[J", tty("J")}, WriterCase{"\x1b[0J", tty("J")},
-                      WriterCase{"\x1b[H", "c0,00,00"}, WriterCase{"\x1b[5;10H", "c0,04,09"},
-                      WriterCase{"\x1b[5;H", "c0,04,00"}, WriterCase{"\x1b[300;2H", "c0,2B,01"},
-                      WriterCase{"\x1b[0;0H", "c0,FF,FF"}, WriterCase{"\x1b[5;10;7H", "c0,04,09"},
-                      WriterCase{"\x1b[5;10;7;8;9;1H", "c0,04,09"},
-                      WriterCase{"\x1b[;5H", tty(";5H")}, WriterCase{"\x1b[5X", tty("X")},
-                      WriterCase{"\x1b[", ""}, WriterCase{"\x1b[5", ""},
-                      WriterCase{"\x1b"
+    ::testing::Values(WriterCase{"escape_clears", "\x1b[2J", clear},
+                      WriterCase{"backslash_hash_clears", "\\#[2J", clear},
+                      WriterCase{"clear_with_two_parameters", "\x1b[2;7J", clear},
+                      WriterCase{"clear_with_parameter_past_a_word", "\x1b[65538J", clear},
+                      WriterCase{"clear_between_text", "a\x1b[2Jb",
+                                 tty("a") + " " + clear + " " + tty("b")},
+                      WriterCase{"erase_without_parameter_is_text", "\x1b[J", tty("J")},
+                      WriterCase{"erase_below_is_text", "\x1b[0J", tty("J")},
+                      WriterCase{"home", "\x1b[H", "c0,00,00"},
+                      WriterCase{"row_and_column", "\x1b[5;10H", "c0,04,09"},
+                      WriterCase{"row_only", "\x1b[5;H", "c0,04,00"},
+                      WriterCase{"row_wraps_to_a_byte", "\x1b[300;2H", "c0,2B,01"},
+                      WriterCase{"zero_row_and_column_wrap", "\x1b[0;0H", "c0,FF,FF"},
+                      WriterCase{"third_parameter_dropped", "\x1b[5;10;7H", "c0,04,09"},
+                      WriterCase{"many_parameters_dropped", "\x1b[5;10;7;8;9;1H", "c0,04,09"},
+                      WriterCase{"missing_row_is_text", "\x1b[;5H", tty(";5H")},
+                      WriterCase{"unknown_final_is_text", "\x1b[5X", tty("X")},
+                      WriterCase{"unfinished_introducer", "\x1b[", ""},
+                      WriterCase{"unfinished_parameter", "\x1b[5", ""},
+                      WriterCase{"escape_then_letter",
+                                 "\x1b"
                                  "X",
                                  tty("\x1b"
                                      "X")},
-                      WriterCase{"\x1b", tty("\x1b")}, WriterCase{"\x07\n\r", tty("\x07\n\r")}));
+                      WriterCase{"escape_alone", "\x1b", tty("\x1b")},
+                      WriterCase{"controls", "\x07\n\r", tty("\x07\n\r")}),
+    CaseName{});
 
 INSTANTIATE_TEST_SUITE_P(
     Escapes, BiosPath,
-    ::testing::Values(WriterCase{"\\#X", tty("\\#X")}, WriterCase{"\\#", tty("\\#")},
-                      WriterCase{"\\", tty("\\")}, WriterCase{"\\\\65B", tty("AB")},
-                      WriterCase{"\\\\065", tty("A")}, WriterCase{"\\\\321", tty("A")},
-                      WriterCase{"\\\\651", tty("\x8b")},
-                      WriterCase{"\\\\65536X", tty(std::string("\0X", 2))},
-                      WriterCase{"\\\\27[2J", tty("\x1b[2J")}, WriterCase{"\\\\x", tty("\\\\x")},
-                      WriterCase{"\\\\", tty("\\\\")}, WriterCase{"\\\\\\65", tty("\\A")}));
+    ::testing::Values(WriterCase{"hash_letter", "\\#X", tty("\\#X")},
+                      WriterCase{"hash_alone", "\\#", tty("\\#")},
+                      WriterCase{"backslash_alone", "\\", tty("\\")},
+                      WriterCase{"decimal_then_letter", "\\\\65B", tty("AB")},
+                      WriterCase{"decimal_with_leading_zero", "\\\\065", tty("A")},
+                      WriterCase{"decimal_321_wraps_to_a", "\\\\321", tty("A")},
+                      WriterCase{"decimal_651_wraps_to_8b", "\\\\651", tty("\x8b")},
+                      WriterCase{"decimal_65536_wraps_to_nul", "\\\\65536X",
+                                 tty(std::string("\0X", 2))},
+                      WriterCase{"decimal_escape_then_sequence", "\\\\27[2J", tty("\x1b[2J")},
+                      WriterCase{"no_digits", "\\\\x", tty("\\\\x")},
+                      WriterCase{"backslash_pair_alone", "\\\\", tty("\\\\")},
+                      WriterCase{"backslash_before_decimal", "\\\\\\65", tty("\\A")}),
+    CaseName{});
 
 class DosPath : public ::testing::TestWithParam<WriterCase> {};
 
@@ -77,17 +99,24 @@ TEST_P(DosPath, CallsDisplayCharacterOnly) {
 
 INSTANTIATE_TEST_SUITE_P(
     Texts, DosPath,
-    ::testing::Values(WriterCase{"\\#X", dchar("\x1b"
-                                               "X")},
-                      WriterCase{"\\#", dchar("\x1b")}, WriterCase{"\\#[2J", dchar("\x1b[2J")},
-                      WriterCase{"\\", dchar("\\")}, WriterCase{"\\\\65B", dchar("AB")},
-                      WriterCase{"\\\\321", dchar("A")}, WriterCase{"\\\\651", dchar("\x8b")},
-                      WriterCase{"\\\\65536X", dchar(std::string("\0X", 2))},
-                      WriterCase{"\\\\27[2J", dchar("\x1b[2J")},
-                      WriterCase{"\\\\x", dchar("\\\\x")}, WriterCase{"\\\\\\65", dchar("\\A")},
-                      WriterCase{"\x1b[2J", dchar("\x1b[2J")},
-                      WriterCase{"\x1b[5;10H", dchar("\x1b[5;10H")},
-                      WriterCase{"\x07\n\r", dchar("\x07\n\r")}));
+    ::testing::Values(WriterCase{"hash_letter", "\\#X",
+                                 dchar("\x1b"
+                                       "X")},
+                      WriterCase{"hash_alone", "\\#", dchar("\x1b")},
+                      WriterCase{"hash_sequence", "\\#[2J", dchar("\x1b[2J")},
+                      WriterCase{"backslash_alone", "\\", dchar("\\")},
+                      WriterCase{"decimal_then_letter", "\\\\65B", dchar("AB")},
+                      WriterCase{"decimal_321_wraps_to_a", "\\\\321", dchar("A")},
+                      WriterCase{"decimal_651_wraps_to_8b", "\\\\651", dchar("\x8b")},
+                      WriterCase{"decimal_65536_wraps_to_nul", "\\\\65536X",
+                                 dchar(std::string("\0X", 2))},
+                      WriterCase{"decimal_escape_then_sequence", "\\\\27[2J", dchar("\x1b[2J")},
+                      WriterCase{"no_digits", "\\\\x", dchar("\\\\x")},
+                      WriterCase{"backslash_before_decimal", "\\\\\\65", dchar("\\A")},
+                      WriterCase{"clear_sequence_as_text", "\x1b[2J", dchar("\x1b[2J")},
+                      WriterCase{"cursor_sequence_as_text", "\x1b[5;10H", dchar("\x1b[5;10H")},
+                      WriterCase{"controls", "\x07\n\r", dchar("\x07\n\r")}),
+    CaseName{});
 
 TEST(OutputMode, OnlyModeOneTakesTheBiosPath) {
     for (int mode : {0, 2, 3, 0x80, 0xFF}) {
@@ -148,6 +177,7 @@ TEST(Sequence, ParametersStartAtOneForEachSequence) {
 }
 
 struct DecimalCase {
+    const char* name;
     const char* text;
     uint16_t value;
     int consumed;
@@ -161,13 +191,17 @@ TEST_P(ReadDecimal, ReadsDigitsAndStopsAtTheFirstOther) {
     EXPECT_EQ(position - GetParam().text, GetParam().consumed);
 }
 
-INSTANTIATE_TEST_SUITE_P(Numbers, ReadDecimal,
-                         ::testing::Values(DecimalCase{"", 0, 0}, DecimalCase{"x12", 0, 0},
-                                           DecimalCase{"0", 0, 1}, DecimalCase{"65B", 65, 2},
-                                           DecimalCase{"007;", 7, 3},
-                                           DecimalCase{"65535", 65535, 5},
-                                           DecimalCase{"65536", 0, 5}, DecimalCase{"65538J", 2, 5},
-                                           DecimalCase{"00000000000000000009", 9, 20},
-                                           DecimalCase{"123456789", 52501, 9}));
+INSTANTIATE_TEST_SUITE_P(
+    Numbers, ReadDecimal,
+    ::testing::Values(DecimalCase{"empty", "", 0, 0}, DecimalCase{"letter_first", "x12", 0, 0},
+                      DecimalCase{"zero", "0", 0, 1},
+                      DecimalCase{"digits_then_letter", "65B", 65, 2},
+                      DecimalCase{"leading_zeros", "007;", 7, 3},
+                      DecimalCase{"largest_word", "65535", 65535, 5},
+                      DecimalCase{"wraps_past_a_word", "65536", 0, 5},
+                      DecimalCase{"wraps_then_letter", "65538J", 2, 5},
+                      DecimalCase{"twenty_digits", "00000000000000000009", 9, 20},
+                      DecimalCase{"nine_digits_wrap", "123456789", 52501, 9}),
+    CaseName{});
 
 }  // namespace

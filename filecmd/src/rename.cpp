@@ -174,7 +174,10 @@ RenameNames build_rename_target(FileCommands& files, const char* target_pattern,
 }
 
 void rename_matches(FileCommands& files, const char* source_pattern, const char* target_pattern) {
-    if (!find_first_match(files, source_pattern)) return;
+    if (find_first_match(files, source_pattern)) rename_found(files, target_pattern);
+}
+
+void rename_found(FileCommands& files, const char* target_pattern) {
     do {
         const RenameNames names =
             build_rename_target(files, target_pattern, files.area->path_buffer);

@@ -99,7 +99,10 @@ bool find_next_match(FileCommands& files) {
 }
 
 void delete_matches(FileCommands& files, const char* pattern) {
-    if (!find_first_match(files, pattern)) return;
+    if (find_first_match(files, pattern)) delete_found(files);
+}
+
+void delete_found(FileCommands& files) {
     do {
         files.area->dos->delete_file(files.area->path_buffer);
     } while (find_next_match(files));

@@ -108,5 +108,27 @@ TEST(DeleteMatches, NothingMatchingMakesTheTwoSearchesOnly) {
     EXPECT_EQ(f.dos.searches, (std::vector<Search>{{"go-qrx.exe", 0}, {"go-qrx.exe\\*.*", 0}}));
 }
 
+// DEL's interpreter has searched already to tell "File not found": the
+// deletes and renames go on from that search instead of making another.
+TEST(CarryingOnFromASearch, DeletesAndRenamesEveryMatchWithoutSearchingAgain) {
+    const std::vector<std::pair<std::string, uint8_t>> two_files = {{"A.TMP", 0}, {"B.TMP", 0}};
+    const std::vector<Search> one_search = {{"*.TMP", 0}, {"(next)", 0}, {"(next)", 0}};
+
+    Fixture deleting;
+    deleting.dos.answers["*.TMP"] = two_files;
+    ASSERT_TRUE(find_first_match(deleting.files, "*.TMP"));
+    delete_found(deleting.files);
+    EXPECT_EQ(deleting.dos.deleted, (std::vector<std::string>{"A.TMP", "B.TMP"}));
+    EXPECT_EQ(deleting.dos.searches, one_search);
+
+    Fixture renaming;
+    renaming.dos.answers["*.TMP"] = two_files;
+    ASSERT_TRUE(find_first_match(renaming.files, "*.TMP"));
+    rename_found(renaming.files, "*.BAK");
+    EXPECT_EQ(renaming.dos.renamed, (std::vector<std::pair<std::string, std::string>>{
+                                        {"A.TMP", "A.BAK"}, {"B.TMP", "B.BAK"}}));
+    EXPECT_EQ(renaming.dos.searches, one_search);
+}
+
 }  // namespace
 }  // namespace filecmd

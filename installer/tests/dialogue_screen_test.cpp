@@ -9,6 +9,7 @@
 #include "installer/installer.hpp"
 #include "installer/screens.hpp"
 #include "platform/emulated/machine.hpp"
+#include "platform/testing/case_names.hpp"
 
 namespace {
 
@@ -19,6 +20,7 @@ using platform::emulated::Machine;
 using platform::emulated::MachineConfig;
 using platform::emulated::RunResult;
 using platform::emulated::Screen;
+using testing_support::CaseName;
 
 struct Snapshot {
     std::vector<std::string> rows;
@@ -119,10 +121,15 @@ TEST(DialogueOnScreen, ShowsTheThreeScreensAndEndsOnN) {
     EXPECT_EQ(session.keys.remaining(), 0u);
 }
 
-class MarkerOnScreen : public ::testing::TestWithParam<std::string> {};
+struct TailCase {
+    const char* name;
+    std::string tail;
+};
+
+class MarkerOnScreen : public ::testing::TestWithParam<TailCase> {};
 
 TEST_P(MarkerOnScreen, ClearsTheScreenAndEndsWithoutAKeyRead) {
-    Session session(GetParam(), {typed('n')});
+    Session session(GetParam().tail, {typed('n')});
     EXPECT_TRUE(session.recorder.snapshots.empty());
     EXPECT_EQ(session.result.end, RunResult::End::normal);
     EXPECT_EQ(session.result.return_code, 0);
@@ -133,12 +140,16 @@ TEST_P(MarkerOnScreen, ClearsTheScreenAndEndsWithoutAKeyRead) {
     EXPECT_EQ(session.machine->screen().cursor_column(), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Forms, MarkerOnScreen, ::testing::Values("\xff", "\"\xff\"", "'\xff'"));
+INSTANTIATE_TEST_SUITE_P(Forms, MarkerOnScreen,
+                         ::testing::Values(TailCase{"bare", "\xff"},
+                                           TailCase{"double_quoted", "\"\xff\""},
+                                           TailCase{"single_quoted", "'\xff'"}),
+                         CaseName{});
 
-class NotMarkerOnScreen : public ::testing::TestWithParam<std::string> {};
+class NotMarkerOnScreen : public ::testing::TestWithParam<TailCase> {};
 
 TEST_P(NotMarkerOnScreen, RunsTheDialogue) {
-    Session session(GetParam(), {typed('a'), typed('b'), typed('n')});
+    Session session(GetParam().tail, {typed('a'), typed('b'), typed('n')});
     ASSERT_EQ(session.recorder.snapshots.size(), 3u);
     expect_screen_with_pause(session.recorder.snapshots[0], installer::welcome_screen,
                              installer::welcome_rows);
@@ -146,9 +157,12 @@ TEST_P(NotMarkerOnScreen, RunsTheDialogue) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Tails, NotMarkerOnScreen,
-                         ::testing::Values("\xff"
-                                           "a",
-                                           "x \xff", "\"\""));
+                         ::testing::Values(TailCase{"marker_then_letter",
+                                                    "\xff"
+                                                    "a"},
+                                           TailCase{"marker_second", "x \xff"},
+                                           TailCase{"empty_quotes", "\"\""}),
+                         CaseName{});
 
 TEST(PauseOnScreen, AnExtendedKeyAtTheFirstPauseEndsTheSecondAtOnce) {
     Session session("", {extended(0x3B), typed('n')});
@@ -169,6 +183,7 @@ TEST(PauseOnScreen, AnExtendedKeyAtTheSecondPauseGivesThePromptItsScanCode) {
 }
 
 struct PromptCase {
+    const char* name;
     std::vector<Key> keys;
     unsigned beeps;
 };
@@ -191,12 +206,14 @@ TEST_P(PromptOnScreen, BeepsAndWaitsAtAnyOtherKey) {
 
 INSTANTIATE_TEST_SUITE_P(
     Keys, PromptOnScreen,
-    ::testing::Values(PromptCase{{}, 0}, PromptCase{{Key{0x0D, 0x1C}}, 1},
-                      PromptCase{{Key{0x1B, 0x01}}, 1}, PromptCase{{typed(' ')}, 1},
-                      PromptCase{{typed('7')}, 1}, PromptCase{{extended(0x3B)}, 1},
-                      PromptCase{{extended(0x48)}, 1},
-                      PromptCase{{extended(0x4E), extended(0x59)}, 2},
-                      PromptCase{{typed('x'), Key{0x0D, 0x1C}, extended(0x50), typed('0')}, 4}));
+    ::testing::Values(
+        PromptCase{"answer_at_once", {}, 0}, PromptCase{"enter", {Key{0x0D, 0x1C}}, 1},
+        PromptCase{"escape", {Key{0x1B, 0x01}}, 1}, PromptCase{"blank", {typed(' ')}, 1},
+        PromptCase{"digit", {typed('7')}, 1}, PromptCase{"f1", {extended(0x3B)}, 1},
+        PromptCase{"up", {extended(0x48)}, 1},
+        PromptCase{"scan_codes_of_n_and_y", {extended(0x4E), extended(0x59)}, 2},
+        PromptCase{"mixed_keys", {typed('x'), Key{0x0D, 0x1C}, extended(0x50), typed('0')}, 4}),
+    CaseName{});
 
 TEST(PromptAnswer, CtrlCEndsTheProgramThroughDosBreak) {
     Session session("", {typed('a'), typed('b'), Key{0x03, 0x2E}});

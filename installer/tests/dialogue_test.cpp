@@ -6,10 +6,12 @@
 #include <vector>
 
 #include "installer/installer.hpp"
+#include "platform/testing/case_names.hpp"
 #include "platform/testing/recording_dos.hpp"
 
 namespace {
 
+using testing_support::CaseName;
 using testing_support::OutOfKeys;
 using testing_support::ProgramEnded;
 using testing_support::RecordingDos;
@@ -96,24 +98,33 @@ std::string trimmed(const std::string& line) {
     return inner.substr(first, inner.find_last_not_of(' ') - first + 1);
 }
 
-class MarkerTest : public ::testing::TestWithParam<std::string> {};
+struct TailCase {
+    const char* name;
+    std::string tail;
+};
+
+class MarkerTest : public ::testing::TestWithParam<TailCase> {};
 
 TEST_P(MarkerTest, TheMarkerEndsTheProgramAfterAClear) {
-    const Outcome run = run_installer(GetParam(), {});
+    const Outcome run = run_installer(GetParam().tail, {});
     std::vector<std::string> expected = start;
     expected.push_back("e00");
     EXPECT_EQ(run.transcript, expected);
     EXPECT_EQ(run.return_code, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Forms, MarkerTest,
-                         ::testing::Values("\xff", " \xff", "\"\xff\"", "'\xff'", ",\xff;x",
-                                           "\xff y", "\"\xff"));
+INSTANTIATE_TEST_SUITE_P(
+    Forms, MarkerTest,
+    ::testing::Values(TailCase{"bare", "\xff"}, TailCase{"after_a_blank", " \xff"},
+                      TailCase{"double_quoted", "\"\xff\""}, TailCase{"single_quoted", "'\xff'"},
+                      TailCase{"between_separators", ",\xff;x"}, TailCase{"first_of_two", "\xff y"},
+                      TailCase{"unclosed_quote", "\"\xff"}),
+    CaseName{});
 
-class NotMarkerTest : public ::testing::TestWithParam<std::string> {};
+class NotMarkerTest : public ::testing::TestWithParam<TailCase> {};
 
 TEST_P(NotMarkerTest, TheDialogueRunsUpToTheFirstPause) {
-    const Outcome run = run_installer(GetParam(), {});
+    const Outcome run = run_installer(GetParam().tail, {});
     ASSERT_EQ(run.transcript.size(), start.size() + 2);
     EXPECT_TRUE(std::equal(start.begin(), start.end(), run.transcript.begin()));
     EXPECT_EQ(run.transcript[start.size()].substr(0, 80), "T" + top);
@@ -121,11 +132,16 @@ TEST_P(NotMarkerTest, TheDialogueRunsUpToTheFirstPause) {
     EXPECT_EQ(run.return_code, ran_out_of_keys);
 }
 
-INSTANTIATE_TEST_SUITE_P(Tails, NotMarkerTest,
-                         ::testing::Values("",
-                                           "\xff"
-                                           "a",
-                                           "x \xff", "\"\"", "\xff\xff", "''", "\"\xff'\"", "y"));
+INSTANTIATE_TEST_SUITE_P(
+    Tails, NotMarkerTest,
+    ::testing::Values(TailCase{"empty", ""},
+                      TailCase{"marker_then_letter",
+                               "\xff"
+                               "a"},
+                      TailCase{"marker_second", "x \xff"}, TailCase{"empty_quotes", "\"\""},
+                      TailCase{"marker_twice", "\xff\xff"}, TailCase{"empty_single_quotes", "''"},
+                      TailCase{"mismatched_quotes", "\"\xff'\""}, TailCase{"letter", "y"}),
+    CaseName{});
 
 // The runs of text between the services, in order: the welcome screen, the
 // contents screen and, after the listing, the prompt screen.
@@ -238,6 +254,7 @@ TEST(Dialogue, ClearsBeforeEachScreenAndListsBeforeThePrompt) {
 }
 
 struct KeyCase {
+    const char* name;
     std::vector<uint8_t> keys;
     int beeps;
     uint16_t status_word;  // after the last key
@@ -256,13 +273,15 @@ TEST_P(Prompt, BeepsAtEveryKeyButTheAnswer) {
 
 INSTANTIATE_TEST_SUITE_P(
     Keys, Prompt,
-    ::testing::Values(KeyCase{{'n'}, 0, 'n'}, KeyCase{{'N'}, 0, 'N'},
-                      KeyCase{{0x00, 0x3B, 'n'}, 1, 'n'},              // F1
-                      KeyCase{{0x00, 0x48, 'N'}, 1, 'N'},              // Up
-                      KeyCase{{0x00, 0x4E, 0x00, 0x59, 'n'}, 2, 'n'},  // scan codes of N and Y
-                      KeyCase{{0x0D, 'n'}, 1, 'n'}, KeyCase{{0x1B, 'n'}, 1, 'n'},
-                      KeyCase{{' ', 'n'}, 1, 'n'}, KeyCase{{'0', '9', 'n'}, 2, 'n'},
-                      KeyCase{{0x0D, 0x1B, 0x00, 0x3B, ' ', '5', 'N'}, 5, 'N'}));
+    ::testing::Values(KeyCase{"n", {'n'}, 0, 'n'}, KeyCase{"capital_n", {'N'}, 0, 'N'},
+                      KeyCase{"f1", {0x00, 0x3B, 'n'}, 1, 'n'},
+                      KeyCase{"up", {0x00, 0x48, 'N'}, 1, 'N'},
+                      KeyCase{"scan_codes_of_n_and_y", {0x00, 0x4E, 0x00, 0x59, 'n'}, 2, 'n'},
+                      KeyCase{"enter", {0x0D, 'n'}, 1, 'n'}, KeyCase{"escape", {0x1B, 'n'}, 1, 'n'},
+                      KeyCase{"blank", {' ', 'n'}, 1, 'n'},
+                      KeyCase{"digits", {'0', '9', 'n'}, 2, 'n'},
+                      KeyCase{"every_kind", {0x0D, 0x1B, 0x00, 0x3B, ' ', '5', 'N'}, 5, 'N'}),
+    CaseName{});
 
 TEST(Prompt, StoresTheExtendedCodeInTheHighByte) {
     const Outcome run = run_installer("", {'a', 'b', 0x00, 0x3B});
@@ -272,6 +291,7 @@ TEST(Prompt, StoresTheExtendedCodeInTheHighByte) {
 }
 
 struct PauseCase {
+    const char* name;
     std::vector<uint8_t> keys;
     int beeps;
 };
@@ -289,9 +309,11 @@ TEST_P(TwoByteKey, LeavesItsSecondByteForTheNextRead) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Pauses, TwoByteKey,
-                         ::testing::Values(PauseCase{{0x00, 0x3B, 'n'}, 0},
-                                           PauseCase{{'a', 0x00, 'n'}, 0},
-                                           PauseCase{{'a', 0x00, '1', 'n'}, 1}));
+                         ::testing::Values(PauseCase{"extended_key_first", {0x00, 0x3B, 'n'}, 0},
+                                           PauseCase{
+                                               "nul_at_the_second_pause", {'a', 0x00, 'n'}, 0},
+                                           PauseCase{"nul_then_digit", {'a', 0x00, '1', 'n'}, 1}),
+                         CaseName{});
 
 bool searched_for(const Outcome& run, const std::string& name) {
     return std::any_of(run.transcript.begin(), run.transcript.end(), [&](const std::string& e) {

@@ -6,10 +6,12 @@
 
 #include "far_text.hpp"
 #include "installer/installer.hpp"
+#include "platform/testing/case_names.hpp"
 #include "platform/testing/recording_dos.hpp"
 
 namespace {
 
+using testing_support::CaseName;
 using testing_support::far_distance;
 using testing_support::far_string;
 using testing_support::RecordingDos;
@@ -61,6 +63,7 @@ TEST(Bind, PointsEveryEntryAtOneEmptyString) {
 }
 
 struct SplitCase {
+    const char* name;
     std::string tail;
     std::vector<std::string> arguments;
 };
@@ -90,19 +93,29 @@ std::vector<std::string> word_list(int count) {
 INSTANTIATE_TEST_SUITE_P(
     Tails, SplitCommandTail,
     ::testing::Values(
-        SplitCase{"", {}}, SplitCase{" ,;\t ,, ;", {}}, SplitCase{"x,,y;z", {"x", "y", "z"}},
-        SplitCase{"a\tb", {"a", "b"}}, SplitCase{" \"\" x", {"", "x"}}, SplitCase{"''", {""}},
-        SplitCase{"\"abc\"def", {"abc", "def"}}, SplitCase{"\"a 'b,c;d\" e", {"a 'b,c;d", "e"}},
-        SplitCase{"'say \"hi\"'", {"say \"hi\""}}, SplitCase{"ab\"c d", {"ab\"c", "d"}},
-        SplitCase{" \"open ended, text ", {"open ended, text "}},
-        SplitCase{"'open \"", {"open \""}}, SplitCase{"\xff", {"\xff"}},
-        SplitCase{" \"\xff\"", {"\xff"}}, SplitCase{"'\xff'", {"\xff"}},
-        SplitCase{"\xff"
+        SplitCase{"empty", "", {}}, SplitCase{"separators_only", " ,;\t ,, ;", {}},
+        SplitCase{"commas_and_semicolons", "x,,y;z", {"x", "y", "z"}},
+        SplitCase{"tab", "a\tb", {"a", "b"}},
+        SplitCase{"empty_double_quotes", " \"\" x", {"", "x"}},
+        SplitCase{"empty_single_quotes", "''", {""}},
+        SplitCase{"quoted_then_word", "\"abc\"def", {"abc", "def"}},
+        SplitCase{"double_quotes_hold_separators", "\"a 'b,c;d\" e", {"a 'b,c;d", "e"}},
+        SplitCase{"single_quotes_hold_double", "'say \"hi\"'", {"say \"hi\""}},
+        SplitCase{"quote_inside_a_word", "ab\"c d", {"ab\"c", "d"}},
+        SplitCase{"unclosed_double_quote", " \"open ended, text ", {"open ended, text "}},
+        SplitCase{"unclosed_single_quote", "'open \"", {"open \""}},
+        SplitCase{"marker", "\xff", {"\xff"}},
+        SplitCase{"double_quoted_marker", " \"\xff\"", {"\xff"}},
+        SplitCase{"single_quoted_marker", "'\xff'", {"\xff"}},
+        SplitCase{"marker_then_letter",
+                  "\xff"
                   "a",
                   {"\xff"
                    "a"}},
-        SplitCase{"x \xff", {"x", "\xff"}}, SplitCase{words(19), word_list(19)},
-        SplitCase{words(20), word_list(20)}));
+        SplitCase{"marker_second", "x \xff", {"x", "\xff"}},
+        SplitCase{"nineteen_words", words(19), word_list(19)},
+        SplitCase{"twenty_words", words(20), word_list(20)}),
+    CaseName{});
 
 TEST(SplitCommandTail, StoresNoArgumentPastTheTwentieth) {
     Installer installer;

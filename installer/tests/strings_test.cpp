@@ -6,18 +6,21 @@
 #include <vector>
 
 #include "far_text.hpp"
+#include "platform/testing/case_names.hpp"
 #include "platform/testing/recording_dos.hpp"
 
 namespace {
 
 using platform::far_from_near;
 using platform::FarPtr;
+using testing_support::CaseName;
 using testing_support::far_distance;
 using testing_support::far_string;
 using testing_support::put_far_string;
 using testing_support::RecordingDos;
 
 struct EqualCase {
+    const char* name;
     std::string first;
     std::string second;
     bool equal;
@@ -37,12 +40,15 @@ TEST_P(StringsEqual, ComparesUpToAndIncludingTheNul) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Pairs, StringsEqual,
-                         ::testing::Values(EqualCase{"", "", true}, EqualCase{"a", "A", false},
-                                           EqualCase{"ab", "abc", false},
-                                           EqualCase{"abc", "abc", true},
-                                           EqualCase{"abd", "abc", false},
-                                           EqualCase{"\"\xff\"", "\"\xff\"", true},
-                                           EqualCase{"\"\xff", "\"\xff\"", false}));
+                         ::testing::Values(EqualCase{"both_empty", "", "", true},
+                                           EqualCase{"case_differs", "a", "A", false},
+                                           EqualCase{"prefix", "ab", "abc", false},
+                                           EqualCase{"equal", "abc", "abc", true},
+                                           EqualCase{"last_byte_differs", "abd", "abc", false},
+                                           EqualCase{"marker_equal", "\"\xff\"", "\"\xff\"", true},
+                                           EqualCase{"shorter_marker", "\"\xff", "\"\xff\"",
+                                                     false}),
+                         CaseName{});
 
 TEST(StringsEqual, IgnoresBytesPastTheNul) {
     const char first[] = "ab\0x";
@@ -74,6 +80,7 @@ TEST(CopyString, CopiesAnEmptyString) {
 }
 
 struct AppendCase {
+    const char* name;
     std::string destination;
     std::string source;
 };
@@ -98,13 +105,17 @@ TEST_P(AppendString, OverwritesTheNulAndCopiesTheSourceWithItsNul) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Strings, AppendString,
-                         ::testing::Values(AppendCase{"", ""}, AppendCase{"\"", ""},
-                                           AppendCase{"\"", "\xff"}, AppendCase{"", "abc"},
-                                           AppendCase{"ab", "cd"}));
+                         ::testing::Values(AppendCase{"both_empty", "", ""},
+                                           AppendCase{"empty_source", "\"", ""},
+                                           AppendCase{"marker_source", "\"", "\xff"},
+                                           AppendCase{"empty_destination", "", "abc"},
+                                           AppendCase{"both_text", "ab", "cd"}),
+                         CaseName{});
 
 struct EnvCase {
-    std::vector<std::string> entries;
     const char* name;
+    std::vector<std::string> entries;
+    const char* variable;
     std::string value;
     int offset;  // of the value from the block's start
 };
@@ -114,7 +125,8 @@ class FindEnvVar : public ::testing::TestWithParam<EnvCase> {};
 TEST_P(FindEnvVar, FindsTheValueOrAnEmptyString) {
     RecordingDos dos;
     dos.set_environment(GetParam().entries);
-    const FarPtr result = installer::find_env_var(dos, RecordingDos::env_segment, GetParam().name);
+    const FarPtr result =
+        installer::find_env_var(dos, RecordingDos::env_segment, GetParam().variable);
     EXPECT_EQ(far_string(result), GetParam().value);
     EXPECT_EQ(far_distance(dos.far_address(RecordingDos::env_segment, 0), result),
               GetParam().offset);
@@ -123,14 +135,24 @@ TEST_P(FindEnvVar, FindsTheValueOrAnEmptyString) {
 INSTANTIATE_TEST_SUITE_P(
     Blocks, FindEnvVar,
     ::testing::Values(
-        EnvCase{{"COMSPEC=C:\\COMMAND.COM", "PATH=C:\\DOS;C:\\BIN"}, "PATH", "C:\\DOS;C:\\BIN", 28},
-        EnvCase{{"path=a"}, "PATH", "a", 5}, EnvCase{{"PaTh=a"}, "PATH", "a", 5},
-        EnvCase{{"PATH=a"}, "path", "a", 5}, EnvCase{{"PATHX=a", "PATH=b"}, "PATH", "b", 13},
-        EnvCase{{"PAT=a", "PATH=b"}, "PATH", "b", 11},
-        EnvCase{{"PATH=a", "PATH=b"}, "PATH", "a", 5}, EnvCase{{"COMSPEC=x"}, "PATH", "", 10},
-        EnvCase{{}, "PATH", "", 0}, EnvCase{{"PATH=", "X=y"}, "PATH", "", 5},
-        EnvCase{{"PAT", "PATH=b"}, "PATH", "", 3}, EnvCase{{"PATH", "PATH=b"}, "PATH", "", 4},
-        EnvCase{{"PAT{=a", "PAT[=b"}, "PAT[", "b", 12},
-        EnvCase{{"PATH=a", "COMSPEC=Z:\\COMMAND.COM"}, "COMSPEC", "Z:\\COMMAND.COM", 15}));
+        EnvCase{"second_entry",
+                {"COMSPEC=C:\\COMMAND.COM", "PATH=C:\\DOS;C:\\BIN"},
+                "PATH",
+                "C:\\DOS;C:\\BIN",
+                28},
+        EnvCase{"lower_case_entry", {"path=a"}, "PATH", "a", 5},
+        EnvCase{"mixed_case_entry", {"PaTh=a"}, "PATH", "a", 5},
+        EnvCase{"lower_case_name", {"PATH=a"}, "path", "a", 5},
+        EnvCase{"longer_name_skipped", {"PATHX=a", "PATH=b"}, "PATH", "b", 13},
+        EnvCase{"shorter_name_skipped", {"PAT=a", "PATH=b"}, "PATH", "b", 11},
+        EnvCase{"first_of_two_wins", {"PATH=a", "PATH=b"}, "PATH", "a", 5},
+        EnvCase{"absent", {"COMSPEC=x"}, "PATH", "", 10}, EnvCase{"empty_block", {}, "PATH", "", 0},
+        EnvCase{"empty_value", {"PATH=", "X=y"}, "PATH", "", 5},
+        EnvCase{"entry_without_equals_before", {"PAT", "PATH=b"}, "PATH", "", 3},
+        EnvCase{"name_without_equals", {"PATH", "PATH=b"}, "PATH", "", 4},
+        EnvCase{"brackets_are_not_letters", {"PAT{=a", "PAT[=b"}, "PAT[", "b", 12},
+        EnvCase{
+            "comspec", {"PATH=a", "COMSPEC=Z:\\COMMAND.COM"}, "COMSPEC", "Z:\\COMMAND.COM", 15}),
+    CaseName{});
 
 }  // namespace

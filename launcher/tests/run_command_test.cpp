@@ -2,10 +2,12 @@
 #include <vector>
 
 #include "launcher_fixture.hpp"
+#include "platform/testing/case_names.hpp"
 
 namespace launcher::testing {
 namespace {
 
+using testing_support::CaseName;
 using Paths = std::vector<std::string>;
 
 class RunCommandTest : public LauncherFixture {};
@@ -105,9 +107,9 @@ TEST_F(RunCommandTest, LetterColonAndMoreIsAProgramName) {
 // Where the runner looks for "x" (or the name given) under various PATH and
 // COMSPEC values, up to and including the interpreter.
 struct SearchCase {
-    const char* label;
-    std::vector<std::string> environment;
     const char* name;
+    std::vector<std::string> environment;
+    const char* program;
     Paths attempts;
 };
 
@@ -115,7 +117,7 @@ class SearchOrderTest : public LauncherFixture, public ::testing::WithParamInter
 
 TEST_P(SearchOrderTest, TriesPlacesInOrder) {
     set_environment(GetParam().environment);
-    run(GetParam().name, "");
+    run(GetParam().program, "");
     EXPECT_EQ(dos.attempted_paths(), GetParam().attempts);
 }
 
@@ -193,7 +195,7 @@ INSTANTIATE_TEST_SUITE_P(
                    {"COMSPEC=" + std::string(60, 'C') + " /P"},
                    "x",
                    {"x.com", "x.exe", ""}}),
-    [](const ::testing::TestParamInfo<SearchCase>& param_info) { return param_info.param.label; });
+    CaseName{});
 
 TEST_F(RunCommandTest, NoComspecStillStoresChildReturnCode) {
     set_environment({"PATH=C:\\BIN"});

@@ -7,9 +7,12 @@
 #include <sys/stat.h>
 
 #include "installer_run.hpp"
+#include "platform/testing/case_names.hpp"
 
 namespace robustness {
 namespace {
+
+using testing_support::CaseName;
 
 namespace dos_error {
 constexpr uint16_t access_denied = 5;
@@ -28,7 +31,7 @@ struct Outcome {
 };
 
 struct ServiceFault {
-    const char* label;
+    const char* name;
     Service service;
     uint16_t error;
     Outcome outcome;
@@ -81,9 +84,7 @@ INSTANTIATE_TEST_SUITE_P(
                      Service::rename,
                      dos_error::general_failure,
                      {true, false, false}}),
-    [](const ::testing::TestParamInfo<ServiceFault>& param_info) {
-        return std::string(param_info.param.label);
-    });
+    CaseName{});
 
 using Faults = InstallerRun;
 
@@ -149,23 +150,31 @@ TEST_F(Faults, FileReplacedByADirectoryBetweenTheSearchAndItsDelete) {
 // The target appears after the probe, before the rename reaches the host, in
 // the same case as the installer writes it or in another: it is never
 // replaced, and the archive keeps its shipped name.
-class TargetCreated : public InstallerRun, public ::testing::WithParamInterface<const char*> {};
+struct TargetCase {
+    const char* name;
+    const char* target;
+};
+
+class TargetCreated : public InstallerRun, public ::testing::WithParamInterface<TargetCase> {};
 
 TEST_P(TargetCreated, BetweenTheProbeAndTheRenameIsNeverReplaced) {
     write_distribution();
     const std::string theirs = logging_script("theirs");
     faults->before_rename = [&](const std::string&, const std::string&) {
-        write_file(folder / GetParam(), theirs, true);
+        write_file(folder / GetParam().target, theirs, true);
     };
 
     EXPECT_EQ(run_step(Step::installation), 0);
 
-    EXPECT_EQ(read_file(folder / GetParam()), theirs);
+    EXPECT_EQ(read_file(folder / GetParam().target), theirs);
     EXPECT_EQ(read_file(folder / "vortalin.095"), archive_script("shipped"));
     EXPECT_EQ(log_lines(), std::vector<std::string>{"theirs"});
 }
 
-INSTANTIATE_TEST_SUITE_P(Faults, TargetCreated, ::testing::Values("vortalin.exe", "VORTALIN.EXE"));
+INSTANTIATE_TEST_SUITE_P(Faults, TargetCreated,
+                         ::testing::Values(TargetCase{"lower_case", "vortalin.exe"},
+                                           TargetCase{"upper_case", "VORTALIN.EXE"}),
+                         CaseName{});
 
 TEST_F(Faults, ArchiveRenamedAwayBySomeoneElseBeforeTheRename) {
     write_distribution();
@@ -183,7 +192,7 @@ TEST_F(Faults, ArchiveRenamedAwayBySomeoneElseBeforeTheRename) {
 // The archive extracts the setup program and then ends badly; the setup
 // program still runs, and the child's end is kept as its return code word.
 struct ChildEnd {
-    const char* label;
+    const char* name;
     const char* ending;
     uint16_t status_word;
 };
@@ -212,9 +221,7 @@ INSTANTIATE_TEST_SUITE_P(Faults, ChildEnds,
                                            ChildEnd{"Abort", "kill -ABRT $$", 0x0206},
                                            ChildEnd{"KilledBySomeoneElse",
                                                     "sh -c 'kill -KILL $PPID'; sleep 5", 0x0209}),
-                         [](const ::testing::TestParamInfo<ChildEnd>& param_info) {
-                             return std::string(param_info.param.label);
-                         });
+                         CaseName{});
 
 TEST_F(Faults, ArchiveThatCannotBeStartedIsPassedOver) {
     write_distribution();

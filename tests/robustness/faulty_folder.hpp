@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -31,9 +32,9 @@ class FaultyFolder final : public platform::emulated::DriveFolder {
     std::function<void(const std::string& name, const std::string& new_name)> before_rename;
 
     bool list(const platform::emulated::DosDirectory& directory,
-              std::vector<platform::emulated::FolderEntry>& entries, uint16_t& error) override {
+              platform::emulated::Listing& listing, uint16_t& error) override {
         if (injected(Service::list, error)) return false;
-        return inner_->list(directory, entries, error);
+        return inner_->list(directory, listing, error);
     }
     bool find(const platform::emulated::DosDirectory& directory, const std::string& name,
               platform::emulated::FolderEntry& entry, uint16_t& error) override {
@@ -41,17 +42,17 @@ class FaultyFolder final : public platform::emulated::DriveFolder {
         return inner_->find(directory, name, entry, error);
     }
     bool remove(const platform::emulated::DosDirectory& directory, const std::string& name,
-                uint16_t& error) override {
+                std::string_view spelling, uint16_t& error) override {
         if (before_remove) before_remove(name);
         if (injected(Service::remove, error)) return false;
-        return inner_->remove(directory, name, error);
+        return inner_->remove(directory, name, spelling, error);
     }
     bool rename(const platform::emulated::DosDirectory& directory, const std::string& name,
-                const platform::emulated::DosDirectory& new_directory, const std::string& new_name,
-                uint16_t& error) override {
+                std::string_view spelling, const platform::emulated::DosDirectory& new_directory,
+                const std::string& new_name, uint16_t& error) override {
         if (before_rename) before_rename(name, new_name);
         if (injected(Service::rename, error)) return false;
-        return inner_->rename(directory, name, new_directory, new_name, error);
+        return inner_->rename(directory, name, spelling, new_directory, new_name, error);
     }
     std::string host_path(const platform::emulated::DosDirectory& directory,
                           const std::string& name) override {

@@ -20,22 +20,22 @@ void MemoryDrive::add_file(const std::string& name, uint32_t size) {
 }
 
 bool DriveFolder::list_matching(const DosDirectory& directory, const FcbName& pattern,
-                                std::vector<FolderEntry>& entries, uint16_t& error) {
-    if (!list(directory, entries, error)) return false;
-    std::erase_if(entries, [&](const FolderEntry& entry) {
+                                Listing& listing, uint16_t& error) {
+    if (!list(directory, listing, error)) return false;
+    std::erase_if(listing.entries, [&](const ListedEntry& entry) {
         FcbName name;
-        return !parse_fcb_name(entry.name, false, name) || !fcb_matches(pattern, name);
+        return !parse_fcb_name(entry.dos_name(), false, name) || !fcb_matches(pattern, name);
     });
     return true;
 }
 
-bool MemoryDrive::list(const DosDirectory& directory, std::vector<FolderEntry>& entries,
-                       uint16_t& error) {
+bool MemoryDrive::list(const DosDirectory& directory, Listing& listing, uint16_t& error) {
     if (!directory.empty()) {
         error = dos_error::path_not_found;
         return false;
     }
-    entries = files_;
+    listing.clear();
+    for (const FolderEntry& file : files_) listing.add(file, {});
     return true;
 }
 
@@ -55,15 +55,17 @@ bool MemoryDrive::find(const DosDirectory& directory, const std::string& name, F
     return false;
 }
 
-bool MemoryDrive::remove(const DosDirectory& directory, const std::string& name, uint16_t& error) {
+bool MemoryDrive::remove(const DosDirectory& directory, const std::string& name, std::string_view,
+                         uint16_t& error) {
     FolderEntry entry;
     if (find(directory, name, entry, error)) error = dos_error::access_denied;
     return false;
 }
 
 bool MemoryDrive::rename(const DosDirectory& directory, const std::string& name,
-                         const DosDirectory&, const std::string&, uint16_t& error) {
-    return remove(directory, name, error);
+                         std::string_view spelling, const DosDirectory&, const std::string&,
+                         uint16_t& error) {
+    return remove(directory, name, spelling, error);
 }
 
 bool MemoryDrive::free_space(DiskSpace& space) {

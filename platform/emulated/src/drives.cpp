@@ -20,9 +20,9 @@ constexpr size_t record_name_size = 13;
 
 // Ordinary files always; hidden, system files and directories only when the
 // mask names them; never a volume label.
-bool selected(const FolderEntry& entry, uint8_t mask) {
-    if ((entry.attributes & attribute::volume_label) != 0) return false;
-    return (entry.attributes & selectable & ~mask) == 0;
+bool selected(uint8_t entry_attributes, uint8_t mask) {
+    if ((entry_attributes & attribute::volume_label) != 0) return false;
+    return (entry_attributes & selectable & ~mask) == 0;
 }
 
 void put_word(FarPtr p, uint16_t offset, uint16_t value) {
@@ -42,24 +42,37 @@ uint32_t get_dword(FarPtr p, uint16_t offset) {
     return value;
 }
 
-// "." and ".." first, as a directory lists them, then by name.
-bool listed_before(const FolderEntry& a, const FolderEntry& b) {
-    const bool a_dot = a.name[0] == '.';
-    const bool b_dot = b.name[0] == '.';
-    if (a_dot != b_dot) return a_dot;
-    return a.name < b.name;
-}
-
-// "." and ".." of a subdirectory, with the directory's own date and time
-// for both, as DOS writes them when it makes the directory.
-void add_dot_entries(DriveFolder& folder, const DosDirectory& directory,
-                     std::vector<FolderEntry>& listed) {
+// A subdirectory's own entry in its parent, for the date and time of its
+// "." and ".."; DOS writes both with the time the directory was made.
+FolderEntry own_entry(DriveFolder& folder, const DosDirectory& directory) {
     FolderEntry own;
     uint16_t error = 0;
     const DosDirectory parent(directory.begin(), directory.end() - 1);
     if (!folder.find(parent, directory.back(), own, error)) own = {};
-    for (const char* name : {".", ".."})
-        listed.push_back({name, attribute::directory, own.time, own.date, 0});
+    return own;
+}
+
+// "." and ".." of a subdirectory, which come before every name, when the
+// search takes them.
+void add_directory_entries(Listing& listing, const FcbName& pattern, uint8_t mask,
+                           DriveFolder& folder, const DosDirectory& directory) {
+    if (!selected(attribute::directory, mask)) return;
+    std::vector<ListedEntry> dots;
+    for (std::string_view name : {".", ".."}) {
+        FcbName form;
+        if (!parse_fcb_name(name, false, form) || !fcb_matches(pattern, form)) continue;
+        ListedEntry entry{};
+        std::copy(name.begin(), name.end(), entry.name);
+        entry.attributes = attribute::directory;
+        dots.push_back(entry);
+    }
+    if (dots.empty()) return;
+    const FolderEntry own = own_entry(folder, directory);
+    for (ListedEntry& entry : dots) {
+        entry.time = own.time;
+        entry.date = own.date;
+    }
+    listing.entries.insert(listing.entries.begin(), dots.begin(), dots.end());
 }
 
 }  // namespace
@@ -104,25 +117,22 @@ bool Drives::find_first(const char* pattern, uint8_t attributes, FarPtr dta, uin
         error = dos_error::file_not_found;
         return false;
     }
-    // Read afresh for every search: what the host changed since shows.
-    std::vector<FolderEntry> listed;
-    if (!drives_[path.drive].folder->list_matching(path.directory, fcb, listed, error))
+    // Read afresh for every search: what the host changed since shows. The
+    // folder gives the matches in name order.
+    Listing listing;
+    if (!drives_[path.drive].folder->list_matching(path.directory, fcb, listing, error))
         return false;
+    std::erase_if(listing.entries, [&](const ListedEntry& entry) {
+        return !selected(entry.attributes, attributes);
+    });
     if (!path.directory.empty())
-        add_dot_entries(*drives_[path.drive].folder, path.directory, listed);
-    std::vector<FolderEntry> matches;
-    for (FolderEntry& entry : listed) {
-        FcbName name;
-        if (selected(entry, attributes) && parse_fcb_name(entry.name, false, name) &&
-            fcb_matches(fcb, name))
-            matches.push_back(std::move(entry));
-    }
-    if (matches.empty()) {
+        add_directory_entries(listing, fcb, attributes, *drives_[path.drive].folder,
+                              path.directory);
+    if (listing.entries.empty()) {
         error = dos_error::no_more_files;
         return false;
     }
-    std::sort(matches.begin(), matches.end(), listed_before);
-    const Search& search = open_search(std::move(matches));
+    Search& search = open_search(path.drive, path.directory, std::move(listing));
     far_set(far_add(dta, state::drive), static_cast<uint8_t>(path.drive + 1));
     write_record(dta, fcb, attributes, search, 0);
     return true;
@@ -135,8 +145,8 @@ bool Drives::find_next(FarPtr dta, uint16_t& error) {
                                      [&](const Search& s) { return s.id == id; });
     if (id == 0 || search == searches_.end()) return false;
     const uint32_t position = get_dword(dta, state::position);
-    if (position >= search->entries.size()) {
-        searches_.erase(search);
+    if (position >= search->listing.entries.size()) {
+        end_search(search);
         return false;
     }
     FcbName fcb;
@@ -147,21 +157,23 @@ bool Drives::find_next(FarPtr dta, uint16_t& error) {
     return true;
 }
 
-Drives::Search& Drives::open_search(std::vector<FolderEntry> entries) {
+Drives::Search& Drives::open_search(uint8_t drive, const DosDirectory& directory, Listing listing) {
     if (searches_.size() >= max_open_searches) {
         searches_.erase(std::min_element(
             searches_.begin(), searches_.end(),
             [](const Search& a, const Search& b) { return a.last_use < b.last_use; }));
     }
     if (next_search_id_ == 0) next_search_id_ = 1;
-    searches_.push_back({next_search_id_++, 0, std::move(entries)});
+    searches_.push_back({next_search_id_++, 0, drive, directory, std::move(listing), 0});
     return searches_.back();
 }
 
 // Writes entry `position` of `search` and the state that continues after it.
-void Drives::write_record(FarPtr dta, const FcbName& pattern, uint8_t attributes,
-                          const Search& search, uint32_t position) {
-    const FolderEntry& entry = search.entries[position];
+// The search stays open after its last entry, so that the file just found
+// can still be told apart from its case twins; the next find next ends it.
+void Drives::write_record(FarPtr dta, const FcbName& pattern, uint8_t attributes, Search& search,
+                          uint32_t position) {
+    const ListedEntry& entry = search.listing.entries[position];
     for (uint16_t i = 0; i < pattern.size(); ++i)
         far_set(far_add(dta, static_cast<uint16_t>(state::pattern + i)),
                 static_cast<uint8_t>(pattern[i]));
@@ -173,30 +185,46 @@ void Drives::write_record(FarPtr dta, const FcbName& pattern, uint8_t attributes
     put_word(dta, find_record::date, entry.date);
     put_dword(dta, find_record::size, entry.size);
     for (uint16_t i = 0; i < record_name_size; ++i) {
-        const char c = i < entry.name.size() ? entry.name[i] : '\0';
+        const char c = i < ListedEntry::name_size ? entry.name[i] : '\0';
         far_set(far_add(dta, static_cast<uint16_t>(find_record::name + i)),
                 static_cast<uint8_t>(c));
     }
-    last_found_ = entry.name;
+    last_found_ = entry.dos_name();
+    search.shown = position + 1;
+    search.last_use = ++use_clock_;
+}
 
-    const uint32_t id = search.id;
-    const bool last = position + 1 >= search.entries.size();
-    for (auto it = searches_.begin(); it != searches_.end(); ++it) {
-        if (it->id != id) continue;
-        if (last) {
-            searches_.erase(it);  // the next find next reports no more files
-        } else {
-            it->last_use = ++use_clock_;
-        }
-        break;
+void Drives::end_search(std::vector<Search>::iterator search) {
+    if (search->shown > 0) {
+        const ListedEntry& last = search->listing.entries[search->shown - 1];
+        ended_ = {search->drive, std::move(search->directory), std::string(last.dos_name()),
+                  search->listing.host_name(last)};
     }
+    searches_.erase(search);
+}
+
+std::string Drives::spelling_found(uint8_t drive, const DosDirectory& directory,
+                                   const std::string& name) const {
+    const Search* latest = nullptr;
+    for (const Search& search : searches_) {
+        if (search.drive != drive || search.shown == 0) continue;
+        if (search.listing.entries[search.shown - 1].dos_name() != name) continue;
+        if (search.directory != directory) continue;
+        if (latest == nullptr || search.last_use > latest->last_use) latest = &search;
+    }
+    if (latest != nullptr)
+        return latest->listing.host_name(latest->listing.entries[latest->shown - 1]);
+    if (ended_.drive == drive && ended_.name == name && ended_.directory == directory)
+        return ended_.host_name;
+    return {};
 }
 
 bool Drives::delete_file(const char* path, uint16_t& error) {
     DosPath resolved;
     std::string name;
     if (!resolve(path, resolved, error) || !file_name(resolved, name, error)) return false;
-    return drives_[resolved.drive].folder->remove(resolved.directory, name, error);
+    return drives_[resolved.drive].folder->remove(
+        resolved.directory, name, spelling_found(resolved.drive, resolved.directory, name), error);
 }
 
 bool Drives::rename_file(const char* old_path, const char* new_path, uint16_t& error) {
@@ -210,7 +238,9 @@ bool Drives::rename_file(const char* old_path, const char* new_path, uint16_t& e
     DosPath to;
     std::string new_name;
     if (!resolve(new_path, to, error) || !file_name(to, new_name, error)) return false;
-    return drives_[from.drive].folder->rename(from.directory, name, to.directory, new_name, error);
+    return drives_[from.drive].folder->rename(from.directory, name,
+                                              spelling_found(from.drive, from.directory, name),
+                                              to.directory, new_name, error);
 }
 
 bool Drives::change_directory(const char* path, uint16_t& error) {

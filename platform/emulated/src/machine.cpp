@@ -238,13 +238,13 @@ void Machine::select_drive(uint8_t drive) {
 }
 
 void Machine::set_transfer_address(FarPtr area) {
-    trace_.line(call("21.1A", "set_transfer_address") + ' ' + describe(area));
+    if (trace_.on()) trace_.line(call("21.1A", "set_transfer_address") + ' ' + describe(area));
     current_process().transfer_address = area;
 }
 
 FarPtr Machine::get_transfer_address() {
     const FarPtr area = current_process().transfer_address;
-    trace_.line(call("21.2F", "get_transfer_address") + " -> " + describe(area));
+    if (trace_.on()) trace_.line(call("21.2F", "get_transfer_address") + " -> " + describe(area));
     return area;
 }
 
@@ -266,6 +266,7 @@ bool Machine::search_result(const char* service, const std::string& arguments, b
 bool Machine::delete_file(const char* path) {
     uint16_t error = 0;
     const bool ok = drives_.delete_file(path, error);
+    if (!trace_.on()) return ok;
     return file_result("21.41 delete_file", Trace::quote(path), ok, error);
 }
 
@@ -306,6 +307,7 @@ bool Machine::find_first(const char* pattern, uint8_t attributes) {
     uint16_t error = 0;
     const bool ok =
         drives_.find_first(pattern, attributes, current_process().transfer_address, error);
+    if (!trace_.on()) return ok;
     return search_result("21.4E find_first",
                          Trace::quote(pattern) + " attributes=" + Trace::hex8(attributes), ok,
                          error);
@@ -314,6 +316,7 @@ bool Machine::find_first(const char* pattern, uint8_t attributes) {
 bool Machine::find_next() {
     uint16_t error = 0;
     const bool ok = drives_.find_next(current_process().transfer_address, error);
+    if (!trace_.on()) return ok;
     return search_result("21.4F find_next", describe(current_process().transfer_address), ok,
                          error);
 }
@@ -321,6 +324,7 @@ bool Machine::find_next() {
 bool Machine::rename_file(const char* old_path, const char* new_path) {
     uint16_t error = 0;
     const bool ok = drives_.rename_file(old_path, new_path, error);
+    if (!trace_.on()) return ok;
     return file_result("21.56 rename_file", Trace::quote(old_path) + ' ' + Trace::quote(new_path),
                        ok, error);
 }

@@ -4,6 +4,7 @@
 
 #include "platform/emulated/dos_name.hpp"
 #include "platform/emulated/dos_path.hpp"
+#include "platform/emulated/drive_folder.hpp"
 
 namespace platform::emulated {
 namespace {
@@ -93,6 +94,47 @@ TEST(DosName, HostNamesAppearOnlyWhenCanonical) {
             EXPECT_EQ(name, c.dos) << c.host;
         }
     }
+}
+
+// A listed entry keeps its host name as a spelling mark where it is the DOS
+// name in upper or lower case, and in the listing's name store otherwise.
+TEST(Listing, GivesBackEachHostSpelling) {
+    struct Case {
+        const char* name;
+        const char* host_name;
+        bool added;
+        Spelling spelling;
+        const char* given_back;
+    };
+    const Case cases[] = {
+        {"README.TXT", "README.TXT", true, Spelling::as_dos_name, "README.TXT"},
+        {"README.TXT", "readme.txt", true, Spelling::lower_case, "readme.txt"},
+        {"README.TXT", "ReadMe.txt", true, Spelling::stored, "ReadMe.txt"},
+        {"ABCDEFGH.TXT", "abcdefgh.Txt", true, Spelling::stored, "abcdefgh.Txt"},
+        {"COMMAND.COM", "", true, Spelling::as_dos_name, "COMMAND.COM"},
+        {"ABCDEFGHI.TXT", "abcdefghi.txt", false, Spelling::as_dos_name, ""},
+        {"", "x", false, Spelling::as_dos_name, ""},
+    };
+    Listing listing;
+    listing.add({"FIRST.DAT", 0x20, 1, 2, 3}, "First.dat");
+    for (const Case& c : cases) {
+        const size_t before = listing.entries.size();
+        EXPECT_EQ(listing.add({c.name, 0x01, 0x1234, 0x5678, 42}, c.host_name), c.added) << c.name;
+        if (!c.added) {
+            EXPECT_EQ(listing.entries.size(), before) << c.name;
+            continue;
+        }
+        const ListedEntry& entry = listing.entries.back();
+        EXPECT_EQ(entry.dos_name(), c.name);
+        EXPECT_EQ(entry.spelling, c.spelling) << c.host_name;
+        EXPECT_EQ(listing.host_name(entry), c.given_back);
+        EXPECT_EQ(entry.attributes, 0x01);
+        EXPECT_EQ(entry.time, 0x1234);
+        EXPECT_EQ(entry.date, 0x5678);
+        EXPECT_EQ(entry.size, 42u);
+    }
+    // Names stored later leave the ones stored before as they were.
+    EXPECT_EQ(listing.host_name(listing.entries.front()), "First.dat");
 }
 
 TEST(DosPath, ResolvesAgainstDriveAndCurrentDirectory) {

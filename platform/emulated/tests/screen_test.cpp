@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/emulated/host_interfaces.hpp"
+#include "platform/testing/case_names.hpp"
 
 namespace platform::emulated {
 namespace {
@@ -59,7 +60,7 @@ INSTANTIATE_TEST_SUITE_P(
                     TeletypeCase{"escape_is_a_glyph", "\x1b[2J", 0, 4, "\x1b[2J"},
                     TeletypeCase{"nul_is_a_cell", std::string("a\0b", 3), 0, 3,
                                  std::string("a\0b", 3)}),
-    [](const auto& param_info) { return std::string(param_info.param.name); });
+    testing_support::CaseName{});
 
 TEST(Screen, BellIsCountedAndToldToTheObserver) {
     BellCounter observer;

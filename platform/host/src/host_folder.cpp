@@ -45,7 +45,7 @@ std::shared_ptr<HostFolder> HostFolder::open(const std::string& folder, std::str
 }
 
 HostFolder::HostFolder(int root, std::string root_path)
-    : root_(root), root_path_(std::move(root_path)) {}
+    : root_(root), root_path_(std::move(root_path)), attributes_(new io::DosAttributes) {}
 
 HostFolder::~HostFolder() {
     close(root_);
@@ -57,27 +57,10 @@ int HostFolder::directory_descriptor(const DosDirectory& directory, Descriptor& 
     return opened.get();
 }
 
-bool HostFolder::lookup(int folder, const DosDirectory& directory, const std::string& name,
-                        HostEntry& entry) const {
-    // The spelling the last search showed comes first, so that the file
-    // acted on is the one the search found.
-    if (directory == spellings_.directory) {
-        const auto spelling = spellings_.host_names.find(name);
-        if (spelling != spellings_.host_names.end() &&
-            io::lookup_spelling(folder, spelling->second, name, entry))
-            return true;
-    }
+bool HostFolder::lookup(int folder, const std::string& name, std::string_view spelling,
+                        HostEntry& entry) {
+    if (!spelling.empty() && io::lookup_spelling(folder, spelling, name, entry)) return true;
     return io::lookup(folder, name, entry);
-}
-
-void HostFolder::note_spellings(const DosDirectory& directory,
-                                const std::vector<HostEntry>& entries) {
-    spellings_.directory = directory;
-    spellings_.host_names.clear();
-    for (const HostEntry& entry : entries) {
-        if (entry.host_name != entry.dos_name)
-            spellings_.host_names.emplace(entry.dos_name, entry.host_name);
-    }
 }
 
 int HostFolder::open_directory(const DosDirectory& directory, std::string* path) const {
@@ -96,30 +79,25 @@ int HostFolder::open_directory(const DosDirectory& directory, std::string* path)
     return current;
 }
 
-bool HostFolder::list(const DosDirectory& directory, std::vector<FolderEntry>& entries,
-                      uint16_t& error) {
-    return list_entries(directory, nullptr, entries, error);
+bool HostFolder::list(const DosDirectory& directory, emulated::Listing& listing, uint16_t& error) {
+    return list_entries(directory, nullptr, listing, error);
 }
 
 bool HostFolder::list_matching(const DosDirectory& directory, const emulated::FcbName& pattern,
-                               std::vector<FolderEntry>& entries, uint16_t& error) {
-    return list_entries(directory, &pattern, entries, error);
+                               emulated::Listing& listing, uint16_t& error) {
+    return list_entries(directory, &pattern, listing, error);
 }
 
 bool HostFolder::list_entries(const DosDirectory& directory, const emulated::FcbName* pattern,
-                              std::vector<FolderEntry>& entries, uint16_t& error) {
+                              emulated::Listing& listing, uint16_t& error) {
     // A new search sees the folder afresh, its renames included.
     taken_.valid = false;
     Descriptor opened;
     const int folder = directory_descriptor(directory, opened);
-    std::vector<HostEntry> found;
-    if (folder < 0 || !io::scan(folder, found, pattern)) {
+    if (folder < 0 || !io::scan(folder, pattern, *attributes_, listing)) {
         error = dos_error::path_not_found;
         return false;
     }
-    note_spellings(directory, found);
-    entries.clear();
-    for (const HostEntry& entry : found) entries.push_back(io::folder_entry(folder, entry));
     return true;
 }
 
@@ -132,15 +110,16 @@ bool HostFolder::find(const DosDirectory& directory, const std::string& name, Fo
         return false;
     }
     HostEntry found;
-    if (!lookup(folder, directory, name, found)) {
+    if (!io::lookup(folder, name, found)) {
         error = dos_error::file_not_found;
         return false;
     }
-    entry = io::folder_entry(folder, found);
+    entry = io::folder_entry(*attributes_, folder, found);
     return true;
 }
 
-bool HostFolder::remove(const DosDirectory& directory, const std::string& name, uint16_t& error) {
+bool HostFolder::remove(const DosDirectory& directory, const std::string& name,
+                        std::string_view spelling, uint16_t& error) {
     Descriptor opened;
     const int folder = directory_descriptor(directory, opened);
     if (folder < 0) {
@@ -148,7 +127,7 @@ bool HostFolder::remove(const DosDirectory& directory, const std::string& name, 
         return false;
     }
     HostEntry entry;
-    if (!lookup(folder, directory, name, entry)) {
+    if (!lookup(folder, name, spelling, entry)) {
         error = dos_error::file_not_found;
         return false;
     }
@@ -162,14 +141,12 @@ bool HostFolder::remove(const DosDirectory& directory, const std::string& name, 
     // before the unlinkat can close that window.
     error = dos_error::access_denied;
     if (!S_ISREG(entry.status.st_mode) || (entry.status.st_mode & S_IWUSR) == 0) return false;
-    if (unlinkat(folder, entry.host_name.c_str(), 0) != 0) return false;
-    spellings_.host_names.erase(name);
-    return true;
+    return unlinkat(folder, entry.host_name.c_str(), 0) == 0;
 }
 
 bool HostFolder::rename(const DosDirectory& directory, const std::string& name,
-                        const DosDirectory& new_directory, const std::string& new_name,
-                        uint16_t& error) {
+                        std::string_view spelling, const DosDirectory& new_directory,
+                        const std::string& new_name, uint16_t& error) {
     Descriptor opened_from;
     const int from = directory_descriptor(directory, opened_from);
     if (from < 0) {
@@ -177,7 +154,7 @@ bool HostFolder::rename(const DosDirectory& directory, const std::string& name,
         return false;
     }
     HostEntry entry;
-    if (!lookup(from, directory, name, entry)) {
+    if (!lookup(from, name, spelling, entry)) {
         error = dos_error::file_not_found;
         return false;
     }
@@ -191,8 +168,7 @@ bool HostFolder::rename(const DosDirectory& directory, const std::string& name,
     if (S_ISDIR(entry.status.st_mode) || name_taken(to, new_name)) return false;
     // New names are written in upper case, as DOS writes them.
     if (!io::rename_no_replace(from, entry.host_name, to, new_name)) return false;
-    note_rename(from, entry.host_name, to, new_name);
-    spellings_.host_names.erase(name);
+    note_rename(to, entry.host_name, directory == new_directory, new_name);
     return true;
 }
 
@@ -206,7 +182,6 @@ bool same_time(const timespec& a, const timespec& b) {
 
 bool HostFolder::name_taken(int directory, const std::string& dos_name) {
     struct stat status {};
-    if (fstatat(directory, dos_name.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0) return true;
     if (fstat(directory, &status) != 0) return true;
     const bool current =
         taken_.valid && taken_.device == status.st_dev && taken_.inode == status.st_ino &&
@@ -215,27 +190,26 @@ bool HostFolder::name_taken(int directory, const std::string& dos_name) {
         // Noted before reading: a change while the names are read shows as
         // a difference next time.
         taken_ = {true, status.st_dev, status.st_ino, status.st_mtim, status.st_ctim, {}};
-        std::vector<std::string> names;
-        if (!io::read_names(directory, names)) {
+        const bool read = io::read_names(
+            directory, [&](const char* name) { ++taken_.counts[emulated::dos_upper(name)]; });
+        if (!read) {
             taken_.valid = false;
             return true;
         }
-        for (const std::string& name : names) ++taken_.counts[emulated::dos_upper(name)];
     }
     return taken_.counts.count(dos_name) != 0;
 }
 
-void HostFolder::note_rename(int from, const std::string& old_host_name, int to,
+void HostFolder::note_rename(int to, const std::string& old_host_name, bool same_directory,
                              const std::string& new_name) {
     struct stat to_status {};
-    struct stat from_status {};
-    if (!taken_.valid || fstat(to, &to_status) != 0 || fstat(from, &from_status) != 0 ||
-        to_status.st_dev != taken_.device || to_status.st_ino != taken_.inode) {
+    if (!taken_.valid || fstat(to, &to_status) != 0 || to_status.st_dev != taken_.device ||
+        to_status.st_ino != taken_.inode) {
         taken_.valid = false;
         return;
     }
     ++taken_.counts[new_name];
-    if (from_status.st_dev == taken_.device && from_status.st_ino == taken_.inode) {
+    if (same_directory) {
         const auto old = taken_.counts.find(emulated::dos_upper(old_host_name));
         if (old != taken_.counts.end() && --old->second == 0) taken_.counts.erase(old);
     }

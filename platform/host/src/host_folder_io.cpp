@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 
 #include "platform/emulated/dos_name.hpp"
@@ -30,8 +31,8 @@ bool kernel_lacks_openat2(int error) {
 }
 
 // A regular file or directory that is no symbolic link.
-bool stat_entry(int directory, const std::string& name, struct stat& status) {
-    if (fstatat(directory, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) return false;
+bool stat_entry(int directory, const char* name, struct stat& status) {
+    if (fstatat(directory, name, &status, AT_SYMLINK_NOFOLLOW) != 0) return false;
     return S_ISREG(status.st_mode) || S_ISDIR(status.st_mode);
 }
 
@@ -44,9 +45,9 @@ std::string dos_lower(const std::string& dos_name) {
 }
 
 // 0: the upper-case spelling of its DOS name, 1: the lower-case one, 2: any other.
-int spelling_rank(const HostEntry& entry) {
-    if (entry.host_name == entry.dos_name) return 0;
-    return entry.host_name == dos_lower(entry.dos_name) ? 1 : 2;
+int spelling_rank(const std::string& host_name, const std::string& dos_name) {
+    if (host_name == dos_name) return 0;
+    return host_name == dos_lower(dos_name) ? 1 : 2;
 }
 
 uint8_t parse_hex(const char* text) {
@@ -69,29 +70,75 @@ uint8_t parse_hex(const char* text) {
     return static_cast<uint8_t>(value);
 }
 
-// Hidden, system and archive from user.DOSATTRIB; none where the file
-// system keeps no such attribute.
-uint8_t stored_attributes(int directory, const std::string& name) {
-    // The entry is reached through its directory's descriptor; lgetxattr
-    // does not follow a final symbolic link.
-    const std::string path = "/proc/self/fd/" + std::to_string(directory) + "/" + name;
-    char value[64] = {};
-    const ssize_t length = lgetxattr(path.c_str(), dos_attribute_name, value, sizeof value - 1);
+// getxattrat(2), Linux 6.13 and later; its number is the same on every
+// architecture, and its argument block is not in older headers.
+constexpr long getxattrat_call = 464;
+struct XattrArguments {
+    uint64_t value;
+    uint32_t size;
+    uint32_t flags;
+};
+
+uint8_t attribute_bits(const char* value, ssize_t length) {
     if (length <= 0) return 0;
-    value[length] = '\0';
     return parse_hex(value) & xattr_bits;
 }
 
-void dos_time(time_t host_time, uint16_t& time, uint16_t& date) {
+// Host times as DOS's packed time and date. The files of a folder often
+// share their modification second: the last conversion is kept.
+struct DosClock {
+    time_t last_time = -1;
+    uint16_t last_dos_time = 0;
+    uint16_t last_dos_date = 0;
+
+    void convert(time_t host_time, uint16_t& time, uint16_t& date);
+};
+
+void DosClock::convert(time_t host_time, uint16_t& time, uint16_t& date) {
+    if (host_time == last_time) {
+        time = last_dos_time;
+        date = last_dos_date;
+        return;
+    }
     struct tm local {};
     if (localtime_r(&host_time, &local) == nullptr || local.tm_year < 80) {
         time = 0;
         date = (1 << 5) | 1;  // 1980-01-01
-        return;
+    } else {
+        const int year = std::min(local.tm_year - 80, 127);
+        time = static_cast<uint16_t>(local.tm_hour << 11 | local.tm_min << 5 | local.tm_sec / 2);
+        date = static_cast<uint16_t>(year << 9 | (local.tm_mon + 1) << 5 | local.tm_mday);
     }
-    const int year = std::min(local.tm_year - 80, 127);
-    time = static_cast<uint16_t>(local.tm_hour << 11 | local.tm_min << 5 | local.tm_sec / 2);
-    date = static_cast<uint16_t>(year << 9 | (local.tm_mon + 1) << 5 | local.tm_mday);
+    last_time = host_time;
+    last_dos_time = time;
+    last_dos_date = date;
+}
+
+// What a directory entry shows, but the attributes kept in user.DOSATTRIB.
+emulated::FolderEntry status_entry(const std::string& dos_name, const struct stat& status,
+                                   DosClock& clock) {
+    emulated::FolderEntry folder;
+    folder.name = dos_name;
+    if (S_ISDIR(status.st_mode)) {
+        folder.attributes = attribute::directory;
+    } else {
+        if ((status.st_mode & S_IWUSR) == 0) folder.attributes = attribute::read_only;
+        const auto size = static_cast<uint64_t>(status.st_size);
+        folder.size = static_cast<uint32_t>(std::min<uint64_t>(size, 0xFFFFFFFFu));
+    }
+    clock.convert(status.st_mtime, folder.time, folder.date);
+    return folder;
+}
+
+// Name order; of case twins the preferred spelling first.
+bool listed_before(const emulated::Listing& listing, const emulated::ListedEntry& a,
+                   const emulated::ListedEntry& b) {
+    const int names = std::memcmp(a.name, b.name, emulated::ListedEntry::name_size);
+    if (names != 0) return names < 0;
+    if (a.spelling != b.spelling) return a.spelling < b.spelling;
+    if (a.spelling != emulated::Spelling::stored) return false;
+    return std::strcmp(listing.host_names.c_str() + a.host_name,
+                       listing.host_names.c_str() + b.host_name) < 0;
 }
 
 }  // namespace
@@ -118,7 +165,23 @@ int open_beneath(int directory, const std::string& name, int flags) {
     return openat(directory, name.c_str(), flags | O_CLOEXEC | O_NOFOLLOW);
 }
 
-bool read_names(int directory, std::vector<std::string>& names) {
+uint8_t DosAttributes::read(int directory, const std::string& name) {
+    char value[64] = {};
+    if (!getxattrat_missing_) {
+        XattrArguments arguments{reinterpret_cast<uintptr_t>(value), sizeof value - 1, 0};
+        const long length = syscall(getxattrat_call, directory, name.c_str(), AT_SYMLINK_NOFOLLOW,
+                                    dos_attribute_name, &arguments, sizeof arguments);
+        if (length >= 0 || errno != ENOSYS) return attribute_bits(value, length);
+        getxattrat_missing_ = true;
+    }
+    // The entry is reached through its directory's descriptor; lgetxattr
+    // does not follow a final symbolic link.
+    const std::string path = "/proc/self/fd/" + std::to_string(directory) + "/" + name;
+    return attribute_bits(value,
+                          lgetxattr(path.c_str(), dos_attribute_name, value, sizeof value - 1));
+}
+
+bool read_names(int directory, const std::function<void(const char* name)>& take) {
     const int copy = fcntl(directory, F_DUPFD_CLOEXEC, 0);
     if (copy < 0) return false;
     DIR* stream = fdopendir(copy);
@@ -128,90 +191,89 @@ bool read_names(int directory, std::vector<std::string>& names) {
     }
     rewinddir(stream);
     while (const dirent* entry = readdir(stream)) {
-        const std::string name = entry->d_name;
-        if (name != "." && name != "..") names.push_back(name);
+        const char* name = entry->d_name;
+        if (std::strcmp(name, ".") != 0 && std::strcmp(name, "..") != 0) take(name);
     }
     closedir(stream);
     return true;
 }
 
-bool scan(int directory, std::vector<HostEntry>& entries, const emulated::FcbName* pattern) {
-    std::vector<std::string> names;
-    if (!read_names(directory, names)) return false;
-    // Names first: only the entries that the pattern takes are looked at.
-    std::vector<HostEntry> candidates;
-    for (std::string& name : names) {
-        HostEntry entry;
-        if (!emulated::dos_name_for_host(name, entry.dos_name)) continue;
+bool scan(int directory, const emulated::FcbName* pattern, DosAttributes& attributes,
+          emulated::Listing& listing) {
+    listing.clear();
+    std::string dos_name;
+    DosClock clock;
+    // One pass over the names: only the entries that the pattern takes are
+    // looked at, and each is kept in its compact form at once.
+    const bool read = read_names(directory, [&](const char* name) {
+        if (!emulated::dos_name_for_host(name, dos_name)) return;
         if (pattern != nullptr) {
             emulated::FcbName form;
-            if (!emulated::parse_fcb_name(entry.dos_name, false, form) ||
+            if (!emulated::parse_fcb_name(dos_name, false, form) ||
                 !emulated::fcb_matches(*pattern, form))
-                continue;
+                return;
         }
-        entry.host_name = std::move(name);
-        candidates.push_back(std::move(entry));
-    }
-    std::sort(candidates.begin(), candidates.end(),
-              [](const HostEntry& a, const HostEntry& b) { return a.host_name < b.host_name; });
-    entries.clear();
-    for (HostEntry& entry : candidates) {
-        if (stat_entry(directory, entry.host_name, entry.status))
-            entries.push_back(std::move(entry));
-    }
-    // Of names that differ only in case the upper-case spelling stays, else
-    // the lower-case one, else the first in byte order: lookup() then finds
-    // the usual spellings with one stat each.
-    std::stable_sort(entries.begin(), entries.end(), [](const HostEntry& a, const HostEntry& b) {
-        if (a.dos_name != b.dos_name) return a.dos_name < b.dos_name;
-        return spelling_rank(a) < spelling_rank(b);
+        struct stat status {};
+        if (stat_entry(directory, name, status))
+            listing.add(status_entry(dos_name, status, clock), name);
     });
+    if (!read) return false;
+    // One sort: names in order, each with its preferred spelling first, so
+    // that lookup() finds the usual spellings with one stat each.
+    std::vector<emulated::ListedEntry>& entries = listing.entries;
+    std::sort(entries.begin(), entries.end(),
+              [&](const emulated::ListedEntry& a, const emulated::ListedEntry& b) {
+                  return listed_before(listing, a, b);
+              });
     entries.erase(std::unique(entries.begin(), entries.end(),
-                              [](const HostEntry& a, const HostEntry& b) {
-                                  return a.dos_name == b.dos_name;
+                              [](const emulated::ListedEntry& a, const emulated::ListedEntry& b) {
+                                  return std::memcmp(a.name, b.name,
+                                                     emulated::ListedEntry::name_size) == 0;
                               }),
                   entries.end());
+    for (emulated::ListedEntry& entry : entries)
+        entry.attributes |= attributes.read(directory, listing.host_name(entry));
     return true;
 }
 
-bool lookup_spelling(int directory, const std::string& host_name, const std::string& dos_name,
+bool lookup_spelling(int directory, std::string_view host_name, const std::string& dos_name,
                      HostEntry& entry) {
-    if (!stat_entry(directory, host_name, entry.status)) return false;
     entry.host_name = host_name;
+    if (!stat_entry(directory, entry.host_name.c_str(), entry.status)) return false;
     entry.dos_name = dos_name;
     return true;
 }
 
 bool lookup(int directory, const std::string& dos_name, HostEntry& entry) {
     // The spellings that scan() prefers, tried first; only a mixed-case
-    // name takes a scan of the whole directory.
+    // name takes a pass over the directory.
     for (const std::string& spelling : {dos_name, dos_lower(dos_name)}) {
         if (lookup_spelling(directory, spelling, dos_name, entry)) return true;
     }
-    std::vector<HostEntry> entries;
-    if (!scan(directory, entries)) return false;
-    for (HostEntry& candidate : entries) {
-        if (candidate.dos_name == dos_name) {
-            entry = std::move(candidate);
-            return true;
-        }
-    }
-    return false;
+    bool found = false;
+    int best_rank = 3;
+    std::string candidate_dos_name;
+    const bool read = read_names(directory, [&](const char* name) {
+        if (!emulated::dos_name_for_host(name, candidate_dos_name) ||
+            candidate_dos_name != dos_name)
+            return;
+        const std::string host_name = name;
+        const int rank = spelling_rank(host_name, dos_name);
+        const bool better = rank < best_rank || (rank == best_rank && host_name < entry.host_name);
+        struct stat status {};
+        if (!better || !stat_entry(directory, name, status)) return;
+        entry = {host_name, dos_name, status};
+        best_rank = rank;
+        found = true;
+    });
+    return read && found;
 }
 
-emulated::FolderEntry folder_entry(int directory, const HostEntry& entry) {
-    emulated::FolderEntry folder;
-    folder.name = entry.dos_name;
-    const mode_t mode = entry.status.st_mode;
-    folder.attributes = stored_attributes(directory, entry.host_name);
-    if (S_ISDIR(mode)) {
-        folder.attributes |= attribute::directory;
-    } else {
-        if ((mode & S_IWUSR) == 0) folder.attributes |= attribute::read_only;
-        const auto size = static_cast<uint64_t>(entry.status.st_size);
-        folder.size = static_cast<uint32_t>(std::min<uint64_t>(size, 0xFFFFFFFFu));
-    }
-    dos_time(entry.status.st_mtime, folder.time, folder.date);
+emulated::FolderEntry folder_entry(DosAttributes& attributes, int directory,
+                                   const HostEntry& entry) {
+    DosClock clock;
+    emulated::FolderEntry folder = status_entry(entry.dos_name, entry.status, clock);
+    folder.attributes |= attributes.read(directory, entry.host_name);
     return folder;
 }
 

@@ -4,8 +4,9 @@
 
 #include <sys/stat.h>
 
+#include <functional>
 #include <string>
-#include <vector>
+#include <string_view>
 
 #include "platform/emulated/dos_name.hpp"
 #include "platform/emulated/drive_folder.hpp"
@@ -40,22 +41,35 @@ struct HostEntry {
     struct stat status {};
 };
 
+// Reads hidden, system and archive from user.DOSATTRIB: none where the file
+// system keeps no such attribute. getxattrat where the kernel has it (one
+// call), else lgetxattr through the /proc path of the directory descriptor.
+class DosAttributes {
+  public:
+    uint8_t read(int directory, const std::string& name);
+
+  private:
+    bool getxattrat_missing_ = false;
+};
+
 // The regular files and directories of `directory` that have a DOS name,
 // each DOS name once (its upper-case spelling, else its lower-case one, else
-// the first host name in byte order), sorted by DOS name.
-// With `pattern`, only the entries whose DOS names it matches.
-bool scan(int directory, std::vector<HostEntry>& entries,
-          const emulated::FcbName* pattern = nullptr);
+// the first host name in byte order), in name order. With `pattern`, only
+// the entries whose DOS names it matches.
+bool scan(int directory, const emulated::FcbName* pattern, DosAttributes& attributes,
+          emulated::Listing& listing);
 // The entry that stands for `dos_name`; false when there is none.
 bool lookup(int directory, const std::string& dos_name, HostEntry& entry);
 // The entry `host_name` when it is still a regular file or directory; it
 // then stands for `dos_name`.
-bool lookup_spelling(int directory, const std::string& host_name, const std::string& dos_name,
+bool lookup_spelling(int directory, std::string_view host_name, const std::string& dos_name,
                      HostEntry& entry);
-// The names in `directory` but "." and "..", as readdir gives them.
-bool read_names(int directory, std::vector<std::string>& names);
+// Calls `take` with each name in `directory` but "." and "..", as readdir
+// gives them.
+bool read_names(int directory, const std::function<void(const char* name)>& take);
 
-emulated::FolderEntry folder_entry(int directory, const HostEntry& entry);
+emulated::FolderEntry folder_entry(DosAttributes& attributes, int directory,
+                                   const HostEntry& entry);
 
 // Renames without ever replacing: false with errno EEXIST when the new name
 // exists.

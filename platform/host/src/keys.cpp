@@ -15,15 +15,15 @@ bool TerminalKeys::read_more(int timeout_ms) {
         fd_, POLLIN, 0
     };
     int ready;
-    do {
-        ready = poll(&wanted, 1, timeout_ms);
-    } while (ready < 0 && errno == EINTR);
+    while ((ready = poll(&wanted, 1, timeout_ms)) < 0 && errno == EINTR) {
+        if (hook_ != nullptr) hook_->interrupted();
+    }
     if (ready <= 0) return false;
     uint8_t chunk[256];
     ssize_t count;
-    do {
-        count = read(fd_, chunk, sizeof chunk);
-    } while (count < 0 && errno == EINTR);
+    while ((count = read(fd_, chunk, sizeof chunk)) < 0 && errno == EINTR) {
+        if (hook_ != nullptr) hook_->interrupted();
+    }
     if (count <= 0) {
         ended_ = true;
         return false;
@@ -51,9 +51,9 @@ bool TerminalKeys::next_key(emulated::Key& key) {
 bool StreamKeys::next_byte(uint8_t& byte) {
     if (position_ == length_) {
         ssize_t count;
-        do {
-            count = read(fd_, buffer_, sizeof buffer_);
-        } while (count < 0 && errno == EINTR);
+        while ((count = read(fd_, buffer_, sizeof buffer_)) < 0 && errno == EINTR) {
+            if (hook_ != nullptr) hook_->interrupted();
+        }
         if (count <= 0) return false;
         length_ = static_cast<size_t>(count);
         position_ = 0;

@@ -11,7 +11,7 @@ ScreensFile::~ScreensFile() {
 }
 
 bool ScreensFile::open(const std::string& path) {
-    file_ = std::fopen(path.c_str(), "a");
+    file_ = std::fopen(path.c_str(), "ae");
     return file_ != nullptr;
 }
 
@@ -28,7 +28,7 @@ TraceFile::~TraceFile() {
 }
 
 bool TraceFile::open(const std::string& path) {
-    file_ = std::fopen(path.c_str(), "w");
+    file_ = std::fopen(path.c_str(), "we");
     if (file_ != nullptr) std::setvbuf(file_, nullptr, _IOLBF, 0);
     return file_ != nullptr;
 }

@@ -4,6 +4,9 @@
 
 #include <iostream>
 
+#include "platform/host/signals.hpp"
+#include "platform/host/standard_descriptors.hpp"
+
 namespace platform::host {
 
 using emulated::Screen;
@@ -46,11 +49,12 @@ std::unique_ptr<Session> Session::create(const Options& options, std::string& er
         return nullptr;
     }
     emulated::KeySource* keys = nullptr;
+    InterruptHook* hook = session.get();
     if (session->input_is_terminal_) {
-        session->terminal_keys_ = std::make_unique<TerminalKeys>(STDIN_FILENO);
+        session->terminal_keys_ = std::make_unique<TerminalKeys>(STDIN_FILENO, hook);
         keys = session->terminal_keys_.get();
     } else {
-        session->stream_keys_ = std::make_unique<StreamKeys>(STDIN_FILENO);
+        session->stream_keys_ = std::make_unique<StreamKeys>(STDIN_FILENO, hook);
         keys = session->stream_keys_.get();
     }
     session->observers_ =
@@ -109,15 +113,34 @@ void Session::leave_raw_mode() {
         mirror_.flush();
     }
     if (raw_mode_) raw_mode_->suspend();
+    child_has_terminal_ = true;
 }
 
 void Session::enter_raw_mode() {
+    child_has_terminal_ = false;
+    // A continue while the child ran: the child's own modes are over now.
+    signals::take_continued();
     if (raw_mode_) raw_mode_->resume();
     if (output_is_terminal_) mirror_.detach(machine_->screen());
 }
 
+void Session::interrupted() {
+    if (child_has_terminal_) return;
+    const bool continued = signals::take_continued();
+    const bool resized = signals::take_resized();
+    if (continued && raw_mode_) raw_mode_->resume();
+    if ((continued || resized) && output_is_terminal_) {
+        mirror_.start();
+        mirror_.update(machine_->screen());
+        mirror_.flush();
+    }
+}
+
 std::unique_ptr<Session> start_session(int argc, const char* const* argv, const ProgramInfo& info,
                                        int& status) {
+    // Before anything is opened, so that nothing opened takes fd 0, 1 or 2.
+    make_standard_descriptors_valid();
+    signals::install();
     Options options;
     if (const auto early_status = parse_command_line(argc, argv, info, options)) {
         status = *early_status;

@@ -7,50 +7,19 @@
 #include <cerrno>
 #include <csignal>
 
+#include "platform/host/signals.hpp"
+
 namespace platform::host {
 
 using emulated::Screen;
 
 namespace {
 
-// The signal handlers need the saved modes and can reach nothing else, so
-// they live here; RawMode makes sure only one set is in use.
-struct SavedModes {
-    struct termios modes;
-    int fd;
-    volatile sig_atomic_t saved;
-};
-SavedModes saved_modes{};
+// Only one RawMode may be active: the signal handlers know one set of modes.
+bool raw_mode_taken = false;
 
-constexpr int restoring_signals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGSEGV,
-                                     SIGBUS, SIGFPE,  SIGILL, SIGABRT};
-
-extern "C" void restore_and_reraise(int signal_number) {
-    // Only async-signal-safe calls here.
-    if (saved_modes.saved) tcsetattr(saved_modes.fd, TCSAFLUSH, &saved_modes.modes);
-    struct sigaction default_action {};
-    default_action.sa_handler = SIG_DFL;
-    sigemptyset(&default_action.sa_mask);
-    sigaction(signal_number, &default_action, nullptr);
-    raise(signal_number);
-}
-
-void install_handlers() {
-    struct sigaction action {};
-    action.sa_handler = restore_and_reraise;
-    sigemptyset(&action.sa_mask);
-    for (int signal_number : restoring_signals) sigaction(signal_number, &action, nullptr);
-}
-
-void remove_handlers() {
-    struct sigaction action {};
-    action.sa_handler = SIG_DFL;
-    sigemptyset(&action.sa_mask);
-    for (int signal_number : restoring_signals) sigaction(signal_number, &action, nullptr);
-}
-
-void enter_raw(int fd) {
-    struct termios raw = saved_modes.modes;
+void enter_raw(int fd, const struct termios& saved) {
+    struct termios raw = saved;
     raw.c_iflag &= ~static_cast<tcflag_t>(ICRNL | INLCR | IGNCR | IXON | ISTRIP | BRKINT);
     raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ISIG | IEXTEN);
     raw.c_cc[VMIN] = 1;
@@ -61,27 +30,26 @@ void enter_raw(int fd) {
 }  // namespace
 
 RawMode::RawMode(int fd) : fd_(fd) {
-    if (saved_modes.saved || !isatty(fd) || tcgetattr(fd, &saved_modes.modes) != 0) return;
-    saved_modes.fd = fd;
-    saved_modes.saved = 1;
-    install_handlers();
-    enter_raw(fd);
+    if (raw_mode_taken || !isatty(fd) || tcgetattr(fd, &saved_) != 0) return;
+    raw_mode_taken = true;
+    signals::save_terminal_modes(fd, saved_);
+    enter_raw(fd, saved_);
     active_ = true;
 }
 
 RawMode::~RawMode() {
     if (!active_) return;
-    tcsetattr(fd_, TCSAFLUSH, &saved_modes.modes);
-    remove_handlers();
-    saved_modes.saved = 0;
+    tcsetattr(fd_, TCSAFLUSH, &saved_);
+    signals::forget_terminal_modes();
+    raw_mode_taken = false;
 }
 
 void RawMode::suspend() {
-    if (active_) tcsetattr(fd_, TCSAFLUSH, &saved_modes.modes);
+    if (active_) tcsetattr(fd_, TCSAFLUSH, &saved_);
 }
 
 void RawMode::resume() {
-    if (active_) enter_raw(fd_);
+    if (active_) enter_raw(fd_, saved_);
 }
 
 bool terminal_size(int fd, TerminalSize& size) {

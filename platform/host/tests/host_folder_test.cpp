@@ -276,6 +276,11 @@ TEST(HostFolder, DeleteAfterASearchChecksWhatTheSearchedNameIsNow) {
          true,
          0,
          {}},
+        {"given a lower-case twin",
+         [](const fs::path& folder) { write_file(folder / "readme.txt"); },
+         true,
+         0,
+         {"readme.txt"}},
     };
     for (const Case& c : cases) {
         DriveFixture f;
@@ -531,6 +536,12 @@ TEST(BuiltinDrive, ListsItsFilesAndRefusesChanges) {
 namespace platform::host {
 namespace {
 
+// "NAME/attributes/host name" of a listed entry.
+std::string listed(const emulated::Listing& listing, const emulated::ListedEntry& entry) {
+    return std::string(entry.dos_name()) + "/" + std::to_string(entry.attributes) + "/" +
+           listing.host_name(entry);
+}
+
 TEST(HostFolder, ListMatchingGivesWhatListGivesForThePattern) {
     testing::TemporaryFolder root;
     const testing::fs::path& folder = root.path();
@@ -544,23 +555,23 @@ TEST(HostFolder, ListMatchingGivesWhatListGivesForThePattern) {
     ASSERT_NE(drive, nullptr) << error;
 
     uint16_t code = 0;
-    std::vector<emulated::FolderEntry> all;
+    emulated::Listing all;
     ASSERT_TRUE(drive->list({}, all, code));
     for (const char* text : {"*.TXT", "*.*", "?.*", "README.TXT", "C.DAT", "NOPE.*"}) {
         emulated::FcbName pattern;
         ASSERT_TRUE(emulated::parse_fcb_name(text, true, pattern));
         std::vector<std::string> expected;
-        for (const emulated::FolderEntry& entry : all) {
+        for (const emulated::ListedEntry& entry : all.entries) {
             emulated::FcbName name;
-            if (emulated::parse_fcb_name(entry.name, false, name) &&
+            if (emulated::parse_fcb_name(entry.dos_name(), false, name) &&
                 emulated::fcb_matches(pattern, name))
-                expected.push_back(entry.name + "/" + std::to_string(entry.attributes));
+                expected.push_back(listed(all, entry));
         }
-        std::vector<emulated::FolderEntry> matching;
+        emulated::Listing matching;
         ASSERT_TRUE(drive->list_matching({}, pattern, matching, code));
         std::vector<std::string> got;
-        for (const emulated::FolderEntry& entry : matching)
-            got.push_back(entry.name + "/" + std::to_string(entry.attributes));
+        for (const emulated::ListedEntry& entry : matching.entries)
+            got.push_back(listed(matching, entry));
         EXPECT_EQ(got, expected) << text;
     }
 }

@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "platform/testing/case_names.hpp"
+
 namespace platform::host {
 namespace {
 
@@ -56,7 +58,7 @@ INSTANTIATE_TEST_SUITE_P(
         SequenceCase{"tab", "\t", {0x09, 0x0F}}, SequenceCase{"backspace", "\x7f", {0x08, 0x0E}},
         SequenceCase{"letter", "y", {'y', 0}}, SequenceCase{"ctrl_c", "\x03", {0x03, 0}},
         SequenceCase{"a_umlaut", "ä", {0x84, 0}}, SequenceCase{"box_corner", "╔", {0xC9, 0}}),
-    [](const auto& param_info) { return std::string(param_info.param.name); });
+    testing_support::CaseName{});
 
 TEST(KeyDecoder, EscapeAloneWaitsThenIsTheEscKey) {
     EXPECT_EQ(decode("\x1b").status, Status::incomplete);

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/dos.hpp"
@@ -21,29 +22,65 @@ struct FolderEntry {
     uint32_t size = 0;
 };
 
+// How a listed entry's host name is spelt: as its DOS name, as its DOS name
+// in lower case, or otherwise (kept in the listing's host names).
+enum class Spelling : uint8_t { as_dos_name, lower_case, stored };
+
+// One entry of a listing, kept small: a search over a large folder holds
+// one of these per file for as long as it is open.
+struct ListedEntry {
+    static constexpr size_t name_size = 12;  // "NAME0000.EXT"
+
+    char name[name_size];  // DOS name, upper case, NUL-padded
+    uint8_t attributes;
+    Spelling spelling;
+    uint16_t time;  // DOS packed time and date
+    uint16_t date;
+    uint32_t size;
+    uint32_t host_name;  // for Spelling::stored: offset into Listing::host_names
+
+    std::string_view dos_name() const;
+};
+
+// The entries of a directory in name order, each DOS name once.
+struct Listing {
+    std::vector<ListedEntry> entries;
+    std::string host_names;  // the stored spellings, each ended by a NUL
+
+    void clear();
+    // Appends an entry whose host name is `host_name`; false (and nothing
+    // added) when `entry.name` is no name of 1 to 12 characters.
+    bool add(const FolderEntry& entry, std::string_view host_name);
+    // The host's spelling of an entry's name ("" for a folder without one).
+    std::string host_name(const ListedEntry& entry) const;
+};
+
 class DriveFolder {
   public:
     virtual ~DriveFolder() = default;
 
-    // Every entry of `directory` that has a DOS name, each DOS name once;
-    // false with 3 when the directory is not there.
-    virtual bool list(const DosDirectory& directory, std::vector<FolderEntry>& entries,
-                      uint16_t& error) = 0;
-    // The entries of list() whose names `pattern` matches. A folder may pass
-    // over the others before it reads anything more than their names.
+    // Every entry of `directory` that has a DOS name, each DOS name once, in
+    // name order; false with 3 when the directory is not there.
+    virtual bool list(const DosDirectory& directory, Listing& listing, uint16_t& error) = 0;
+    // The entries of list() whose names `pattern` matches, in the same
+    // order: the caller need not match them again. A folder may pass over
+    // the others before it reads anything more than their names.
     virtual bool list_matching(const DosDirectory& directory, const FcbName& pattern,
-                               std::vector<FolderEntry>& entries, uint16_t& error);
+                               Listing& listing, uint16_t& error);
     // One entry; false with 2, or 3 when the directory is not there.
     virtual bool find(const DosDirectory& directory, const std::string& name, FolderEntry& entry,
                       uint16_t& error) = 0;
     // Deletes one ordinary file: 5 for a read-only file or a directory.
+    // `spelling` is the host name a search just showed for `name`, tried
+    // first ("" when there is none).
     virtual bool remove(const DosDirectory& directory, const std::string& name,
-                        uint16_t& error) = 0;
+                        std::string_view spelling, uint16_t& error) = 0;
     // Renames or moves one ordinary file within the drive; never replaces
-    // anything: 5 when the new name exists in any case.
+    // anything: 5 when the new name exists in any case. `spelling` as for
+    // remove().
     virtual bool rename(const DosDirectory& directory, const std::string& name,
-                        const DosDirectory& new_directory, const std::string& new_name,
-                        uint16_t& error) = 0;
+                        std::string_view spelling, const DosDirectory& new_directory,
+                        const std::string& new_name, uint16_t& error) = 0;
     // The host path of an entry, or of the directory itself for an empty
     // name; "" when there is none.
     virtual std::string host_path(const DosDirectory& directory, const std::string& name) = 0;
@@ -55,12 +92,12 @@ class MemoryDrive final : public DriveFolder {
   public:
     void add_file(const std::string& name, uint32_t size);
 
-    bool list(const DosDirectory& directory, std::vector<FolderEntry>& entries,
-              uint16_t& error) override;
+    bool list(const DosDirectory& directory, Listing& listing, uint16_t& error) override;
     bool find(const DosDirectory& directory, const std::string& name, FolderEntry& entry,
               uint16_t& error) override;
-    bool remove(const DosDirectory& directory, const std::string& name, uint16_t& error) override;
-    bool rename(const DosDirectory& directory, const std::string& name,
+    bool remove(const DosDirectory& directory, const std::string& name, std::string_view spelling,
+                uint16_t& error) override;
+    bool rename(const DosDirectory& directory, const std::string& name, std::string_view spelling,
                 const DosDirectory& new_directory, const std::string& new_name,
                 uint16_t& error) override;
     std::string host_path(const DosDirectory&, const std::string&) override { return {}; }

@@ -86,21 +86,37 @@ class Drives {
     struct Search {
         uint32_t id = 0;
         uint64_t last_use = 0;
-        std::vector<FolderEntry> entries;
+        uint8_t drive = 0;
+        DosDirectory directory;
+        Listing listing;
+        uint32_t shown = 0;  // entries written into a find record so far
     };
 
     // Resolves `path` on a drive that is there; false with `error` set.
     bool resolve(const char* path, DosPath& resolved, uint16_t& error) const;
     // A last component that must be a file name: its canonical form.
     static bool file_name(const DosPath& path, std::string& name, uint16_t& error);
-    Search& open_search(std::vector<FolderEntry> entries);
-    void write_record(FarPtr dta, const FcbName& pattern, uint8_t attributes, const Search& search,
+    Search& open_search(uint8_t drive, const DosDirectory& directory, Listing listing);
+    void write_record(FarPtr dta, const FcbName& pattern, uint8_t attributes, Search& search,
                       uint32_t position);
+    // The host spelling of `name` when an open search has just shown it in
+    // that directory, so that the file acted on is the one it found; "" else.
+    std::string spelling_found(uint8_t drive, const DosDirectory& directory,
+                               const std::string& name) const;
+    // Ends a search, keeping the entry it showed last for spelling_found().
+    void end_search(std::vector<Search>::iterator search);
 
     std::array<Drive, 26> drives_;
     std::shared_ptr<MemoryDrive> builtin_;
     uint8_t current_drive_ = 2;
     std::vector<Search> searches_;
+    // The last entry of the search that ended last.
+    struct Shown {
+        uint8_t drive = 0;
+        DosDirectory directory;
+        std::string name;
+        std::string host_name;
+    } ended_;
     uint32_t next_search_id_ = 1;
     uint64_t use_clock_ = 0;
     std::string last_found_;

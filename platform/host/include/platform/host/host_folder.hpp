@@ -13,6 +13,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -23,6 +24,7 @@ namespace platform::host {
 
 namespace io {
 class Descriptor;
+class DosAttributes;
 struct HostEntry;
 }  // namespace io
 
@@ -37,17 +39,17 @@ class HostFolder final : public emulated::DriveFolder {
     HostFolder(const HostFolder&) = delete;
     HostFolder& operator=(const HostFolder&) = delete;
 
-    bool list(const emulated::DosDirectory& directory, std::vector<emulated::FolderEntry>& entries,
+    bool list(const emulated::DosDirectory& directory, emulated::Listing& listing,
               uint16_t& error) override;
     bool list_matching(const emulated::DosDirectory& directory, const emulated::FcbName& pattern,
-                       std::vector<emulated::FolderEntry>& entries, uint16_t& error) override;
+                       emulated::Listing& listing, uint16_t& error) override;
     bool find(const emulated::DosDirectory& directory, const std::string& name,
               emulated::FolderEntry& entry, uint16_t& error) override;
     bool remove(const emulated::DosDirectory& directory, const std::string& name,
-                uint16_t& error) override;
+                std::string_view spelling, uint16_t& error) override;
     bool rename(const emulated::DosDirectory& directory, const std::string& name,
-                const emulated::DosDirectory& new_directory, const std::string& new_name,
-                uint16_t& error) override;
+                std::string_view spelling, const emulated::DosDirectory& new_directory,
+                const std::string& new_name, uint16_t& error) override;
     std::string host_path(const emulated::DosDirectory& directory,
                           const std::string& name) override;
     bool free_space(DiskSpace& space) override;
@@ -59,12 +61,13 @@ class HostFolder final : public emulated::DriveFolder {
     // The descriptor of `directory`: the root's own, or one opened into
     // `opened`; -1 when there is none.
     int directory_descriptor(const emulated::DosDirectory& directory, io::Descriptor& opened) const;
-    // The entry for `name` in `folder`, the descriptor of `directory`.
-    bool lookup(int folder, const emulated::DosDirectory& directory, const std::string& name,
-                io::HostEntry& entry) const;
+    // The entry for `name` in `folder`: the host name `spelling` when it is
+    // there (the one a search showed), else the usual lookup.
+    static bool lookup(int folder, const std::string& name, std::string_view spelling,
+                       io::HostEntry& entry);
     // list() and list_matching(); a null `pattern` takes every entry.
     bool list_entries(const emulated::DosDirectory& directory, const emulated::FcbName* pattern,
-                      std::vector<emulated::FolderEntry>& entries, uint16_t& error);
+                      emulated::Listing& listing, uint16_t& error);
 
     // The upper-case forms of the names in the directory that renames last
     // went to, each with the number of host names that have it, so that
@@ -81,27 +84,18 @@ class HostFolder final : public emulated::DriveFolder {
         std::unordered_map<std::string, unsigned> counts;
     };
     // True when any host entry of `directory` has `dos_name` as its
-    // upper-case name (also when that cannot be told).
+    // upper-case name (also when that cannot be told). The name itself in
+    // its upper-case spelling is left to the rename, which never replaces.
     bool name_taken(int directory, const std::string& dos_name);
-    void note_rename(int from, const std::string& old_host_name, int to,
+    // Enters a rename into the names noted; `same_directory` when it stayed
+    // in its directory.
+    void note_rename(int to, const std::string& old_host_name, bool same_directory,
                      const std::string& new_name);
-
-    // The host names that the last search showed, by DOS name, where they
-    // are not the upper-case spelling (which lookups try first anyway): a
-    // delete or rename of every file found then stats one name per file,
-    // and a mixed-case name needs no scan of the folder. A name that no
-    // longer exists falls back to the usual lookup.
-    struct Spellings {
-        emulated::DosDirectory directory;
-        std::unordered_map<std::string, std::string> host_names;
-    };
-    void note_spellings(const emulated::DosDirectory& directory,
-                        const std::vector<io::HostEntry>& entries);
 
     int root_;
     std::string root_path_;
     TakenNames taken_;
-    Spellings spellings_;
+    std::unique_ptr<io::DosAttributes> attributes_;
 };
 
 // A mount of the host folder `folder` as drive `letter`: without a folder

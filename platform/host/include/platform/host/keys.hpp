@@ -9,6 +9,17 @@
 
 namespace platform::host {
 
+// Told when a wait for input was interrupted by a signal, before the wait
+// goes on: the place to act on a resize or a continue while the program
+// waits for a key.
+class InterruptHook {
+  public:
+    virtual void interrupted() = 0;
+
+  protected:
+    ~InterruptHook() = default;
+};
+
 // A terminal in raw mode: its sequences decoded into the PC's keys.
 class TerminalKeys final : public emulated::KeySource {
   public:
@@ -16,7 +27,7 @@ class TerminalKeys final : public emulated::KeySource {
     // the Esc key alone.
     static constexpr int escape_timeout_ms = 50;
 
-    explicit TerminalKeys(int fd) : fd_(fd) {}
+    explicit TerminalKeys(int fd, InterruptHook* hook = nullptr) : fd_(fd), hook_(hook) {}
     bool next_key(emulated::Key& key) override;
 
   private:
@@ -25,6 +36,7 @@ class TerminalKeys final : public emulated::KeySource {
     bool read_more(int timeout_ms);
 
     int fd_;
+    InterruptHook* hook_;
     std::vector<uint8_t> bytes_;
     bool ended_ = false;
 };
@@ -33,13 +45,14 @@ class TerminalKeys final : public emulated::KeySource {
 // them. A 00h byte and the byte after it form one extended key.
 class StreamKeys final : public emulated::KeySource {
   public:
-    explicit StreamKeys(int fd) : fd_(fd) {}
+    explicit StreamKeys(int fd, InterruptHook* hook = nullptr) : fd_(fd), hook_(hook) {}
     bool next_key(emulated::Key& key) override;
 
   private:
     bool next_byte(uint8_t& byte);
 
     int fd_;
+    InterruptHook* hook_;
     uint8_t buffer_[4096];
     size_t length_ = 0;
     size_t position_ = 0;

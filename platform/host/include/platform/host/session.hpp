@@ -15,7 +15,7 @@
 
 namespace platform::host {
 
-class Session final : private TerminalModes {
+class Session final : private TerminalModes, private InterruptHook {
   public:
     // nullptr, with a message in `error`, when a file cannot be opened.
     static std::unique_ptr<Session> create(const Options& options, std::string& error);
@@ -39,6 +39,9 @@ class Session final : private TerminalModes {
     // redraw.
     void leave_raw_mode() override;
     void enter_raw_mode() override;
+    // A signal came while the program waits for a key: after a continue the
+    // terminal is taken again and drawn anew, after a resize drawn anew.
+    void interrupted() override;
 
     Options options_;
     bool input_is_terminal_;
@@ -50,6 +53,7 @@ class Session final : private TerminalModes {
     TraceFile trace_;
     std::unique_ptr<Observers> observers_;
     std::unique_ptr<RawMode> raw_mode_;
+    bool child_has_terminal_ = false;
     PosixProcessRunner runner_;
     std::unique_ptr<emulated::Machine> machine_;
 };

@@ -2,6 +2,8 @@
 // of the emulated screen.
 #pragma once
 
+#include <termios.h>
+
 #include <array>
 #include <cstdint>
 #include <string>
@@ -12,9 +14,9 @@
 namespace platform::host {
 
 // Puts the terminal on `fd` into raw mode for its lifetime. Its modes come
-// back at the end, and also on SIGINT, SIGTERM, SIGHUP, SIGQUIT and the crash
-// signals, after which the signal takes its usual course. Only one may be
-// active at a time.
+// back at the end, and on every signal that ends or stops the program (see
+// signals.hpp, whose handlers must be installed). Only one may be active at
+// a time.
 class RawMode {
   public:
     explicit RawMode(int fd);
@@ -30,6 +32,7 @@ class RawMode {
 
   private:
     int fd_;
+    struct termios saved_ {};
     bool active_ = false;
 };
 
