@@ -62,31 +62,6 @@ bool confirmed(CommandData& data) {
     return answer == 'Y';
 }
 
-// Deletes every match of the search that found `path_buffer`; false when
-// one of them could not be deleted (read-only, or gone meanwhile).
-bool delete_each_match(CommandData& data) {
-    bool all_deleted = true;
-    do {
-        if (!data.area.dos->delete_file(data.area.path_buffer)) all_deleted = false;
-    } while (filecmd::find_next_match(data.files));
-    return all_deleted;
-}
-
-// Renames every match of the search that found `path_buffer` after
-// `target`; false when one of them could not be renamed (the new name taken,
-// or too long to build).
-bool rename_each_match(CommandData& data, const char* target) {
-    bool all_renamed = true;
-    do {
-        const filecmd::RenameNames names =
-            filecmd::build_rename_target(data.files, target, data.area.path_buffer);
-        if (names.new_name == nullptr ||
-            !data.area.dos->rename_file(names.old_name, names.new_name))
-            all_renamed = false;
-    } while (filecmd::find_next_match(data.files));
-    return all_renamed;
-}
-
 Outcome fail(CommandData& data, const char* message) {
     write_line(data, message);
     return Outcome::failed;
@@ -108,17 +83,9 @@ Outcome del(CommandData& data, const char* arguments) {
         write_line(data, "All files in directory will be deleted!");
         if (!confirmed(data)) return Outcome::done;
     }
-<<<<<<< HEAD
     if (!filecmd::find_first_match(data.files, data.argument)) return fail(data, "File not found");
-    if (!delete_each_match(data)) return fail(data, "Access denied");
+    if (!filecmd::delete_found(data.files)) return fail(data, "Access denied");
     return Outcome::done;
-=======
-    if (!filecmd::find_first_match(data.files, data.argument)) {
-        write_line(data, "File not found");
-        return;
-    }
-    filecmd::delete_found(data.files);
->>>>>>> main
 }
 
 Outcome ren(CommandData& data, const char* arguments) {
@@ -129,19 +96,11 @@ Outcome ren(CommandData& data, const char* arguments) {
         write_text(data, "Too many parameters - ");
         return fail(data, data.pattern);
     }
-<<<<<<< HEAD
     if (!drive_is_valid(data, data.argument)) return Outcome::failed;
     if (!filecmd::find_first_match(data.files, data.argument)) return fail(data, "File not found");
-    if (!rename_each_match(data, data.second_argument))
+    if (!filecmd::rename_found(data.files, data.second_argument))
         return fail(data, "Duplicate file name or file not found");
     return Outcome::done;
-=======
-    if (!filecmd::find_first_match(data.files, data.argument)) {
-        write_line(data, "File not found");
-        return;
-    }
-    filecmd::rename_found(data.files, data.second_argument);
->>>>>>> main
 }
 
 Outcome cd(CommandData& data, const char* arguments) {

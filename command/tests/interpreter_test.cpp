@@ -199,7 +199,6 @@ TEST_F(InterpreterTest, RenRenamesAfterTheTargetPattern) {
     EXPECT_EQ(screen_lines(), std::vector<std::string>{"File not found"});
 }
 
-<<<<<<< HEAD
 // Each case: the folder it starts from, the command after /C, what the
 // screen shows, the return code, and what is left in the folder.
 enum class Folder { empty, files, read_only, with_sub };
@@ -376,7 +375,9 @@ TEST_F(InterpreterTest, HelpListsEveryCommandWithItsAliases) {
         if (spec.alias != nullptr) names += std::string(", ") + spec.alias;
         names.resize(help_name_width, ' ');
         EXPECT_EQ(lines[i], names + spec.summary);
-=======
+    }
+}
+
 // "File not found" comes from the same search that the deletes and renames
 // then walk: the folder is read once.
 TEST_F(InterpreterTest, DelAndRenSearchTheFolderOnce) {
@@ -398,33 +399,6 @@ TEST_F(InterpreterTest, DelAndRenSearchTheFolderOnce) {
             names.push_back(entry.path().filename().string());
         std::sort(names.begin(), names.end());
         EXPECT_EQ(names, c.left) << c.tail;
-    }
-}
-
-TEST_F(InterpreterTest, MessagesOfInternalCommands) {
-    fs::create_directory(folder / "sub");
-    struct Case {
-        const char* tail;
-        std::vector<std::string> lines;
-    };
-    const Case cases[] = {
-        {" /C nosuch", {"Bad command or file name"}},
-        {" /C echo hello  world", {"hello  world"}},
-        {" /C echo", {"ECHO is on"}},
-        {" /C cd", {"C:\\"}},
-        {" /C cd nowhere", {"Invalid directory"}},
-        {" /C q:", {"Invalid drive"}},
-        {" /C del", {"Required parameter missing"}},
-        {" /C ren a.txt", {"Required parameter missing"}},
-        {" /C del missing.txt", {"File not found"}},
-        {" /C dir /x", {"Invalid switch - /x"}},
-        {" /C ver", {"", "QUORLIX emulated PC, DOS version 5.00"}},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.tail);
-        run(c.tail);
-        EXPECT_EQ(screen_lines(), c.lines);
->>>>>>> main
     }
 }
 

@@ -102,10 +102,12 @@ void delete_matches(FileCommands& files, const char* pattern) {
     if (find_first_match(files, pattern)) delete_found(files);
 }
 
-void delete_found(FileCommands& files) {
+bool delete_found(FileCommands& files) {
+    bool all_deleted = true;
     do {
-        files.area->dos->delete_file(files.area->path_buffer);
+        if (!files.area->dos->delete_file(files.area->path_buffer)) all_deleted = false;
     } while (find_next_match(files));
+    return all_deleted;
 }
 
 }  // namespace filecmd
