@@ -62,6 +62,32 @@ bool confirmed(CommandData& data) {
     return answer == 'Y';
 }
 
+// Deletes the match that find_first_match found and every match after it,
+// as filecmd::delete_found does, and tells whether one of them could not be
+// deleted (read-only, or gone meanwhile); the installer's loop, which passes
+// over a failure, stays as small as it is in the DOS build.
+bool delete_each_match(CommandData& data) {
+    bool all_deleted = true;
+    do {
+        if (!data.area.dos->delete_file(data.area.path_buffer)) all_deleted = false;
+    } while (filecmd::find_next_match(data.files));
+    return all_deleted;
+}
+
+// The same for a rename after `target`: false when a match could not be
+// renamed (the new name taken, or too long to build).
+bool rename_each_match(CommandData& data, const char* target) {
+    bool all_renamed = true;
+    do {
+        const filecmd::RenameNames names =
+            filecmd::build_rename_target(data.files, target, data.area.path_buffer);
+        if (names.new_name == nullptr ||
+            !data.area.dos->rename_file(names.old_name, names.new_name))
+            all_renamed = false;
+    } while (filecmd::find_next_match(data.files));
+    return all_renamed;
+}
+
 Outcome fail(CommandData& data, const char* message) {
     write_line(data, message);
     return Outcome::failed;
@@ -84,7 +110,7 @@ Outcome del(CommandData& data, const char* arguments) {
         if (!confirmed(data)) return Outcome::done;
     }
     if (!filecmd::find_first_match(data.files, data.argument)) return fail(data, "File not found");
-    if (!filecmd::delete_found(data.files)) return fail(data, "Access denied");
+    if (!delete_each_match(data)) return fail(data, "Access denied");
     return Outcome::done;
 }
 
@@ -98,7 +124,7 @@ Outcome ren(CommandData& data, const char* arguments) {
     }
     if (!drive_is_valid(data, data.argument)) return Outcome::failed;
     if (!filecmd::find_first_match(data.files, data.argument)) return fail(data, "File not found");
-    if (!filecmd::rename_found(data.files, data.second_argument))
+    if (!rename_each_match(data, data.second_argument))
         return fail(data, "Duplicate file name or file not found");
     return Outcome::done;
 }

@@ -177,16 +177,12 @@ void rename_matches(FileCommands& files, const char* source_pattern, const char*
     if (find_first_match(files, source_pattern)) rename_found(files, target_pattern);
 }
 
-bool rename_found(FileCommands& files, const char* target_pattern) {
-    bool all_renamed = true;
+void rename_found(FileCommands& files, const char* target_pattern) {
     do {
         const RenameNames names =
             build_rename_target(files, target_pattern, files.area->path_buffer);
-        if (names.new_name == nullptr ||
-            !files.area->dos->rename_file(names.old_name, names.new_name))
-            all_renamed = false;
+        if (names.new_name != nullptr) files.area->dos->rename_file(names.old_name, names.new_name);
     } while (find_next_match(files));
-    return all_renamed;
 }
 
 }  // namespace filecmd

@@ -102,12 +102,10 @@ void delete_matches(FileCommands& files, const char* pattern) {
     if (find_first_match(files, pattern)) delete_found(files);
 }
 
-bool delete_found(FileCommands& files) {
-    bool all_deleted = true;
+void delete_found(FileCommands& files) {
     do {
-        if (!files.area->dos->delete_file(files.area->path_buffer)) all_deleted = false;
+        files.area->dos->delete_file(files.area->path_buffer);
     } while (find_next_match(files));
-    return all_deleted;
 }
 
 }  // namespace filecmd

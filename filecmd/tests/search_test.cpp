@@ -117,14 +117,14 @@ TEST(CarryingOnFromASearch, DeletesAndRenamesEveryMatchWithoutSearchingAgain) {
     Fixture deleting;
     deleting.dos.answers["*.TMP"] = two_files;
     ASSERT_TRUE(find_first_match(deleting.files, "*.TMP"));
-    EXPECT_TRUE(delete_found(deleting.files));
+    delete_found(deleting.files);
     EXPECT_EQ(deleting.dos.deleted, (std::vector<std::string>{"A.TMP", "B.TMP"}));
     EXPECT_EQ(deleting.dos.searches, one_search);
 
     Fixture renaming;
     renaming.dos.answers["*.TMP"] = two_files;
     ASSERT_TRUE(find_first_match(renaming.files, "*.TMP"));
-    EXPECT_TRUE(rename_found(renaming.files, "*.BAK"));
+    rename_found(renaming.files, "*.BAK");
     EXPECT_EQ(renaming.dos.renamed, (std::vector<std::pair<std::string, std::string>>{
                                         {"A.TMP", "A.BAK"}, {"B.TMP", "B.BAK"}}));
     EXPECT_EQ(renaming.dos.searches, one_search);

@@ -22,9 +22,8 @@ bool find_first_match(FileCommands& files, const char* pattern);
 bool find_next_match(FileCommands& files);
 void delete_matches(FileCommands& files, const char* pattern);
 // Deletes the match in `path_buffer` and every match after it: carries on
-// from a find_first_match that found a file, with no second search. False
-// when a match could not be deleted; the others still are.
-bool delete_found(FileCommands& files);
+// from a find_first_match that found a file, with no second search.
+void delete_found(FileCommands& files);
 
 // Old and new name, in the order the rename service takes them. `new_name`
 // is null when the new name would not fit in `rename_buffer`: that match is
@@ -38,8 +37,7 @@ RenameNames build_rename_target(FileCommands& files, const char* target_pattern,
                                 const char* source_path);
 void rename_matches(FileCommands& files, const char* source_pattern, const char* target_pattern);
 // Renames the match in `path_buffer` and every match after it, as
-// delete_found() deletes them. False when a match could not be renamed (the
-// new name taken, or too long).
-bool rename_found(FileCommands& files, const char* target_pattern);
+// delete_found() deletes them.
+void rename_found(FileCommands& files, const char* target_pattern);
 
 }  // namespace filecmd
