@@ -3,6 +3,7 @@
 
 #include "command/command.hpp"
 #include "command/command_table.hpp"
+#include "installer/strings.hpp"
 
 namespace command {
 
@@ -21,7 +22,7 @@ bool is_blank(char c);
 
 // Whether `path` (no wildcards) names a directory.
 bool is_directory(CommandData& data, const char* path);
-bool has_wildcard(const char* text);
+using installer::has_wildcard;
 
 // False, with "Invalid drive specification" written, when `path` begins
 // with the letter of a drive that is not there.
