@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <iostream>
 
 #include "platform/host/signals.hpp"
@@ -43,11 +45,12 @@ std::unique_ptr<Session> Session::create(const Options& options,
                                          std::string& error) {
     std::unique_ptr<Session> session(new Session(options));
     if (!options.screens_file.empty() && !session->screens_.open(options.screens_file)) {
-        error = "cannot open the screens file " + options.screens_file;
+        error =
+            "cannot open the screens file " + options.screens_file + ": " + std::strerror(errno);
         return nullptr;
     }
     if (!options.trace_file.empty() && !session->trace_.open(options.trace_file)) {
-        error = "cannot open the trace file " + options.trace_file;
+        error = "cannot open the trace file " + options.trace_file + ": " + std::strerror(errno);
         return nullptr;
     }
     emulated::KeySource* keys = nullptr;
@@ -81,8 +84,8 @@ int Session::run(const emulated::BuiltinProgram& program) {
         TerminalSize size;
         if (terminal_size(STDOUT_FILENO, size) &&
             (size.rows < Screen::rows || size.columns < Screen::columns)) {
-            std::cerr << "warning: the terminal is " << size.columns << "x" << size.rows
-                      << "; the PC's screen needs 80x25\n";
+            std::cerr << options_.program_name << ": warning: the terminal is " << size.columns
+                      << "x" << size.rows << "; the PC's screen needs 80x25\n";
         }
         mirror_.start();
     }
@@ -95,12 +98,14 @@ int Session::run(const emulated::BuiltinProgram& program) {
     raw_mode_.reset();
 
     if (!result.loaded) {
-        std::cerr << "the program could not be loaded (DOS error " << result.error << ")\n";
+        std::cerr << options_.program_name << ": the program could not be loaded (DOS error "
+                  << result.error << ")\n";
         return exit_status::not_loaded;
     }
     switch (result.end) {
         case emulated::RunResult::End::out_of_input:
-            std::cerr << "end of input while the program waits for a key\n";
+            std::cerr << options_.program_name
+                      << ": end of input while the program waits for a key\n";
             return exit_status::out_of_input;
         case emulated::RunResult::End::ctrl_c:
             return exit_status::ctrl_c;

@@ -22,7 +22,8 @@ inline constexpr int ctrl_c = 130;
 inline constexpr size_t max_tail = 126;
 
 struct Options {
-    std::string tail;  // each argument behind one blank
+    std::string program_name;  // for the messages on standard error
+    std::string tail;          // each argument behind one blank
     std::vector<emulated::DriveMount> drives;
     std::vector<std::pair<std::string, std::string>> environment;
     std::string screens_file;
@@ -32,6 +33,8 @@ struct Options {
 struct ProgramInfo {
     const char* name;         // "quorlix-install"
     const char* description;  // one line for --help
+    // What --help shows after the options and before the exit statuses.
+    std::string help_text = {};
 };
 
 // Each argument behind one blank, byte for byte.
