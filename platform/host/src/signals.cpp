@@ -172,6 +172,10 @@ int take_passed_on_signal() {
     return signal_number;
 }
 
+void restore_terminal() {
+    give_terminal_back();
+}
+
 void end_by_signal(int signal_number) {
     give_terminal_back();
     raise_default(signal_number);
