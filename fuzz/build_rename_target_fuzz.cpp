@@ -8,7 +8,7 @@ namespace {
 
 constexpr uint8_t probe_fill = 0xA5;
 constexpr uint8_t rename_fill = 0xEE;
-constexpr size_t record_length = platform::find_record::length;
+constexpr size_t record_length = platform::FindRecord::length;
 
 // Find first of the probe: finds an entry when told to, a directory or an
 // ordinary file, and writes its record into the current transfer area.
@@ -20,11 +20,12 @@ class ProbeDos final : public fuzz::NullDos {
         FUZZ_CHECK(pattern == target);
         if (!entry_found) return false;
         for (size_t i = 0; i < record_length; ++i) {
-            uint8_t byte = static_cast<uint8_t>(0x40 + i);
-            if (i == platform::find_record::attribute)
-                byte = is_directory ? platform::attribute::directory : platform::attribute::archive;
-            platform::far_set(platform::far_add(transfer_address, static_cast<uint16_t>(i)), byte);
+            platform::far_set(platform::far_add(transfer_address, static_cast<uint16_t>(i)),
+                              static_cast<uint8_t>(0x40 + i));
         }
+        platform::FindRecord(transfer_address)
+            .set_attribute(is_directory ? platform::attribute::directory
+                                        : platform::attribute::archive);
         return true;
     }
 

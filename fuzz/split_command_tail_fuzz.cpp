@@ -11,8 +11,8 @@ namespace {
 using platform::far_get;
 using platform::FarPtr;
 
-constexpr uint16_t tail_area_end = 0x100;
-constexpr uint8_t longest_tail = 0x7E;
+constexpr uint16_t tail_area_end = platform::ProgramPrefix::size;
+constexpr uint8_t longest_tail = platform::ProgramPrefix::longest_tail;
 constexpr size_t table_size = installer::argument_count;
 
 bool is_separator(uint8_t byte) {
@@ -74,13 +74,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* input, size_t size) {
 
     const uint16_t psp = machine.program_layout().psp_segment;
     uint8_t* segment = machine.memory().base() + psp * 16u;
+    // The prefix's fields as offsets from its start.
+    const platform::ProgramPrefix prefix(machine.memory().far(psp, 0));
+    const uint16_t tail_count = prefix.default_transfer_area().offset;
+    const uint16_t tail_text = prefix.tail_text().offset;
     const uint8_t count = size > 0 ? input[0] : 0;
-    segment[platform::psp::tail_count] = count;
-    for (uint16_t offset = platform::psp::tail_text; offset < tail_area_end; ++offset) {
-        const size_t at = offset - platform::psp::tail_count;
+    segment[tail_count] = count;
+    for (uint16_t offset = tail_text; offset < tail_area_end; ++offset) {
+        const size_t at = offset - tail_count;
         segment[offset] = at < size ? input[at] : 'A';
     }
-    const std::string tail(reinterpret_cast<const char*>(segment + platform::psp::tail_text),
+    const std::string tail(reinterpret_cast<const char*>(segment + tail_text),
                            std::min<uint8_t>(count, longest_tail));
 
     // The whole segment that far pointers from the prefix can reach, and the
@@ -91,7 +95,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* input, size_t size) {
 
     installer::split_command_tail(data);
 
-    FUZZ_CHECK(std::memcmp(segment, segment_before.data(), platform::psp::tail_text) == 0);
+    FUZZ_CHECK(std::memcmp(segment, segment_before.data(), tail_text) == 0);
     FUZZ_CHECK(std::memcmp(segment + tail_area_end, segment_before.data() + tail_area_end,
                            0x10000 - tail_area_end) == 0);
     const auto* data_bytes = reinterpret_cast<const uint8_t*>(&data);
@@ -110,7 +114,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* input, size_t size) {
         }
         FUZZ_CHECK(!table_ended);
         FUZZ_CHECK(entry.segment_base == segment);
-        FUZZ_CHECK(entry.offset >= platform::psp::tail_text && entry.offset < tail_area_end);
+        FUZZ_CHECK(entry.offset >= tail_text && entry.offset < tail_area_end);
         std::string argument;
         uint16_t offset = entry.offset;
         for (; offset < tail_area_end && segment[offset] != 0; ++offset) {

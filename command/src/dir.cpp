@@ -6,7 +6,7 @@ namespace command {
 namespace {
 
 using platform::far_from_near;
-namespace record = platform::find_record;
+using platform::FindRecord;
 
 constexpr uint16_t wide_columns = 5;
 constexpr uint16_t wide_width = 16;
@@ -19,22 +19,13 @@ struct Listing {
     uint16_t pending_blanks = 0;  // after the last wide entry written
 };
 
-uint16_t record_word(const CommandData& data, uint16_t offset) {
-    return static_cast<uint16_t>(data.area.transfer_area[offset] |
-                                 data.area.transfer_area[offset + 1] << 8);
+FindRecord found(const CommandData& data) {
+    return FindRecord(far_from_near(data.area.transfer_area));
 }
 
-uint32_t record_size(const CommandData& data) {
-    return record_word(data, record::size) |
-           static_cast<uint32_t>(record_word(data, record::size + 2)) << 16;
-}
-
+// The found name, read in place: the transfer area is the interpreter's own.
 const char* record_name(const CommandData& data) {
-    return reinterpret_cast<const char*>(data.area.transfer_area + record::name);
-}
-
-bool record_is_directory(const CommandData& data) {
-    return (data.area.transfer_area[record::attribute] & platform::attribute::directory) != 0;
+    return reinterpret_cast<const char*>(data.area.transfer_area + FindRecord::name_offset);
 }
 
 // Switches and the path; false, with the message written, when they are wrong.
@@ -149,8 +140,8 @@ void split_name(const char* name, char (&base)[9], char (&extension)[4]) {
 }
 
 void write_date_and_time(CommandData& data) {
-    const uint16_t date = record_word(data, record::date);
-    const uint16_t time = record_word(data, record::time);
+    const uint16_t date = found(data).date();
+    const uint16_t time = found(data).time();
     write_char(data, ' ');
     write_two_digits(data, (date >> 5) & 0x0F);
     write_char(data, '-');
@@ -173,10 +164,10 @@ void write_long_entry(CommandData& data) {
     write_padded(data, base, 8);
     write_char(data, ' ');
     write_padded(data, extension, 3);
-    if (record_is_directory(data)) {
+    if (found(data).is_directory()) {
         write_padded(data, " <DIR>", 14);
     } else {
-        write_number(data, record_size(data), 14);
+        write_number(data, found(data).size(), 14);
     }
     write_date_and_time(data);
     new_line(data);
@@ -190,7 +181,7 @@ void write_wide_entry(CommandData& data, Listing& listing) {
     }
     const char* name = record_name(data);
     uint16_t length = text_length(name);
-    if (record_is_directory(data)) {
+    if (found(data).is_directory()) {
         write_char(data, '[');
         write_text(data, name);
         write_char(data, ']');
@@ -229,7 +220,7 @@ bool has_wildcard(const char* text) {
 bool is_directory(CommandData& data, const char* path) {
     platform::Dos& dos = *data.area.dos;
     dos.set_transfer_address(far_from_near(data.area.transfer_area));
-    return dos.find_first(path, platform::attribute::directory) && record_is_directory(data);
+    return dos.find_first(path, platform::attribute::directory) && found(data).is_directory();
 }
 
 void dir_command(CommandData& data, const char* arguments) {
@@ -250,7 +241,7 @@ void dir_command(CommandData& data, const char* arguments) {
         } else {
             write_long_entry(data);
         }
-        if (!record_is_directory(data)) listing.bytes += record_size(data);
+        if (!found(data).is_directory()) listing.bytes += found(data).size();
         ++listing.entries;
     } while (dos.find_next());
     if (listing.wide && listing.entries % wide_columns != 0) new_line(data);

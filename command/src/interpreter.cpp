@@ -12,19 +12,16 @@ using platform::far_get;
 constexpr char carriage_return = 0x0D;
 constexpr char backspace = 0x08;
 constexpr char ctrl_c = 0x03;
-// The stack of 1,024 bytes and 512 bytes above it, as paragraphs.
-constexpr uint16_t paragraphs_above_stack = 0x60;
 
 // Copies the program's command tail into `line`, NUL-terminated.
 void take_command_tail(CommandData& data) {
     platform::Dos& dos = *data.area.dos;
-    const platform::FarPtr tail =
-        dos.far_address(dos.program_layout().psp_segment, platform::psp::tail_count);
-    uint8_t count = far_get(tail);
+    const platform::ProgramPrefix prefix(dos.far_address(dos.program_layout().psp_segment, 0));
+    uint8_t count = prefix.tail_count();
     if (count > max_line_length) count = max_line_length;
     uint16_t length = 0;
     for (; length < count; ++length) {
-        const char c = static_cast<char>(far_get(far_add(tail, static_cast<uint16_t>(1 + length))));
+        const char c = static_cast<char>(far_get(far_add(prefix.tail_text(), length)));
         if (c == carriage_return) break;
         data.line[length] = c;
     }
@@ -107,16 +104,7 @@ void bind(CommandData& data, platform::Dos& dos) {
     data.launcher.area = &data.area;
     // Keep only the interpreter's own memory, as the installer does at start-up,
     // so that the programs it runs can be loaded; a child may hold all of it.
-    const platform::ProgramLayout layout = dos.program_layout();
-    dos.resize_memory(
-        layout.psp_segment,
-        static_cast<uint16_t>(layout.stack_segment - layout.psp_segment + paragraphs_above_stack));
-    const uint16_t psp = layout.psp_segment;
-    const platform::FarPtr env_word = dos.far_address(psp, platform::psp::env_segment);
-    const uint16_t env =
-        static_cast<uint16_t>(far_get(env_word) | far_get(far_add(env_word, 1)) << 8);
-    data.launcher.exec_block.env_segment = env;
-    data.launcher.path_value = installer::find_env_var(dos, env, "PATH");
+    launcher::take_own_memory_and_environment(data.launcher);
     data.return_code = 0;
 }
 

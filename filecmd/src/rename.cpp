@@ -8,7 +8,7 @@ namespace {
 
 using platform::far_from_near;
 
-constexpr uint8_t files_and_directories = 0x10;
+constexpr uint8_t files_and_directories = platform::attribute::directory;
 constexpr uint16_t rename_capacity = sizeof(FileCommands::rename_buffer);
 constexpr uint16_t probe_capacity = sizeof(FileCommands::probe_area);
 
@@ -37,7 +37,7 @@ const char* probe_target(FileCommands& files, const char* target) {
     dos.set_transfer_address(far_from_near(files.probe_area));
     const bool found = dos.find_first(target, files_and_directories);
     const bool directory =
-        found && (files.probe_area[platform::find_record::attribute] & 0x10) != 0;
+        found && platform::FindRecord(far_from_near(files.probe_area)).is_directory();
     dos.set_transfer_address(files.saved_transfer_address);
 
     const uint16_t length = length_of(target);

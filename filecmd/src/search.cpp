@@ -31,8 +31,8 @@ void write_all_files(char* buffer, uint16_t position) {
 // Copies the found name from the transfer area behind the directory part.
 void take_found_name(FileCommands& files) {
     platform::ProgramArea& area = *files.area;
-    installer::copy_string(far_from_near(area.transfer_area + platform::find_record::name),
-                           far_from_near(area.path_buffer + files.name_position));
+    const platform::FindRecord found(far_from_near(area.transfer_area));
+    installer::copy_string(found.name(), far_from_near(area.path_buffer + files.name_position));
 }
 
 bool pattern_fits(const char* pattern) {

@@ -70,9 +70,10 @@ class ScriptedDos final : public testing_support::NeutralDos {
         const auto [name, attribute] = pending.front();
         pending.erase(pending.begin());
         uint8_t* area = record();
-        std::memset(area, 0, platform::find_record::length);
-        area[platform::find_record::attribute] = attribute;
-        std::memcpy(area + platform::find_record::name, name.c_str(), name.size() + 1);
+        std::memset(area, 0, platform::FindRecord::length);
+        platform::FindRecord found(platform::far_from_near(area));
+        found.set_attribute(attribute);
+        std::memcpy(area + platform::FindRecord::name_offset, name.c_str(), name.size() + 1);
         return true;
     }
 

@@ -10,14 +10,10 @@ using platform::FarPtr;
 
 namespace {
 
-constexpr char path_name[] = "PATH";
 constexpr uint8_t tail_end = 0;
 // The tail area ends at offset FFh; a longer count from a parent is cut to
 // this so that the end mark never lands past it.
-constexpr uint8_t longest_tail = 0x7E;
-// The new block ends this many paragraphs past the stack segment's base: the
-// 1,024-byte stack and 512 bytes above its top.
-constexpr uint16_t paragraphs_above_stack = 0x60;
+constexpr uint8_t longest_tail = platform::ProgramPrefix::longest_tail;
 
 bool is_quote(uint8_t byte) {
     return byte == '"' || byte == '\'';
@@ -34,10 +30,10 @@ bool is_separator(uint8_t byte) {
 // the twentieth argument, since the table has no room for more.
 void split_command_tail(InstallerData& data) {
     platform::Dos& dos = *data.area.dos;
-    const uint16_t psp_segment = dos.program_layout().psp_segment;
-    uint8_t count = far_get(dos.far_address(psp_segment, platform::psp::tail_count));
+    const platform::ProgramPrefix prefix(dos.far_address(dos.program_layout().psp_segment, 0));
+    uint8_t count = prefix.tail_count();
     if (count > longest_tail) count = longest_tail;
-    FarPtr position = dos.far_address(psp_segment, platform::psp::tail_text);
+    FarPtr position = prefix.tail_text();
     far_set(far_add(position, count), tail_end);
 
     int next_entry = 0;
@@ -72,18 +68,9 @@ void split_command_tail(InstallerData& data) {
 void start_up(InstallerData& data) {
     split_command_tail(data);
 
+    launcher::take_own_memory_and_environment(data.launcher);
+
     platform::Dos& dos = *data.area.dos;
-    const platform::ProgramLayout layout = dos.program_layout();
-    dos.resize_memory(
-        layout.psp_segment,
-        static_cast<uint16_t>(layout.stack_segment - layout.psp_segment + paragraphs_above_stack));
-
-    const FarPtr env_word = dos.far_address(layout.psp_segment, platform::psp::env_segment);
-    const uint16_t env_segment =
-        static_cast<uint16_t>(far_get(env_word) | far_get(far_add(env_word, 1)) << 8);
-    data.launcher.exec_block.env_segment = env_segment;
-    data.launcher.path_value = find_env_var(dos, env_segment, path_name);
-
     dos.set_transfer_address(platform::far_from_near(data.area.transfer_area));
 }
 

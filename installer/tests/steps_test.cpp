@@ -72,14 +72,15 @@ void recorder_entry(platform::Dos& dos) {
     auto& run = *static_cast<StepsRun*>(machine.program_data());
     uint16_t psp = dos.program_layout().psp_segment;
     TailRecord record{name, {}, {}};
-    uint8_t count = platform::far_get(dos.far_address(psp, platform::psp::tail_count));
+    const platform::ProgramPrefix prefix(dos.far_address(psp, 0));
+    const uint8_t count = prefix.tail_count();
     for (uint8_t i = 0; i < count; ++i) {
-        record.tail += static_cast<char>(
-            platform::far_get(dos.far_address(psp, platform::psp::tail_text + i)));
+        record.tail +=
+            static_cast<char>(platform::far_get(platform::far_add(prefix.tail_text(), i)));
     }
     for (uint16_t i = 1; i <= 11; ++i) {
-        record.first_fcb_name += static_cast<char>(
-            platform::far_get(dos.far_address(psp, platform::psp::first_fcb + i)));
+        record.first_fcb_name +=
+            static_cast<char>(platform::far_get(platform::far_add(prefix.first_fcb(), i)));
     }
     run.tails.push_back(record);
     dos.end_program(0);

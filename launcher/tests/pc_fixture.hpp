@@ -45,7 +45,7 @@ class PcFixture : public ::testing::Test {
         area.dos = machine.get();
         launcher.area = &area;
         launcher.exec_block.env_segment =
-            machine->memory().word(layout.psp_segment, platform::psp::env_segment);
+            platform::ProgramPrefix(machine->memory().far(layout.psp_segment, 0)).env_segment();
         launcher.path_value =
             installer::find_env_var(*machine, launcher.exec_block.env_segment, "PATH");
     }

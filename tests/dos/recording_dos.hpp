@@ -106,10 +106,9 @@ class RecordingDos final : public platform::Dos {
             out.text(" -> none").end_line();
             return;
         }
-        const platform::FarPtr area = dos_.get_transfer_address();
-        out.text(" -> ").quoted_far(platform::far_add(area, platform::find_record::name));
-        out.text(" ").hex(
-            platform::far_get(platform::far_add(area, platform::find_record::attribute)), 2);
+        const platform::FindRecord record(dos_.get_transfer_address());
+        out.text(" -> ").quoted_far(record.name());
+        out.text(" ").hex(record.attribute(), 2);
         out.end_line();
     }
 

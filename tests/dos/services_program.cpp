@@ -29,7 +29,7 @@ struct Checker {
     }
     void found_name() {
         text("found ");
-        text(reinterpret_cast<const char*>(transfer_area + platform::find_record::name));
+        text(reinterpret_cast<const char*>(transfer_area + platform::FindRecord::name_offset));
         text("\r\n");
     }
 };
@@ -37,8 +37,8 @@ struct Checker {
 bool tail_is_child(platform::Dos& dos, uint16_t psp) {
     const char* word = " child";
     for (uint16_t i = 0; word[i] != 0; ++i) {
-        if (platform::far_get(dos.far_address(psp, static_cast<uint16_t>(0x81 + i))) != word[i])
-            return false;
+        const platform::ProgramPrefix prefix(dos.far_address(psp, 0));
+        if (platform::far_get(platform::far_add(prefix.tail_text(), i)) != word[i]) return false;
     }
     return true;
 }

@@ -27,18 +27,16 @@ FarPtr program_path(FarPtr environment) {
 
 extern "C" [[noreturn]] void quorlix_entry() {
     static constinit probe::ProbeLog log;
-    const FarPtr psp = platform::far_from_near(nullptr);
-    const uint16_t env_segment =
-        static_cast<uint16_t>(far_get(far_add(psp, platform::psp::env_segment)) |
-                              far_get(far_add(psp, platform::psp::env_segment + 1)) << 8);
-    const uint8_t count = far_get(far_add(psp, platform::psp::tail_count));
+    const platform::ProgramPrefix prefix(platform::far_from_near(nullptr));
+    const uint16_t env_segment = prefix.env_segment();
+    const uint8_t count = prefix.tail_count();
 
     log.open_append("C:\\CHILD.LOG");
     log.text("child ").quoted_far(program_path(FarPtr{0, env_segment}));
     log.text(" tail ").hex(count, 2).text(" ");
-    log.bytes(far_add(psp, platform::psp::tail_text), static_cast<uint16_t>(count + 1));
-    log.text(" fcb1 ").bytes(far_add(psp, platform::psp::first_fcb), 16);
-    log.text(" fcb2 ").bytes(far_add(psp, platform::psp::second_fcb), 16);
+    log.bytes(prefix.tail_text(), static_cast<uint16_t>(count + 1));
+    log.text(" fcb1 ").bytes(prefix.first_fcb(), platform::ProgramPrefix::fcb_size);
+    log.text(" fcb2 ").bytes(prefix.second_fcb(), platform::ProgramPrefix::fcb_size);
     log.end_line();
     log.close();
     asm volatile("int $0x21" : : "a"(static_cast<uint16_t>(0x4C00 | count)));

@@ -31,6 +31,11 @@ struct Launcher {
     platform::SavedStack saved_stack;
 };
 
+// Once at start-up: shrinks the program's memory block to its code, data and
+// stack, so that the programs it runs can be loaded (a child may take all the
+// rest), and takes the program's environment and PATH for them.
+void take_own_memory_and_environment(Launcher& launcher);
+
 // `tail_text` is the second byte of the transfer area; the text ends in CR, NUL.
 void run_command(Launcher& launcher, const char* name, char* tail_text);
 // The program part of run_command without the command interpreter: counts,

@@ -6,40 +6,13 @@ namespace platform::emulated {
 
 namespace {
 
-// The search state in the first 21 bytes of a find record.
-namespace state {
-constexpr uint16_t drive = 0;  // drive number, 1 = A
-constexpr uint16_t pattern = 1;
-constexpr uint16_t attributes = 12;
-constexpr uint16_t search_id = 13;
-constexpr uint16_t position = 17;
-}  // namespace state
-
 constexpr uint8_t selectable = attribute::hidden | attribute::system | attribute::directory;
-constexpr size_t record_name_size = 13;
 
 // Ordinary files always; hidden, system files and directories only when the
 // mask names them; never a volume label.
 bool selected(uint8_t entry_attributes, uint8_t mask) {
     if ((entry_attributes & attribute::volume_label) != 0) return false;
     return (entry_attributes & selectable & ~mask) == 0;
-}
-
-void put_word(FarPtr p, uint16_t offset, uint16_t value) {
-    far_set(far_add(p, offset), static_cast<uint8_t>(value));
-    far_set(far_add(p, static_cast<uint16_t>(offset + 1)), static_cast<uint8_t>(value >> 8));
-}
-
-void put_dword(FarPtr p, uint16_t offset, uint32_t value) {
-    put_word(p, offset, static_cast<uint16_t>(value));
-    put_word(p, static_cast<uint16_t>(offset + 2), static_cast<uint16_t>(value >> 16));
-}
-
-uint32_t get_dword(FarPtr p, uint16_t offset) {
-    uint32_t value = 0;
-    for (uint16_t i = 4; i-- > 0;)
-        value = value << 8 | far_get(far_add(p, static_cast<uint16_t>(offset + i)));
-    return value;
 }
 
 // "." and "..", which come before every name, when the search takes them.
@@ -113,27 +86,27 @@ bool Drives::find_first(const char* pattern, uint8_t attributes, FarPtr dta, uin
         return false;
     }
     Search& search = open_search(path.drive, path.directory, std::move(listing));
-    far_set(far_add(dta, state::drive), static_cast<uint8_t>(path.drive + 1));
+    FindRecord(dta).set_drive(static_cast<uint8_t>(path.drive + 1));
     write_record(dta, fcb, attributes, search, 0);
     return true;
 }
 
 bool Drives::find_next(FarPtr dta, uint16_t& error) {
     error = dos_error::no_more_files;
-    const uint32_t id = get_dword(dta, state::search_id);
+    const FindRecord record(dta);
+    const uint32_t id = record.search_id();
     const auto search = std::find_if(searches_.begin(), searches_.end(),
                                      [&](const Search& s) { return s.id == id; });
     if (id == 0 || search == searches_.end()) return false;
-    const uint32_t position = get_dword(dta, state::position);
+    const uint32_t position = record.position();
     if (position >= search->listing.entries.size()) {
         end_search(search);
         return false;
     }
     FcbName fcb;
     for (uint16_t i = 0; i < fcb.size(); ++i)
-        fcb[i] =
-            static_cast<char>(far_get(far_add(dta, static_cast<uint16_t>(state::pattern + i))));
-    write_record(dta, fcb, far_get(far_add(dta, state::attributes)), *search, position);
+        fcb[i] = static_cast<char>(far_get(far_add(record.pattern(), i)));
+    write_record(dta, fcb, record.search_attributes(), *search, position);
     return true;
 }
 
@@ -154,20 +127,19 @@ Drives::Search& Drives::open_search(uint8_t drive, const DosDirectory& directory
 void Drives::write_record(FarPtr dta, const FcbName& pattern, uint8_t attributes, Search& search,
                           uint32_t position) {
     const ListedEntry& entry = search.listing.entries[position];
+    FindRecord record(dta);
     for (uint16_t i = 0; i < pattern.size(); ++i)
-        far_set(far_add(dta, static_cast<uint16_t>(state::pattern + i)),
-                static_cast<uint8_t>(pattern[i]));
-    far_set(far_add(dta, state::attributes), attributes);
-    put_dword(dta, state::search_id, search.id);
-    put_dword(dta, state::position, position + 1);
-    far_set(far_add(dta, find_record::attribute), entry.attributes);
-    put_word(dta, find_record::time, entry.time);
-    put_word(dta, find_record::date, entry.date);
-    put_dword(dta, find_record::size, entry.size);
-    for (uint16_t i = 0; i < record_name_size; ++i) {
+        far_set(far_add(record.pattern(), i), static_cast<uint8_t>(pattern[i]));
+    record.set_search_attributes(attributes);
+    record.set_search_id(search.id);
+    record.set_position(position + 1);
+    record.set_attribute(entry.attributes);
+    record.set_time(entry.time);
+    record.set_date(entry.date);
+    record.set_size(entry.size);
+    for (uint16_t i = 0; i < FindRecord::name_size; ++i) {
         const char c = i < ListedEntry::name_size ? entry.name[i] : '\0';
-        far_set(far_add(dta, static_cast<uint16_t>(find_record::name + i)),
-                static_cast<uint8_t>(c));
+        far_set(far_add(record.name(), i), static_cast<uint8_t>(c));
     }
     last_found_ = entry.dos_name();
     search.shown = position + 1;

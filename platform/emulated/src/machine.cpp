@@ -1,13 +1,22 @@
 #include "platform/emulated/machine.hpp"
 
 #include <algorithm>
+#include <initializer_list>
 
 namespace platform::emulated {
 
 namespace {
-constexpr uint16_t max_tail = 126;
+constexpr uint16_t max_tail = ProgramPrefix::longest_tail;
 constexpr uint32_t max_environment = 0x8000;  // DOS's limit for an environment block
 constexpr uint8_t carriage_return = 0x0D;
+
+void put_bytes(FarPtr to, const uint8_t* bytes, uint16_t count) {
+    for (uint16_t i = 0; i < count; ++i) far_set(far_add(to, i), bytes[i]);
+}
+
+void put_bytes(FarPtr to, std::initializer_list<uint8_t> bytes) {
+    put_bytes(to, bytes.begin(), static_cast<uint16_t>(bytes.size()));
+}
 
 std::string call(const char* number, const char* name) {
     return std::string(number) + ' ' + name;
@@ -89,7 +98,7 @@ bool Machine::create_process(const BuiltinProgram& program, const ProgramStart& 
     Process process;
     process.psp_segment = psp;
     process.stack_segment = static_cast<uint16_t>(psp + psp_paragraphs + program.image_paragraphs);
-    process.transfer_address = memory_.far(psp, psp::tail_count);
+    process.transfer_address = prefix(psp).default_transfer_area();
     process.env_segment = env;
     process.entry = program.entry;
     processes_.push_back(process);
@@ -120,8 +129,7 @@ uint16_t Machine::create_environment(const ProgramStart& start, const char* name
     if (start.env_segment != 0) {
         strings = environment_strings(start.env_segment);
     } else if (has_process()) {
-        strings =
-            environment_strings(memory_.word(current_process().psp_segment, psp::env_segment));
+        strings = environment_strings(prefix(current_process().psp_segment).env_segment());
     } else {
         for (const auto& [variable, value] : config_.environment) {
             strings += variable + '=' + value;
@@ -153,21 +161,23 @@ uint16_t Machine::create_environment(const ProgramStart& start, const char* name
 
 void Machine::write_psp(uint16_t psp, uint16_t env, uint16_t parent, const ProgramStart& start) {
     uint8_t* bytes = memory_.base() + psp * 16u;
-    std::fill(bytes, bytes + 0x100, 0);
-    bytes[0] = 0xCD;  // INT 20h
-    bytes[1] = 0x20;
-    memory_.set_word(psp, 0x02, static_cast<uint16_t>(psp + memory_.block(psp)->paragraphs));
-    memory_.set_word(psp, 0x16, parent);
-    memory_.set_word(psp, psp::env_segment, env);
-    bytes[0x50] = 0xCD;  // INT 21h, RETF: DOS's call gate
-    bytes[0x51] = 0x21;
-    bytes[0x52] = 0xCB;
-    std::copy(start.first_fcb, start.first_fcb + 16, bytes + psp::first_fcb);
-    std::copy(start.second_fcb, start.second_fcb + 16, bytes + psp::second_fcb);
+    std::fill(bytes, bytes + ProgramPrefix::size, 0);
+    ProgramPrefix prefix = this->prefix(psp);
+    put_bytes(prefix.exit_call(), {0xCD, 0x20});        // INT 20h
+    put_bytes(prefix.call_gate(), {0xCD, 0x21, 0xCB});  // INT 21h, RETF
+    prefix.set_memory_top(static_cast<uint16_t>(psp + memory_.block(psp)->paragraphs));
+    prefix.set_parent(parent);
+    prefix.set_env_segment(env);
+    put_bytes(prefix.first_fcb(), start.first_fcb, ProgramPrefix::fcb_size);
+    put_bytes(prefix.second_fcb(), start.second_fcb, ProgramPrefix::fcb_size);
     const auto count = static_cast<uint16_t>(std::min<size_t>(start.tail.size(), max_tail));
-    bytes[psp::tail_count] = static_cast<uint8_t>(count);
-    std::copy(start.tail.begin(), start.tail.begin() + count, bytes + psp::tail_text);
-    bytes[psp::tail_text + count] = carriage_return;
+    prefix.set_tail_count(static_cast<uint8_t>(count));
+    put_bytes(prefix.tail_text(), reinterpret_cast<const uint8_t*>(start.tail.data()), count);
+    far_set(far_add(prefix.tail_text(), count), carriage_return);
+}
+
+ProgramPrefix Machine::prefix(uint16_t psp) {
+    return ProgramPrefix(memory_.far(psp, 0));
 }
 
 void Machine::end_process(uint8_t return_code, uint8_t how) {

@@ -52,7 +52,7 @@ struct DriveFixture {
 
     FarPtr area() { return far_from_near(dta); }
     std::string record_name() const {
-        return reinterpret_cast<const char*>(dta + find_record::name);
+        return reinterpret_cast<const char*>(dta + platform::FindRecord::name_offset);
     }
 
     // Every entry a search finds, or the error of the find first.
@@ -63,7 +63,7 @@ struct DriveFixture {
         bool ok = drives.find_first(pattern, mask, area(), error);
         if (!ok && first_error != nullptr) *first_error = error;
         while (ok) {
-            found.push_back({record_name(), dta[find_record::attribute]});
+            found.push_back({record_name(), platform::FindRecord(area()).attribute()});
             ok = drives.find_next(area(), error);
         }
         return found;

@@ -52,15 +52,11 @@ TEST(HostFolder, FindGivesRecordsByNameInUpperCase) {
     uint16_t error = 0;
     ASSERT_TRUE(f.drives.find_first("b.TXT", 0, f.area(), error));
     EXPECT_EQ(f.record_name(), "B.TXT");
-    EXPECT_EQ(f.dta[find_record::name + 5], 0);
-    EXPECT_EQ(f.dta[find_record::size], 5);
-    EXPECT_EQ(
-        f.dta[find_record::size + 1] | f.dta[find_record::size + 2] | f.dta[find_record::size + 3],
-        0);
-    const uint16_t time = f.dta[find_record::time] | f.dta[find_record::time + 1] << 8;
-    const uint16_t date = f.dta[find_record::date] | f.dta[find_record::date + 1] << 8;
-    EXPECT_EQ(time, 13 << 11 | 45 << 5 | 10);
-    EXPECT_EQ(date, 14 << 9 | 5 << 5 | 31);
+    const platform::FindRecord record(f.area());
+    EXPECT_EQ(platform::far_get(platform::far_add(record.name(), 5)), 0);
+    EXPECT_EQ(record.size(), 5u);
+    EXPECT_EQ(record.time(), 13 << 11 | 45 << 5 | 10);
+    EXPECT_EQ(record.date(), 14 << 9 | 5 << 5 | 31);
     EXPECT_EQ(f.drives.last_found(), "B.TXT");
 }
 
@@ -413,7 +409,7 @@ TEST(HostFolder, FindNextContinuesTheSearchInTheCurrentArea) {
         write_file(f.folder / name);
     uint8_t other[128] = {};
     const auto other_name = [&] {
-        return std::string(reinterpret_cast<char*>(other + find_record::name));
+        return std::string(reinterpret_cast<char*>(other + platform::FindRecord::name_offset));
     };
     uint16_t error = 0;
     ASSERT_TRUE(f.drives.find_first("*.TXT", 0, f.area(), error));

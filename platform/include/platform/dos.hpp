@@ -8,6 +8,8 @@
 #include <cstdint>
 
 #include "platform/far.hpp"
+#include "platform/find_record.hpp"
+#include "platform/program_prefix.hpp"
 
 namespace platform {
 
@@ -39,36 +41,6 @@ struct SavedStack {
     uint16_t stack_pointer;
     uint16_t stack_segment;
 };
-
-// Offsets into the program segment prefix.
-namespace psp {
-inline constexpr uint16_t env_segment = 0x2C;
-inline constexpr uint16_t first_fcb = 0x5C;
-inline constexpr uint16_t second_fcb = 0x6C;
-inline constexpr uint16_t tail_count = 0x80;
-inline constexpr uint16_t tail_text = 0x81;
-}  // namespace psp
-
-// Layout of the 43-byte record that find first and find next leave in the
-// transfer area; the bytes before `attribute` hold the search state.
-namespace find_record {
-inline constexpr uint16_t state_size = 0x15;
-inline constexpr uint16_t attribute = 0x15;
-inline constexpr uint16_t time = 0x16;
-inline constexpr uint16_t date = 0x18;
-inline constexpr uint16_t size = 0x1A;
-inline constexpr uint16_t name = 0x1E;
-inline constexpr uint16_t length = 43;
-}  // namespace find_record
-
-namespace attribute {
-inline constexpr uint8_t read_only = 0x01;
-inline constexpr uint8_t hidden = 0x02;
-inline constexpr uint8_t system = 0x04;
-inline constexpr uint8_t volume_label = 0x08;
-inline constexpr uint8_t directory = 0x10;
-inline constexpr uint8_t archive = 0x20;
-}  // namespace attribute
 
 class Dos {
   public:

@@ -78,4 +78,20 @@ inline bool far_equal(FarPtr a, FarPtr b) {
 
 #endif
 
+// Words and double words, least significant byte first.
+inline uint16_t far_get_word(FarPtr p) {
+    return static_cast<uint16_t>(far_get(p) | far_get(far_add(p, 1)) << 8);
+}
+inline void far_set_word(FarPtr p, uint16_t value) {
+    far_set(p, static_cast<uint8_t>(value));
+    far_set(far_add(p, 1), static_cast<uint8_t>(value >> 8));
+}
+inline uint32_t far_get_dword(FarPtr p) {
+    return far_get_word(p) | static_cast<uint32_t>(far_get_word(far_add(p, 2))) << 16;
+}
+inline void far_set_dword(FarPtr p, uint32_t value) {
+    far_set_word(p, static_cast<uint16_t>(value));
+    far_set_word(far_add(p, 2), static_cast<uint16_t>(value >> 16));
+}
+
 }  // namespace platform

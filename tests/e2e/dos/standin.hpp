@@ -70,12 +70,10 @@ struct Line {
         put(static_cast<uint8_t>("0123456789ABCDEF"[byte & 15]));
         put('>');
     }
-    void put_far(platform::Dos& dos, uint16_t segment, uint16_t offset, uint16_t count) {
+    void put_far(platform::FarPtr from, uint16_t count) {
         put('[');
-        for (uint16_t i = 0; i < count; ++i) {
-            put_visible(
-                platform::far_get(dos.far_address(segment, static_cast<uint16_t>(offset + i))));
-        }
+        for (uint16_t i = 0; i < count; ++i)
+            put_visible(platform::far_get(platform::far_add(from, i)));
         put(']');
     }
 };
@@ -83,15 +81,15 @@ struct Line {
 // Appends "NAME tail=[...] fcb1=[...] fcb2=[...]" to `file`: the tail as its
 // count byte gives it, and the eleven name bytes of each default FCB.
 inline void record_prefix(platform::Dos& dos, const char* name, const char* file, Line& line) {
-    const uint16_t psp = dos.program_layout().psp_segment;
-    const uint8_t count = platform::far_get(dos.far_address(psp, platform::psp::tail_count));
+    const platform::ProgramPrefix prefix(dos.far_address(dos.program_layout().psp_segment, 0));
+    const uint8_t count = prefix.tail_count();
     line.put_text(name);
     line.put_text(" tail=");
-    line.put_far(dos, psp, platform::psp::tail_text, count);
+    line.put_far(prefix.tail_text(), count);
     line.put_text(" fcb1=");
-    line.put_far(dos, psp, platform::psp::first_fcb + 1, 11);
+    line.put_far(platform::far_add(prefix.first_fcb(), 1), 11);
     line.put_text(" fcb2=");
-    line.put_far(dos, psp, platform::psp::second_fcb + 1, 11);
+    line.put_far(platform::far_add(prefix.second_fcb(), 1), 11);
     line.put_text("\r\n");
     uint16_t handle = 0;
     if (open_file(file, 1, handle)) {

@@ -168,6 +168,7 @@ class Machine final : public Dos {
     // with `error` set when there is no room.
     bool create_process(const BuiltinProgram& program, const ProgramStart& start, uint16_t& error);
     void write_psp(uint16_t psp, uint16_t env, uint16_t parent, const ProgramStart& start);
+    ProgramPrefix prefix(uint16_t psp);
     uint16_t create_environment(const ProgramStart& start, const char* name, uint16_t& error);
     void end_process(uint8_t return_code, uint8_t how);
     bool file_result(const char* service, const std::string& arguments, bool ok, uint16_t error);

@@ -52,19 +52,25 @@ class RecordingDos final : public NeutralDos {
         set_tail_raw(static_cast<uint8_t>(tail.size()), tail);
     }
     void set_tail_raw(uint8_t count, const std::string& text) {
-        uint8_t* psp = segment(psp_segment);
-        for (int i = 0x80; i < 0x100; ++i) psp[i] = 0xAA;
-        psp[platform::psp::tail_count] = count;
-        for (size_t i = 0; i < text.size() && 0x81 + i < 0x100; ++i) psp[0x81 + i] = text[i];
-        if (0x81 + text.size() < 0x100) psp[0x81 + text.size()] = 0x0D;
+        platform::ProgramPrefix psp(far_address(psp_segment, 0));
+        // The tail area: the count byte, then room for the text and its CR up
+        // to the end of the prefix.
+        const platform::FarPtr area = psp.default_transfer_area();
+        const size_t room = platform::ProgramPrefix::longest_tail + 1u;
+        for (uint16_t i = 0; i <= room; ++i) platform::far_set(platform::far_add(area, i), 0xAA);
+        psp.set_tail_count(count);
+        for (size_t i = 0; i < text.size() && i < room; ++i)
+            platform::far_set(platform::far_add(psp.tail_text(), static_cast<uint16_t>(i)),
+                              static_cast<uint8_t>(text[i]));
+        if (text.size() < room)
+            platform::far_set(
+                platform::far_add(psp.tail_text(), static_cast<uint16_t>(text.size())), '\r');
     }
     // Puts the entries, each NUL-terminated, and the final NUL into the
     // environment block, whose segment goes into the program segment prefix.
     void set_environment(const std::vector<std::string>& entries) {
         memory_.put_environment(env_segment, entries);
-        uint8_t* psp = segment(psp_segment);
-        psp[platform::psp::env_segment] = env_segment & 0xFF;
-        psp[platform::psp::env_segment + 1] = env_segment >> 8;
+        platform::ProgramPrefix(far_address(psp_segment, 0)).set_env_segment(env_segment);
     }
     uint8_t* segment(uint16_t segment_number) { return memory_.segment(segment_number); }
 
