@@ -17,9 +17,10 @@ void print(InstallerData& data, const char* text) {
     console::print_text(data.console, text);
 }
 
-void print_screen(InstallerData& data, const ScreenLine* lines, int rows) {
-    for (int row = 0; row < rows; ++row) {
-        print(data, lines[row].text);
+// Each line expanded into the scratch buffer and written with one call.
+void print_screen(InstallerData& data, const char* screen) {
+    while (unpack_line(screen, data.scratch_buffer)) {
+        print(data, data.scratch_buffer);
         print(data, line_end_text);
     }
 }
@@ -62,14 +63,14 @@ void installer_main(InstallerData& data) {
     print(data, clear_screen_text);
     if (started_with_marker(data)) end(data);
 
-    print_screen(data, welcome_screen, welcome_rows);
+    print_screen(data, welcome_screen);
     pause(data);
     print(data, clear_screen_text);
-    print_screen(data, contents_screen, contents_rows);
+    print_screen(data, contents_screen);
     pause(data);
     print(data, clear_screen_text);
     list_directory(data);
-    print_screen(data, prompt_screen, prompt_rows);
+    print_screen(data, prompt_screen);
 
     for (;;) {
         const uint16_t code = read_key_code(*data.area.dos);

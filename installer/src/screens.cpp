@@ -1,15 +1,8 @@
-// The screen lines are built at compile time from their texts and indents.
+// The screen texts with their indents, packed at compile time.
 #include "installer/screens.hpp"
 
 namespace installer {
 namespace {
-
-constexpr char top_left = '\xC9';
-constexpr char top_right = '\xBB';
-constexpr char bottom_left = '\xC8';
-constexpr char bottom_right = '\xBC';
-constexpr char horizontal = '\xCD';
-constexpr char vertical = '\xBA';
 
 constexpr int length(const char* text) {
     int count = 0;
@@ -20,55 +13,79 @@ constexpr int length(const char* text) {
 // Not constexpr: reaching it during constant evaluation stops the build.
 void text_does_not_fit() {}
 
-constexpr ScreenLine frame(char left, char fill, char right) {
-    ScreenLine line{};
-    line.text[0] = left;
-    for (int column = 1; column <= inner_width; ++column) line.text[column] = fill;
-    line.text[line_width - 1] = right;
-    return line;
+// One line of a screen as written in the source: a code of packed:: and,
+// for a line of text, the text.
+struct Line {
+    uint8_t code;
+    const char* text;
+};
+
+constexpr Line top_border() {
+    return {packed::top_border, nullptr};
+}
+constexpr Line bottom_border() {
+    return {packed::bottom_border, nullptr};
+}
+constexpr Line blank_line() {
+    return {packed::blank_line, nullptr};
 }
 
-constexpr ScreenLine top_border() {
-    return frame(top_left, horizontal, top_right);
-}
-constexpr ScreenLine bottom_border() {
-    return frame(bottom_left, horizontal, bottom_right);
-}
-constexpr ScreenLine blank_line() {
-    return frame(vertical, ' ', vertical);
-}
-
-constexpr ScreenLine body(int indent, const char* text) {
-    const int count = length(text);
-    if (indent + count > inner_width) text_does_not_fit();
-    ScreenLine line = blank_line();
-    for (int i = 0; i < count; ++i) line.text[1 + indent + i] = text[i];
-    return line;
+constexpr Line body(int indent, const char* text) {
+    if (indent + length(text) > inner_width) text_does_not_fit();
+    return {static_cast<uint8_t>(packed::text_line + indent), text};
 }
 
 // Splits the spare columns evenly; an odd one goes to the left.
-constexpr ScreenLine centred(const char* text) {
+constexpr Line centred(const char* text) {
     return body((inner_width - length(text) + 1) / 2, text);
 }
 
-constexpr bool is_frame(const ScreenLine& line, char left, char right) {
-    return length(line.text) == line_width && line.text[0] == left &&
-           line.text[line_width - 1] == right;
-}
-
 template <int rows>
-constexpr bool is_box(const ScreenLine (&screen)[rows]) {
-    if (!is_frame(screen[0], top_left, top_right)) return false;
-    if (!is_frame(screen[rows - 1], bottom_left, bottom_right)) return false;
-    for (int row = 1; row < rows - 1; ++row) {
-        if (!is_frame(screen[row], vertical, vertical)) return false;
-    }
-    return true;
+constexpr int packed_size(const Line (&lines)[rows]) {
+    int size = 1;  // the end of the screen
+    for (const Line& line : lines) size += line.text == nullptr ? 1 : 2 + length(line.text);
+    return size;
 }
 
-}  // namespace
+template <int size>
+struct Packed {
+    char bytes[size];
+};
 
-constexpr ScreenLine welcome_screen[welcome_rows] = {
+template <int size, int rows>
+constexpr Packed<size> pack(const Line (&lines)[rows]) {
+    Packed<size> packed{};
+    int position = 0;
+    for (const Line& line : lines) {
+        packed.bytes[position++] = static_cast<char>(line.code);
+        if (line.text == nullptr) continue;
+        for (const char* c = line.text; *c != 0; ++c) packed.bytes[position++] = *c;
+        packed.bytes[position++] = '\0';
+    }
+    packed.bytes[position] = static_cast<char>(packed::end_of_screen);
+    return packed;
+}
+
+constexpr bool is_frame(const char* line, char left, char right) {
+    return length(line) == line_width && line[0] == left && line[line_width - 1] == right;
+}
+
+// Whether `screen` expands to `rows` lines of a box: borders at the top and
+// the bottom, each line 79 bytes between its two border characters.
+constexpr bool is_box(const char* screen, int rows) {
+    char line[line_width + 1] = {};
+    for (int row = 0; row < rows; ++row) {
+        if (!unpack_line(screen, line)) return false;
+        const bool top = row == 0;
+        const bool bottom = row == rows - 1;
+        const char left = top ? top_left : bottom ? bottom_left : vertical;
+        const char right = top ? top_right : bottom ? bottom_right : vertical;
+        if (!is_frame(line, left, right)) return false;
+    }
+    return !unpack_line(screen, line);
+}
+
+constexpr Line welcome_lines[welcome_rows] = {
     top_border(),
     blank_line(),
     centred("WELCOME"),
@@ -88,7 +105,7 @@ constexpr ScreenLine welcome_screen[welcome_rows] = {
     bottom_border(),
 };
 
-constexpr ScreenLine contents_screen[contents_rows] = {
+constexpr Line contents_lines[contents_rows] = {
     top_border(),
     body(2, "THE QUORLIX must be installed before you can use it."),
     blank_line(),
@@ -111,7 +128,7 @@ constexpr ScreenLine contents_screen[contents_rows] = {
     bottom_border(),
 };
 
-constexpr ScreenLine prompt_screen[prompt_rows] = {
+constexpr Line prompt_lines[prompt_rows] = {
     top_border(),
     body(2, "You should be logged onto the disk or subdirectory which contains"),
     body(5, "The Quorlix distribution files.   If not, you should"),
@@ -125,8 +142,18 @@ constexpr ScreenLine prompt_screen[prompt_rows] = {
     bottom_border(),
 };
 
-static_assert(is_box(welcome_screen));
-static_assert(is_box(contents_screen));
-static_assert(is_box(prompt_screen));
+constexpr auto welcome_packed = pack<packed_size(welcome_lines)>(welcome_lines);
+constexpr auto contents_packed = pack<packed_size(contents_lines)>(contents_lines);
+constexpr auto prompt_packed = pack<packed_size(prompt_lines)>(prompt_lines);
+
+static_assert(is_box(welcome_packed.bytes, welcome_rows));
+static_assert(is_box(contents_packed.bytes, contents_rows));
+static_assert(is_box(prompt_packed.bytes, prompt_rows));
+
+}  // namespace
+
+const char* const welcome_screen = welcome_packed.bytes;
+const char* const contents_screen = contents_packed.bytes;
+const char* const prompt_screen = prompt_packed.bytes;
 
 }  // namespace installer

@@ -72,8 +72,12 @@ Key extended(uint8_t scan_code) {
 
 const std::string blank_row(80, ' ');
 
-std::string screen_row(const installer::ScreenLine& line) {
-    return std::string(line.text) + ' ';
+// The rows of a packed screen as the 80 columns show them.
+std::vector<std::string> screen_rows(const char* screen) {
+    std::vector<std::string> rows;
+    char line[installer::line_width + 1];
+    while (installer::unpack_line(screen, line)) rows.push_back(std::string(line) + ' ');
+    return rows;
 }
 
 std::string pause_row() {
@@ -83,10 +87,11 @@ std::string pause_row() {
 }
 
 // `lines` then the pause line from the top, the cursor below it, the rest blank.
-void expect_screen_with_pause(const Snapshot& snapshot, const installer::ScreenLine* lines,
-                              int count) {
+void expect_screen_with_pause(const Snapshot& snapshot, const char* screen, int count) {
+    const std::vector<std::string> lines = screen_rows(screen);
+    ASSERT_EQ(lines.size(), static_cast<size_t>(count));
     for (int row = 0; row < count; ++row) {
-        EXPECT_EQ(snapshot.rows[row], screen_row(lines[row])) << "row " << row;
+        EXPECT_EQ(snapshot.rows[row], lines[row]) << "row " << row;
     }
     EXPECT_EQ(snapshot.rows[count], pause_row());
     for (int row = count + 1; row < Screen::rows; ++row) {
@@ -100,9 +105,10 @@ void expect_screen_with_pause(const Snapshot& snapshot, const installer::ScreenL
 void expect_prompt(const Snapshot& snapshot) {
     ASSERT_GE(snapshot.cursor_row, installer::prompt_rows);
     const int first = snapshot.cursor_row - installer::prompt_rows;
+    const std::vector<std::string> lines = screen_rows(installer::prompt_screen);
+    ASSERT_EQ(lines.size(), static_cast<size_t>(installer::prompt_rows));
     for (int row = 0; row < installer::prompt_rows; ++row) {
-        EXPECT_EQ(snapshot.rows[first + row], screen_row(installer::prompt_screen[row]))
-            << "row " << row;
+        EXPECT_EQ(snapshot.rows[first + row], lines[row]) << "row " << row;
     }
     EXPECT_EQ(snapshot.cursor_column, 0);
 }

@@ -19,6 +19,7 @@ struct InstallerData {
     filecmd::FileCommands files;
     launcher::Launcher launcher;
     platform::FarPtr argument_table[argument_count];
+    // The marker test's text at the start, then each screen line expanded.
     char scratch_buffer[256];
 };
 

@@ -14,11 +14,15 @@
 namespace platform {
 
 // Where the loader placed the program: its program segment prefix and the
-// first paragraph after its code and data, where its 1,024-byte stack begins.
+// first paragraph after its code and data, where its stack begins.
 struct ProgramLayout {
     uint16_t psp_segment;
     uint16_t stack_segment;
 };
+
+// The stack's size: the program needs nothing past its top (the DOS build's
+// linker script, dos.ld, lays it out so).
+inline constexpr uint16_t stack_paragraphs = 0x40;
 
 // Parameter block of load and execute (4Bh, AL 00h).
 struct ExecBlock {
