@@ -49,8 +49,9 @@ Session::Session(const Options& options, const char* program_name)
 
 Session::~Session() = default;
 
-std::unique_ptr<Session> Session::create(const Options& options, std::string& error,
-                                         const char* program_name) {
+std::unique_ptr<Session> Session::create(const Options& options,
+                                         std::vector<emulated::BuiltinProgram> programs,
+                                         std::string& error, const char* program_name) {
     std::unique_ptr<Session> session(new Session(options, program_name));
     if (!options.screens_file.empty() && !session->screens_.open(options.screens_file)) {
         error = "cannot open the screens file " + options.screens_file;
@@ -84,6 +85,7 @@ std::unique_ptr<Session> Session::create(const Options& options, std::string& er
     config.trace = options.trace_file.empty() ? nullptr : &session->trace_;
     config.keep_trace = false;
     config.host_runner = &session->runner_;
+    config.programs = std::move(programs);
     session->machine_ = std::make_unique<emulated::Machine>(std::move(config));
     return session;
 }
@@ -162,6 +164,7 @@ void on_out_of_memory() {
 }  // namespace
 
 std::unique_ptr<Session> start_session(int argc, const char* const* argv, const ProgramInfo& info,
+                                       std::vector<emulated::BuiltinProgram> programs,
                                        int& status) {
     // Before anything is opened, so that nothing opened takes fd 0, 1 or 2.
     make_standard_descriptors_valid();
@@ -174,7 +177,7 @@ std::unique_ptr<Session> start_session(int argc, const char* const* argv, const 
         return nullptr;
     }
     std::string error;
-    auto session = Session::create(options, error, info.name);
+    auto session = Session::create(options, std::move(programs), error, info.name);
     if (!session) {
         std::cerr << info.name << ": " << error << '\n';
         status = exit_status::bad_command_line;
