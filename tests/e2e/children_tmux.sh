@@ -105,6 +105,12 @@ tmux_ send-keys -t prompt "hello one two" Enter
 wait_for prompt "hello one two"
 tmux_ send-keys -t prompt "colour" Enter
 wait_for prompt "red done"
+# The next prompt, below the child's output: the third on the screen.
+for _ in $(seq 300); do
+    tmux_ capture-pane -p -t prompt >"$work/prompt.screen"
+    [ "$(grep -cF 'C:\>' "$work/prompt.screen")" -ge 3 ] && break
+    sleep 0.1
+done
 expect_in_order "$work/prompt.screen" "hello one two" "hello one two" "red done" 'C:\>'
 tmux_ send-keys -t prompt "exit" Enter
 wait_status prompt

@@ -23,8 +23,8 @@ expect_in_order "$work/screens" "WELCOME" "Strike a key when ready" \
 grep -q "GO-QRX" "$work/screens" || fail "the listing does not show GO-QRX.EXE"
 grep -q "README" "$work/screens" || fail "the listing does not show README.QRX"
 # The children write on the PC's screen: the archive's and the setup
-# program's lines are on the last screen, in order, and nothing of theirs
-# goes to standard output.
+# program's lines are on the last screen, and in the stream of the screen's
+# text on standard output, once each and after the question.
 last_screen() {
     awk '/^----- end of screen -----$/ { last = screen; screen = ""; next }
          { screen = screen $0 "\n" } END { printf "%s", last }' "$1"
@@ -32,7 +32,10 @@ last_screen() {
 last_screen "$work/screens" >"$work/last"
 expect_in_order "$work/last" "inflating: qrxsetup.exe" "Installing THE QUORLIX into QUORLIX" \
     "THE QUORLIX is installed in QUORLIX:" "REFTABLE.RTX"
-! grep -q "QUORLIX" "$work/output" || fail "a child's output went to standard output"
+expect_in_order "$work/output" "installation?  Y/N" "inflating: qrxsetup.exe" \
+    "THE QUORLIX is installed in QUORLIX:" "REFTABLE.RTX"
+[ "$(grep -c "inflating: qrxsetup.exe" "$work/output")" -eq 1 ] ||
+    fail "the archive's line is not once in the stream"
 
 # Again on the installed folder: nothing left to rename, the archive that is
 # there runs again and asks whether to replace the setup program, and the

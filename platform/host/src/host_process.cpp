@@ -264,6 +264,8 @@ emulated::HostExit wait_for(pid_t child, TerminalForeground& foreground) {
 // How often, while a child runs on a console of this program's, its end is
 // looked for when it writes nothing.
 constexpr int relay_poll_ms = 50;
+// Polls without output after which the child counts as quiet.
+constexpr int quiet_polls = 4;
 constexpr size_t relay_chunk = 4096;
 
 // The user's keys to the child's terminal, as far as it takes them now;
@@ -298,6 +300,7 @@ emulated::HostExit relay(pid_t child, const ConsoleEnds& ends, ChildConsole& con
     int status = 0;
     bool ended = false;
     pollfd watched[2] = {{ends.output, POLLIN, 0}, {-1, POLLIN, 0}};
+    int polls_without_output = 0;
     if (ends.input >= 0) watched[1].fd = STDIN_FILENO;
     for (;;) {
         const int ready = poll(watched, 2, ended ? 0 : relay_poll_ms);
@@ -306,8 +309,12 @@ emulated::HostExit relay(pid_t child, const ConsoleEnds& ends, ChildConsole& con
                 end_with_child(child, signal_number, foreground);
             continue;
         }
-        if (ready > 0 && watched[0].revents != 0 && !pass_output(ends.output, console))
-            watched[0].fd = -1;
+        if (ready > 0 && watched[0].revents != 0) {
+            if (!pass_output(ends.output, console)) watched[0].fd = -1;
+            polls_without_output = 0;
+        } else if (++polls_without_output == quiet_polls) {
+            console.child_quiet();
+        }
         if (ready > 0 && (watched[1].revents & POLLIN) != 0) pass_keys(STDIN_FILENO, ends.input);
         if (ready > 0 && (watched[1].revents & (POLLHUP | POLLERR | POLLNVAL)) != 0)
             watched[1].fd = -1;

@@ -31,6 +31,9 @@ class ChildConsole {
     virtual void child_starting() = 0;
     // Bytes the child wrote on its standard output or error.
     virtual void child_output(const uint8_t* bytes, size_t length) = 0;
+    // The child has written nothing for a while since its last output (it
+    // may wait for an answer): a line it left unfinished is to be shown.
+    virtual void child_quiet() = 0;
 
   protected:
     ~ChildConsole() = default;
