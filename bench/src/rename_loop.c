@@ -1,7 +1,9 @@
-/* quorlix-bench-rename-loop FOLDER EXTENSION NEW_EXTENSION: the least a
- * rename of every *.EXTENSION file costs: one pass over the folder, then one
- * renameat2 with RENAME_NOREPLACE per file to its upper-case name with
- * NEW_EXTENSION, as REN gives it. Case is ignored in EXTENSION. */
+/* quorlix-bench-rename-loop [--sorted] FOLDER EXTENSION NEW_EXTENSION: the
+ * least a rename of every *.EXTENSION file costs: one pass over the folder,
+ * then one renameat2 with RENAME_NOREPLACE per file to its upper-case name
+ * with NEW_EXTENSION, as REN gives it. Case is ignored in EXTENSION. The
+ * files are renamed in the order the folder lists them, or with --sorted in
+ * name order, the order of a DOS search. */
 #define _GNU_SOURCE
 #include <ctype.h>
 #include <dirent.h>
@@ -44,23 +46,40 @@ static char* matching_names(DIR* folder, const char* extension, size_t* count) {
     return names;
 }
 
+static int by_name(const void* a, const void* b) {
+    return strcmp(*(char* const*)a, *(char* const*)b);
+}
+
+/* The names one after the other, in name order when `sorted`. */
+static char** in_order(char* names, size_t count, int sorted) {
+    char** order = malloc((count + 1) * sizeof *order);
+    if (order == NULL) return NULL;
+    for (size_t i = 0; i < count; ++i, names += strlen(names) + 1) order[i] = names;
+    if (sorted) qsort(order, count, sizeof *order, by_name);
+    return order;
+}
+
 int main(int argc, char** argv) {
-    if (argc != 4) {
-        fprintf(stderr, "usage: quorlix-bench-rename-loop FOLDER EXTENSION NEW_EXTENSION\n");
+    const int sorted = argc == 5 && strcmp(argv[1], "--sorted") == 0;
+    if (argc != 4 + sorted) {
+        fprintf(stderr,
+                "usage: quorlix-bench-rename-loop [--sorted] FOLDER EXTENSION NEW_EXTENSION\n");
         return 2;
     }
+    argv += sorted;
     const int folder = open(argv[1], O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     DIR* stream = folder < 0 ? NULL : fdopendir(dup(folder));
     size_t count = 0;
     char* names = stream == NULL ? NULL : matching_names(stream, argv[2], &count);
-    if (names == NULL) {
+    char** order = names == NULL ? NULL : in_order(names, count, sorted);
+    if (order == NULL) {
         perror(argv[1]);
         return 1;
     }
     int failed = 0;
     char new_name[256];
-    const char* name = names;
-    for (size_t i = 0; i < count; ++i, name += strlen(name) + 1) {
+    for (size_t i = 0; i < count; ++i) {
+        const char* name = order[i];
         const size_t base = strlen(name) - strlen(argv[2]);
         if (base + strlen(argv[3]) >= sizeof new_name) {
             failed = 1;
@@ -71,6 +90,7 @@ int main(int argc, char** argv) {
         if (syscall(SYS_renameat2, folder, name, folder, new_name, RENAME_NOREPLACE) != 0)
             failed = 1;
     }
+    free(order);
     free(names);
     closedir(stream);
     close(folder);
