@@ -169,9 +169,33 @@ Result inflate_member(ArchiveFile& file, uint32_t offset, uint32_t length, Infla
     return result;
 }
 
+// Whether the local header's extra field holds a ZIP64 record (tag 0001h):
+// then the data descriptor gives the sizes in eight bytes each. zip writes
+// one for a member whose size it cannot know in advance, such as one read
+// from standard input.
+Result has_zip64_record(ZipArchive& zip, uint32_t offset, uint16_t length, bool& found) {
+    found = false;
+    uint8_t header[4];
+    while (length >= sizeof header) {
+        if (!zip.file->read_at(offset, header, sizeof header)) return Result::read_failed;
+        if (get16(header) == 0x0001) {
+            found = true;
+            return Result::ok;
+        }
+        const uint32_t record = sizeof header + static_cast<uint32_t>(get16(header + 2));
+        if (record > length) return Result::corrupt;
+        offset += record;
+        length = static_cast<uint16_t>(length - record);
+    }
+    return Result::ok;
+}
+
 // The local header must describe the member as its central entry does;
-// sets `data_offset` to where the member's data begins.
-Result check_local_header(ZipArchive& zip, const ZipEntry& entry, uint32_t& data_offset) {
+// sets `data_offset` to where the member's data begins and `zip64_record`
+// when its extra field holds a ZIP64 record. Its CRC and sizes are checked
+// unless they follow the data in a descriptor.
+Result check_local_header(ZipArchive& zip, const ZipEntry& entry, uint32_t& data_offset,
+                          bool& zip64_record) {
     const uint32_t offset = entry.local_header_offset;
     if (!fits(zip, offset, local_header_size)) return Result::truncated;
     uint8_t* header = zip.scratch;
@@ -199,15 +223,17 @@ Result check_local_header(ZipArchive& zip, const ZipEntry& entry, uint32_t& data
         if (zip.scratch[i] != static_cast<uint8_t>(entry.name[i])) return Result::corrupt;
     }
     data_offset = name_offset + name_length + extra_length;
-    return Result::ok;
+    return has_zip64_record(zip, name_offset + name_length, extra_length, zip64_record);
 }
 
 // A data descriptor after the data repeats the CRC and the sizes, with or
-// without a signature in front.
-Result check_data_descriptor(ZipArchive& zip, const ZipEntry& entry, uint32_t offset) {
-    constexpr uint16_t plain_size = 12;
+// without a signature in front; the sizes take four bytes each, or eight
+// after a ZIP64 record.
+Result check_data_descriptor(ZipArchive& zip, const ZipEntry& entry, uint32_t offset,
+                             bool wide_sizes) {
+    const uint16_t plain_size = wide_sizes ? 20 : 12;
     const uint16_t size =
-        fits(zip, offset, plain_size + 4) ? plain_size + 4 : static_cast<uint16_t>(plain_size);
+        fits(zip, offset, plain_size + 4u) ? static_cast<uint16_t>(plain_size + 4) : plain_size;
     if (!fits(zip, offset, size)) return Result::truncated;
     uint8_t* descriptor = zip.scratch;
     if (!zip.file->read_at(offset, descriptor, size)) return Result::read_failed;
@@ -215,9 +241,12 @@ Result check_data_descriptor(ZipArchive& zip, const ZipEntry& entry, uint32_t of
         get32(descriptor + 4) == entry.crc32) {
         descriptor += 4;
     }
-    const bool matches = get32(descriptor) == entry.crc32 &&
-                         get32(descriptor + 4) == entry.compressed_size &&
-                         get32(descriptor + 8) == entry.uncompressed_size;
+    const uint8_t step = wide_sizes ? 8 : 4;
+    const uint8_t* compressed = descriptor + 4;
+    const uint8_t* uncompressed = compressed + step;
+    bool matches = get32(descriptor) == entry.crc32 && get32(compressed) == entry.compressed_size &&
+                   get32(uncompressed) == entry.uncompressed_size;
+    if (wide_sizes) matches = matches && get32(compressed + 4) == 0 && get32(uncompressed + 4) == 0;
     return matches ? Result::ok : Result::corrupt;
 }
 
@@ -295,7 +324,8 @@ Result extract(ZipArchive& zip, const ZipEntry& entry, InflateState& state, Byte
         return Result::size_mismatch;
     }
     uint32_t data_offset = 0;
-    Result result = check_local_header(zip, entry, data_offset);
+    bool zip64_record = false;
+    Result result = check_local_header(zip, entry, data_offset, zip64_record);
     if (result != Result::ok) return result;
     if (!fits(zip, data_offset, entry.compressed_size)) return Result::truncated;
 
@@ -307,7 +337,7 @@ Result extract(ZipArchive& zip, const ZipEntry& entry, InflateState& state, Byte
     if (checked.written() != entry.uncompressed_size) return Result::size_mismatch;
     if (checked.crc() != entry.crc32) return Result::crc_mismatch;
     if ((entry.flags & flag_data_descriptor) != 0) {
-        return check_data_descriptor(zip, entry, data_offset + entry.compressed_size);
+        return check_data_descriptor(zip, entry, data_offset + entry.compressed_size, zip64_record);
     }
     return Result::ok;
 }

@@ -33,7 +33,7 @@ std::string random_text(size_t size, uint32_t seed) {
 
 // Runs a shell command in `folder`; fails the test when it fails.
 void run_in(const std::filesystem::path& folder, const std::string& command) {
-    const std::string line = "cd '" + folder.string() + "' && " + command + " >/dev/null 2>&1";
+    const std::string line = "cd '" + folder.string() + "' && { " + command + "; } >/dev/null 2>&1";
     ASSERT_EQ(std::system(line.c_str()), 0) << line;
 }
 
@@ -95,6 +95,75 @@ TEST_F(InfoZip, EveryCompressionLevel) {
                                "-r -7", "-r -8", "-r -9"}) {
         check_zip(option);
     }
+}
+
+TEST_F(InfoZip, DirectoriesAndEmptyFiles) {
+    run_in(folder_.path(), "zip -q -r OUT.ZIP EMPTY.DAT SUB");
+    const std::vector<Member> members = read_all(read_file(folder_.path() / "OUT.ZIP"));
+    ASSERT_EQ(members.size(), 3u);
+    EXPECT_STREQ(members[0].entry.dos_path, "EMPTY.DAT");
+    EXPECT_FALSE(members[0].entry.is_directory);
+    EXPECT_EQ(members[0].entry.uncompressed_size, 0u);
+    EXPECT_STREQ(members[1].entry.dos_path, "SUB");
+    EXPECT_TRUE(members[1].entry.is_directory);
+    EXPECT_STREQ(members[2].entry.dos_path, "SUB\\INNER.TXT");
+    for (const Member& member : members) EXPECT_EQ(member.result, Result::ok) << member.entry.name;
+    EXPECT_TRUE(members[2].data == files_["SUB/INNER.TXT"]);
+}
+
+// zip writes a member read from standard input with a data descriptor when
+// it cannot seek back in its own output.
+TEST_F(InfoZip, MemberFromStandardInputWithDataDescriptor) {
+    run_in(folder_.path(), "zip -q - - < BIG.BIN | cat > OUT.ZIP");
+    const std::vector<Member> members = read_all(read_file(folder_.path() / "OUT.ZIP"));
+    ASSERT_EQ(members.size(), 1u);
+    EXPECT_STREQ(members[0].entry.name, "-");
+    EXPECT_NE(members[0].entry.flags & 0x0008, 0) << "no data descriptor";
+    EXPECT_EQ(members[0].result, Result::ok);
+    EXPECT_TRUE(members[0].data == files_["BIG.BIN"]);
+}
+
+// A program in front of the archive: as it stands (offsets from the start
+// of the archive) and after zip -A (offsets from the start of the file).
+TEST_F(InfoZip, ProgramInFrontWithAndWithoutAdjustedOffsets) {
+    run_in(folder_.path(), "zip -q -r PLAIN.ZIP README.TXT BIG.BIN SUB");
+    write_file(folder_.path() / "SFX.EXE", "MZ" + random_text(5000, 9));
+    run_in(folder_.path(), "cat SFX.EXE PLAIN.ZIP > PREFIXED.ZIP && cp PREFIXED.ZIP ADJUSTED.ZIP");
+    run_in(folder_.path(), "zip -q -A ADJUSTED.ZIP && unzip -tq ADJUSTED.ZIP");
+    for (const char* name : {"PREFIXED.ZIP", "ADJUSTED.ZIP"}) {
+        const std::string bytes = read_file(folder_.path() / name);
+        StringFile file(bytes);
+        archive::ZipArchive zip{};
+        ASSERT_EQ(archive::open_archive(zip, file), Result::ok) << name;
+        EXPECT_EQ(zip.base, std::string(name) == "ADJUSTED.ZIP" ? 0u : 5002u) << name;
+        const std::vector<Member> members = read_all(bytes);
+        ASSERT_EQ(members.size(), 4u) << name;
+        for (const Member& member : members) {
+            EXPECT_EQ(member.result, Result::ok) << name << " " << member.entry.name;
+            if (!member.entry.is_directory) {
+                EXPECT_TRUE(member.data == files_[member.entry.name]) << member.entry.name;
+            }
+        }
+    }
+}
+
+TEST_F(InfoZip, ArchiveComment) {
+    run_in(folder_.path(),
+           "zip -q OUT.ZIP README.TXT && head -c 3000 BIG.BIN | tr -d '\\000' | zip -q -z OUT.ZIP");
+    const std::vector<Member> members = read_all(read_file(folder_.path() / "OUT.ZIP"));
+    ASSERT_EQ(members.size(), 1u);
+    EXPECT_EQ(members[0].result, Result::ok);
+    EXPECT_TRUE(members[0].data == files_["README.TXT"]);
+}
+
+// The date and time as zip stored them from the file's modification time.
+TEST_F(InfoZip, DateAndTimeInDosForm) {
+    run_in(folder_.path(), "TZ=UTC touch -d '2026-03-04 05:06:08' README.TXT");
+    run_in(folder_.path(), "TZ=UTC zip -q OUT.ZIP README.TXT");
+    const std::vector<Member> members = read_all(read_file(folder_.path() / "OUT.ZIP"));
+    ASSERT_EQ(members.size(), 1u);
+    EXPECT_EQ(members[0].entry.dos_date, (2026 - 1980) << 9 | 3 << 5 | 4);
+    EXPECT_EQ(members[0].entry.dos_time, 5 << 11 | 6 << 5 | 8 / 2);
 }
 
 }  // namespace

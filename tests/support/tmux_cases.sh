@@ -9,6 +9,10 @@ command -v tmux >/dev/null || fail "tmux is not installed"
 work=$(mktemp -d)
 tmux_socket=quorlix-tmux-$$
 tmux_() { tmux -L "$tmux_socket" "$@"; }
+# A session that outlives the cases: a server whose last session is killed
+# exits, and a case started during that exit fails with "server exited
+# unexpectedly".
+tmux_ -f /dev/null new-session -d -s keep-server sleep 3600
 end_tmux_cases() {
     tmux_ kill-server 2>/dev/null || true
     rm -rf -- "$work"

@@ -1,0 +1,187 @@
+// Inflate and CRC-32 of the archive library against zlib's, over the same
+// data in memory.
+//   quorlix-bench-inflate [--size=BYTES] [benchmark flags]
+// The data (text-like, BYTES long, 4 MiB by default) is compressed once by
+// zlib at level 6; each inflate benchmark decodes that stream into a buffer,
+// and each CRC benchmark runs over the decoded data. Before timing, the
+// library's output is checked against the data.
+#include <benchmark/benchmark.h>
+#include <zlib.h>
+
+#include <cstring>
+#include <iostream>
+#include <memory>
+#include <random>
+#include <string>
+
+#include "archive/archive.hpp"
+
+namespace {
+
+// Words, numbers and line ends with a sprinkle of other bytes: about the
+// ratio of a package's text and program files.
+std::string sample_data(size_t size) {
+    static const char* const words[] = {"install ", "the ", "QUORLIX ", "package ", "files ",
+                                        "of ",      "DOS ", "\r\n",     "setup ",   "archive "};
+    std::mt19937 generator(14);
+    std::string data;
+    data.reserve(size + 16);
+    while (data.size() < size) {
+        data += words[generator() % (sizeof words / sizeof *words)];
+        if (generator() % 3 == 0) data += std::to_string(generator() % 100000);
+        if (generator() % 11 == 0) data += static_cast<char>(generator());
+    }
+    data.resize(size);
+    return data;
+}
+
+std::string raw_deflate(const std::string& data) {
+    z_stream stream{};
+    deflateInit2(&stream, 6, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY);
+    std::string out(deflateBound(&stream, data.size()), '\0');
+    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
+    stream.avail_in = static_cast<uInt>(data.size());
+    stream.next_out = reinterpret_cast<Bytef*>(out.data());
+    stream.avail_out = static_cast<uInt>(out.size());
+    deflate(&stream, Z_FINISH);
+    out.resize(stream.total_out);
+    deflateEnd(&stream);
+    return out;
+}
+
+class MemorySource : public archive::ByteSource {
+  public:
+    explicit MemorySource(const std::string& data) : data_(data) {}
+    bool read(uint8_t* buffer, uint16_t capacity, uint16_t& count) override {
+        const size_t left = data_.size() - position_;
+        count = static_cast<uint16_t>(left < capacity ? left : capacity);
+        std::memcpy(buffer, data_.data() + position_, count);
+        position_ += count;
+        return true;
+    }
+
+  private:
+    const std::string& data_;
+    size_t position_ = 0;
+};
+
+// Copies into a buffer of the output's size, as zlib's benchmark does.
+class BufferSink : public archive::ByteSink {
+  public:
+    explicit BufferSink(std::string& buffer) : buffer_(buffer) {}
+    bool write(const uint8_t* data, uint16_t count) override {
+        if (count > buffer_.size() - size_) return false;
+        std::memcpy(buffer_.data() + size_, data, count);
+        size_ += count;
+        return true;
+    }
+    size_t size() const { return size_; }
+
+  private:
+    std::string& buffer_;
+    size_t size_ = 0;
+};
+
+struct Sample {
+    std::string data;
+    std::string stream;
+};
+
+bool inflate_ours(const std::string& stream, std::string& out, archive::InflateState& state) {
+    MemorySource source(stream);
+    BufferSink sink(out);
+    return archive::inflate(state, source, sink) == archive::Result::ok && sink.size() == out.size();
+}
+
+bool inflate_zlib(const std::string& stream, std::string& out) {
+    z_stream z{};
+    inflateInit2(&z, -15);
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(stream.data()));
+    z.avail_in = static_cast<uInt>(stream.size());
+    z.next_out = reinterpret_cast<Bytef*>(out.data());
+    z.avail_out = static_cast<uInt>(out.size());
+    const int result = inflate(&z, Z_FINISH);
+    inflateEnd(&z);
+    return result == Z_STREAM_END && z.avail_out == 0;
+}
+
+// CRC-32 with a table of 256 entries, a byte a lookup: the larger choice
+// the library did not take, measured beside it.
+uint32_t crc32_byte_table(uint32_t crc, const uint8_t* data, size_t length) {
+    static const auto table = [] {
+        std::unique_ptr<uint32_t[]> entries(new uint32_t[256]);
+        for (uint32_t value = 0; value < 256; ++value) {
+            uint32_t c = value;
+            for (int bit = 0; bit < 8; ++bit) c = (c & 1u) != 0 ? (c >> 1) ^ 0xEDB88320u : c >> 1;
+            entries[value] = c;
+        }
+        return entries;
+    }();
+    crc = ~crc;
+    for (size_t i = 0; i < length; ++i) crc = (crc >> 8) ^ table[(crc ^ data[i]) & 0xFFu];
+    return ~crc;
+}
+
+void register_benchmarks(const Sample& sample) {
+    const int64_t size = static_cast<int64_t>(sample.data.size());
+    benchmark::RegisterBenchmark("inflate_ours", [&sample, size](benchmark::State& state) {
+        auto inflater = std::make_unique<archive::InflateState>();
+        std::string out(sample.data.size(), '\0');
+        for (auto _ : state) {
+            if (!inflate_ours(sample.stream, out, *inflater)) state.SkipWithError("inflate failed");
+            benchmark::DoNotOptimize(out.data());
+        }
+        state.SetBytesProcessed(state.iterations() * size);
+    });
+    benchmark::RegisterBenchmark("inflate_zlib", [&sample, size](benchmark::State& state) {
+        std::string out(sample.data.size(), '\0');
+        for (auto _ : state) {
+            if (!inflate_zlib(sample.stream, out)) state.SkipWithError("zlib's inflate failed");
+            benchmark::DoNotOptimize(out.data());
+        }
+        state.SetBytesProcessed(state.iterations() * size);
+    });
+    const auto* bytes = reinterpret_cast<const uint8_t*>(sample.data.data());
+    benchmark::RegisterBenchmark("crc32_ours", [bytes, size](benchmark::State& state) {
+        for (auto _ : state) {
+            benchmark::DoNotOptimize(archive::crc32(0, bytes, static_cast<uint32_t>(size)));
+        }
+        state.SetBytesProcessed(state.iterations() * size);
+    });
+    benchmark::RegisterBenchmark("crc32_byte_table", [bytes, size](benchmark::State& state) {
+        for (auto _ : state) benchmark::DoNotOptimize(crc32_byte_table(0, bytes, size));
+        state.SetBytesProcessed(state.iterations() * size);
+    });
+    benchmark::RegisterBenchmark("crc32_zlib", [bytes, size](benchmark::State& state) {
+        for (auto _ : state) {
+            benchmark::DoNotOptimize(::crc32(0, bytes, static_cast<uInt>(size)));
+        }
+        state.SetBytesProcessed(state.iterations() * size);
+    });
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    size_t size = 4u << 20;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strncmp(argv[i], "--size=", 7) == 0) size = std::stoul(argv[i] + 7);
+    }
+    benchmark::Initialize(&argc, argv);
+    Sample sample{sample_data(size), {}};
+    sample.stream = raw_deflate(sample.data);
+    // The same result from both before any time is taken.
+    auto state = std::make_unique<archive::InflateState>();
+    std::string out(size, '\0');
+    const auto* bytes = reinterpret_cast<const uint8_t*>(sample.data.data());
+    if (!inflate_ours(sample.stream, out, *state) || out != sample.data ||
+        archive::crc32(0, bytes, static_cast<uint32_t>(size)) !=
+            ::crc32(0, bytes, static_cast<uInt>(size))) {
+        std::cerr << "quorlix-bench-inflate: the library's result differs from zlib's\n";
+        return 1;
+    }
+    register_benchmarks(sample);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
