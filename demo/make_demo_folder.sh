@@ -25,17 +25,7 @@ rm -rf -- "$stage" "$output_dir" "$archive"
 mkdir -p -- "$stage" "$output_dir"
 
 cp -- "$source_dir/qrxsetup.sh" "$stage/qrxsetup.exe"
-for doc in README.DOC MANUAL.DOC ORDER.DOC; do
-    cp -- "$source_dir/package/$doc" "$stage/$doc"
-done
-placeholder() {
-    printf '%s - placeholder for %s of THE QUORLIX demonstration package.\n' "$1" "$2" \
-        >"$stage/$1"
-}
-placeholder QRX.EXE "the main program"
-placeholder PLN.EXE "the planner"
-placeholder MAINDATA.QRX "the main data file"
-placeholder REFTABLE.RTX "the reference tables"
+sh "$source_dir/stage_package.sh" "$source_dir" "$stage"
 chmod 644 "$stage"/*
 chmod 755 "$stage/qrxsetup.exe"
 touch -t "$stamp" "$stage"/*

@@ -398,8 +398,32 @@ def case_services(folder):
     check(got == expected, "services:\n  " + "\n  ".join(got))
 
 
+def case_exe_file_services(folder):
+    # A small-model EXE of ours: its segments, its own path and tail, and the
+    # file services of the package's programs; the key comes from the file.
+    folder.add_program("FILES.EXE")
+    folder.write("KEYS.TXT", b"y")
+    folder.run([b"FILES.EXE one \xff < KEYS.TXT > OUT.TXT"] + errorlevel_lines("RC.TXT"))
+    check(folder.return_code("RC.TXT") == 3, "FILES.EXE did not end with its return code 3")
+    got = folder.read("OUT.TXT").decode("latin-1").split("\r\n")
+    expected = [
+        "cs_is_ds=1", "ss_is_ds=1", "es_is_ds=1", "psp_at_ds=1", "path=1",
+        "path_text=[C:\\FILES.EXE]", "tail=[ one \xff]", "create=1", "write=1", "seek=1",
+        "position=3", "set_time=1", "close=1", "open=1", "seek_end=1", "position=6", "read=1",
+        "data=[6789]", "open_missing=0", "mkdir=1", "mkdir_again=0", "attributes=1",
+        "is_directory=16", "attributes_missing=0", "create_kept=1", "full_path=1",
+        "full_path_text=[C:\\F.BIN]", "delete=1",
+        "delete_missing=0", "answer?answer=121", "",
+    ]
+    check(got == expected, "FILES.EXE:\n  " + "\n  ".join(got))
+    names = {file.name for file in folder.path.iterdir()}
+    check("SUB" in names and "K.BIN" in names and "F.BIN" not in names,
+          f"the folder holds {sorted(names)}")
+
+
 CASES = {
     "services": case_services,
+    "exe_file_services": case_exe_file_services,
     "marker": lambda f: case_marker(f, b" \xff"),
     "marker_double_quoted": lambda f: case_marker(f, b' "\xff"'),
     "marker_single_quoted": lambda f: case_marker(f, b" '\xff'"),

@@ -1,0 +1,251 @@
+#!/usr/bin/env python3
+"""The DOS demo folder installed by INSTALL.COM in DOSBox, with our own
+self-extracting archive (VORTALIN.095) and setup program (QRXSETUP.EXE), each
+case on a fresh copy of the folder. The archive's members, as Python's zipfile
+reads them, are what QUORLIX\\ must hold byte for byte.
+
+    dos_distribution.py --list
+    dos_distribution.py --case NAME --dos-programs DIR --demo-folder DIR
+"""
+
+import argparse
+import shutil
+import subprocess
+import sys
+import zipfile
+from pathlib import Path
+
+sys.path.insert(0, str(Path(__file__).resolve().parent.parent / "dos"))
+import dosbox_cases as dosbox  # noqa: E402  (the DOSBox harness of the DOS build)
+from dosbox_cases import CaseFailure, check  # noqa: E402
+
+PACKAGE = ["MAINDATA.QRX", "MANUAL.DOC", "ORDER.DOC", "PLN.EXE", "QRX.EXE", "README.DOC",
+           "REFTABLE.RTX"]
+SETUP = "QRXSETUP.EXE"
+KEYS = b"  Y"
+# What the program part may grow to; see the README for its size today.
+PROGRAM_PART_LIMIT = 14 * 1024
+
+
+class DemoFolder(dosbox.DosFolder):
+    """A DOSBox case folder holding a fresh copy of the DOS demo folder."""
+
+    def __init__(self, programs, demo):
+        super().__init__(programs, Path(demo) / "INSTALL.COM")
+        self.demo = Path(demo)
+        for file in self.demo.iterdir():
+            shutil.copyfile(file, self.path / file.name)
+
+    def names(self, folder=""):
+        return sorted(file.name.upper() for file in (self.path / folder).iterdir())
+
+    def file(self, relative):
+        """The file at `relative` (DOS names), whatever case DOSBox gave it."""
+        path = self.path
+        for part in relative.split("\\"):
+            matches = [entry for entry in path.iterdir() if entry.name.upper() == part]
+            check(matches, f"{relative} is not there")
+            path = matches[0]
+        return path
+
+    def install(self, runs):
+        """Runs INSTALL.COM once for each key file of `runs`, in one DOSBox
+        session, and records the screen after each run; gives the return
+        codes and the screens."""
+        for program in ("SCRCAP.COM", "READKEY.COM"):
+            self.add_program(program)
+        commands = []
+        for run, keys in enumerate(runs):
+            self.write(f"KEYS{run}.TXT", keys)
+            commands += [f"INSTALL.COM < KEYS{run}.TXT"] + dosbox.errorlevel_lines(f"RC{run}.TXT")
+            commands += [f"READKEY.COM < KEYS{run}.TXT"]
+        self.run(commands, capture_screens=True)
+        codes = [self.return_code(f"RC{run}.TXT") for run in range(len(runs))]
+        return codes, dosbox.screens_of(dosbox.parse_capture(self.read("SCREENS.BIN")))
+
+
+def members(archive):
+    with zipfile.ZipFile(archive) as zip_file:
+        return {info.filename.upper(): zip_file.read(info) for info in zip_file.infolist()}
+
+
+def check_installed(folder):
+    archive = members(folder.file("VORTALIN.EXE"))
+    check(sorted(archive) == sorted(PACKAGE + [SETUP]), f"the archive holds {sorted(archive)}")
+    check(folder.names("QUORLIX") == PACKAGE, f"QUORLIX holds {folder.names('QUORLIX')}")
+    for name in PACKAGE:
+        check(folder.file(f"QUORLIX\\{name}").read_bytes() == archive[name],
+              f"QUORLIX\\{name} differs from the archive's member")
+    check(folder.file(SETUP).read_bytes() == archive[SETUP],
+          "QRXSETUP.EXE differs from the archive's member")
+
+
+def screen_text(screen):
+    return "\n".join(row.rstrip() for row in screen)
+
+
+def case_installation(folder):
+    shipped = folder.file("VORTALIN.095").read_bytes()
+    codes, screens = folder.install([KEYS])
+    check(codes == [0], f"return code {codes[0]}, not 0")
+    present = set(folder.names())
+    check(not {"GO-QRX.EXE", "README.QRX", "VORTALIN.095"} & present,
+          f"a leftover or the shipped archive name is still there: {sorted(present)}")
+    check(folder.file("VORTALIN.EXE").read_bytes() == shipped, "the archive changed")
+    check_installed(folder)
+    check(len(screens) == 4, f"{len(screens)} screens: not three key reads and the end")
+    final = screen_text(screens[-1])
+    expected = ["  inflating: QRXSETUP.EXE", "Installing THE QUORLIX into QUORLIX ...",
+                "THE QUORLIX is installed in QUORLIX:"] + [f"  {name}" for name in PACKAGE]
+    position = 0
+    for line in expected:
+        found = final.find(line + "\n", position)
+        check(found >= 0, f"the final screen lacks {line!r} in order:\n{final}")
+        position = found
+
+
+def case_second_run(folder):
+    # The second run's archive asks before replacing QRXSETUP.EXE; the key
+    # file answers after the installer's three keys, as DOS hands the child
+    # the same standard input.
+    codes, screens = folder.install([KEYS, KEYS + b"Y"])
+    check(codes == [0, 0], f"return codes {codes}")
+    check("VORTALIN.095" not in folder.names(), "vortalin.095 is still there")
+    check_installed(folder)
+    # The screen at the archive's key read ends with the question itself.
+    asking = [screen for screen in screens
+              if any(row.rstrip().endswith("Replace QRXSETUP.EXE (Y/N)?") for row in screen)]
+    check(len(asking) == 1, f"the replace question was asked {len(asking)} times, not once")
+    final = screen_text(screens[-1])
+    check("Replace QRXSETUP.EXE (Y/N)? Y\n" in final, f"the answer is not on the screen:\n{final}")
+    check("THE QUORLIX is installed in QUORLIX:" in final, "the second setup did not install")
+
+
+def case_second_run_declined(folder):
+    codes, screens = folder.install([KEYS, KEYS + b"N"])
+    check(codes == [0, 0], f"return codes {codes}")
+    final = screen_text(screens[-1])
+    check("Replace QRXSETUP.EXE (Y/N)? N\n" in final and "skipped: QRXSETUP.EXE" in final,
+          f"the refusal is not on the screen:\n{final}")
+    check_installed(folder)
+
+
+def corrupt_member(folder, name):
+    """Changes one byte of `name`'s compressed data in VORTALIN.095."""
+    path = folder.file("VORTALIN.095")
+    data = bytearray(path.read_bytes())
+    with zipfile.ZipFile(path) as zip_file:
+        info = zip_file.getinfo(name)
+    name_length = int.from_bytes(data[info.header_offset + 26:info.header_offset + 28], "little")
+    extra_length = int.from_bytes(data[info.header_offset + 28:info.header_offset + 30], "little")
+    start = info.header_offset + 30 + name_length + extra_length
+    data[start + info.compress_size // 2] ^= 0x55
+    path.write_bytes(bytes(data))
+
+
+def case_corrupt_member(folder):
+    corrupt_member(folder, "QRX.EXE")
+    codes, screens = folder.install([KEYS])
+    check(codes == [0], f"return code {codes[0]}, not 0")
+    check("QRX.EXE" not in folder.names("QUORLIX"), "the corrupt member was kept")
+    check(folder.names("QUORLIX") == [name for name in PACKAGE if name != "QRX.EXE"],
+          f"QUORLIX holds {folder.names('QUORLIX')}")
+    final = screen_text(screens[-1])
+    check("QUORLIX\\QRX.EXE:" in final, f"the corrupt member is not reported:\n{final}")
+    check("the installation is" in final and "incomplete" in final,
+          f"the setup program did not report an incomplete installation:\n{final}")
+
+
+def case_archive_run_by_hand(folder):
+    # Started by hand: every member into a folder of its own, and the return
+    # codes of a bad option and of a name not in the archive.
+    shutil.move(folder.file("VORTALIN.095"), folder.path / "VORTALIN.EXE")
+    folder.run(["VORTALIN.EXE -d OUT\\SUB > OUT.TXT"] + dosbox.errorlevel_lines("RC0.TXT") +
+               ["VORTALIN.EXE -x > BAD.TXT"] + dosbox.errorlevel_lines("RC1.TXT") +
+               ["VORTALIN.EXE NOTHERE.TXT > MISS.TXT"] + dosbox.errorlevel_lines("RC2.TXT"))
+    codes = [folder.return_code(f"RC{n}.TXT") for n in range(3)]
+    check(codes == [0, 4, 1], f"return codes {codes}, not [0, 4, 1]")
+    archive = members(folder.file("VORTALIN.EXE"))
+    for name, data in archive.items():
+        check(folder.file(f"OUT\\SUB\\{name}").read_bytes() == data, f"{name} differs")
+    check(b"usage: VORTALIN" in folder.read("BAD.TXT"), "no usage for a bad option")
+    check(b"NOTHERE.TXT is not in the archive" in folder.read("MISS.TXT"),
+          "a missing member is not reported")
+
+
+def case_setup_without_marker(folder):
+    with zipfile.ZipFile(folder.file("VORTALIN.095")) as zip_file:
+        folder.write(SETUP, zip_file.read(SETUP))
+    folder.run([f"{SETUP} > OUT.TXT"] + dosbox.errorlevel_lines("RC.TXT"))
+    code = folder.return_code("RC.TXT")
+    check(code == 4, f"return code {code}, not 4")
+    check(b"INSTALL starts it" in folder.read("OUT.TXT"), "no line saying that INSTALL starts it")
+    check("QUORLIX" not in folder.names(), "QUORLIX was made")
+
+
+def case_archive_that_cannot_run(folder):
+    # An archive whose header asks for more memory than there is: DOS refuses
+    # to load it, and the installer still ends with 0 after trying the setup.
+    path = folder.file("VORTALIN.095")
+    data = bytearray(path.read_bytes())
+    data[0x0A:0x0C] = b"\xff\xff"
+    path.write_bytes(bytes(data))
+    codes, _ = folder.install([KEYS])
+    check(codes == [0], f"return code {codes[0]}, not 0")
+    check("QUORLIX" not in folder.names(), "QUORLIX was made")
+
+
+def case_program_part_size(folder):
+    data = folder.file("VORTALIN.095").read_bytes()
+    check(data[:2] == b"MZ", "VORTALIN.095 is not an MZ program")
+    last_page, pages = int.from_bytes(data[2:4], "little"), int.from_bytes(data[4:6], "little")
+    image = (pages - 1) * 512 + (last_page or 512)
+    print(f"program part: {image} bytes of {len(data)}")
+    check(image < PROGRAM_PART_LIMIT,
+          f"the program part is {image} bytes, not under {PROGRAM_PART_LIMIT}")
+    for tool in (["unzip", "-t"], ["unzip", "-l"]):
+        result = subprocess.run(tool + [str(folder.file("VORTALIN.095"))], stdout=subprocess.PIPE,
+                                stderr=subprocess.STDOUT, check=False)
+        output = result.stdout.decode(errors="replace")
+        check(result.returncode == 0, f"{' '.join(tool)} ended with {result.returncode}:\n{output}")
+        check("warning" not in output, f"{' '.join(tool)} warns:\n{output}")
+        for name in PACKAGE + [SETUP]:
+            check(name in output, f"{' '.join(tool)} does not show {name}")
+
+
+CASES = {
+    "installation": case_installation,
+    "second_run": case_second_run,
+    "second_run_declined": case_second_run_declined,
+    "corrupt_member": case_corrupt_member,
+    "archive_run_by_hand": case_archive_run_by_hand,
+    "setup_without_marker": case_setup_without_marker,
+    "archive_that_cannot_run": case_archive_that_cannot_run,
+    "program_part_size": case_program_part_size,
+}
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__,
+                                     formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("--list", action="store_true")
+    parser.add_argument("--case")
+    parser.add_argument("--dos-programs", help="folder with the DOS build's test programs")
+    parser.add_argument("--demo-folder", help="the DOS demo folder of the build")
+    parser.add_argument("--keep", action="store_true", help="keep the case's folder")
+    options = parser.parse_args()
+    if options.list:
+        print(";".join(CASES))
+        return 0
+    if options.case not in CASES:
+        parser.error(f"unknown case {options.case}")
+    try:
+        folder = DemoFolder(options.dos_programs, options.demo_folder)
+    except OSError as error:
+        print(f"FAIL {options.case}: {error}: build the DOS demo folder first", file=sys.stderr)
+        return 1
+    return dosbox.run_case(options.case, folder, CASES[options.case], options.keep)
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,21 @@
+// Text on the program's standard output, and questions answered from its
+// standard input.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/dos_files.hpp"
+
+namespace unpack {
+
+void write_text(platform::DosFiles& files, const char* text);
+// `first`, `second` and `third` one after the other, then CR LF.
+void write_line(platform::DosFiles& files, const char* first, const char* second = "",
+                const char* third = "");
+
+// Asks `question` until the answer is Y or N (either case) and gives true for
+// Y. The end of redirected input (1Ah), Esc, Ctrl-C and a long run of other
+// bytes count as N, so that no input makes the program ask for ever.
+bool ask_yes_no(platform::DosFiles& files, const char* question, const char* subject);
+
+}  // namespace unpack

@@ -1,0 +1,46 @@
+#include "unpack/console.hpp"
+
+namespace unpack {
+
+void write_text(platform::DosFiles& files, const char* text) {
+    uint16_t count = 0;
+    while (text[count] != 0) ++count;
+    if (count != 0) files.write_output(text, count);
+}
+
+void write_line(platform::DosFiles& files, const char* first, const char* second,
+                const char* third) {
+    write_text(files, first);
+    write_text(files, second);
+    write_text(files, third);
+    write_text(files, "\r\n");
+}
+
+namespace {
+
+constexpr uint8_t end_of_file = 0x1A;
+constexpr uint8_t escape = 0x1B;
+constexpr uint8_t control_c = 0x03;
+constexpr uint8_t max_other_bytes = 64;
+
+}  // namespace
+
+bool ask_yes_no(platform::DosFiles& files, const char* question, const char* subject) {
+    write_text(files, question);
+    write_text(files, subject);
+    write_text(files, " (Y/N)? ");
+    for (uint8_t others = 0; others < max_other_bytes; ++others) {
+        const uint8_t key = files.read_input();
+        if (key == 'y' || key == 'Y') {
+            write_line(files, "Y");
+            return true;
+        }
+        if (key == 'n' || key == 'N' || key == end_of_file || key == escape || key == control_c) {
+            break;
+        }
+    }
+    write_line(files, "N");
+    return false;
+}
+
+}  // namespace unpack

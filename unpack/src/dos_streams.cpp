@@ -1,0 +1,33 @@
+#include "dos_streams.hpp"
+
+namespace unpack {
+
+bool DosArchiveFile::read_at(uint32_t offset, uint8_t* buffer, uint16_t count) {
+    uint32_t position = 0;
+    if (!files_.seek_file(handle_, platform::seek_origin::start, static_cast<int32_t>(offset),
+                          position) ||
+        position != offset) {
+        return false;
+    }
+    while (count != 0) {
+        uint16_t done = 0;
+        if (!files_.read_file(handle_, buffer, count, done) || done == 0 || done > count) {
+            return false;
+        }
+        buffer += done;
+        count = static_cast<uint16_t>(count - done);
+    }
+    return true;
+}
+
+bool DosFileSink::write(const uint8_t* data, uint16_t count) {
+    uint16_t done = 0;
+    if (!files_.write_file(handle_, data, count, done)) return false;
+    if (done != count) {
+        disk_full_ = true;
+        return false;
+    }
+    return true;
+}
+
+}  // namespace unpack

@@ -1,0 +1,240 @@
+#include "unpack/extract.hpp"
+
+#include "dos_streams.hpp"
+#include "unpack/console.hpp"
+#include "unpack/names.hpp"
+
+namespace unpack {
+
+namespace {
+
+struct Run {
+    platform::DosFiles& files;
+    const Request& request;
+    Workspace& work;
+    archive::ZipArchive& zip;
+    archive::ZipEntry& entry;
+    Outcome outcome;
+
+    void fail(Outcome worse) {
+        if (static_cast<uint8_t>(worse) > static_cast<uint8_t>(outcome)) outcome = worse;
+    }
+};
+
+bool is_directory(platform::DosFiles& files, const char* path) {
+    uint8_t attributes = 0;
+    return files.get_attributes(path, attributes) && (attributes & 0x10) != 0;
+}
+
+// Makes every folder of `path` up to its last backslash, and `path` itself
+// when `whole`; false when one of them is missing afterwards.
+bool make_folders(platform::DosFiles& files, char* path, bool whole) {
+    for (uint16_t i = 0;; ++i) {
+        const char c = path[i];
+        if (c != '\\' && !(c == 0 && whole)) {
+            if (c == 0) return true;
+            continue;
+        }
+        // Neither a drive ("C:") nor the root ("\", "C:\") is made.
+        if (i != 0 && path[i - 1] != ':' && path[i - 1] != '\\') {
+            path[i] = 0;
+            const bool there = is_directory(files, path) ||
+                               (files.make_directory(path) && is_directory(files, path));
+            path[i] = c;
+            if (!there) return false;
+        }
+        if (c == 0) return true;
+    }
+}
+
+// Which of the selected names `dos_path` is, or max_selected for none.
+uint8_t selected_index(const Request& request, const char* dos_path) {
+    for (uint8_t i = 0; i < request.selected_count; ++i) {
+        if (same_dos_path(request.selected[i], dos_path)) return i;
+    }
+    return max_selected;
+}
+
+bool wanted(Run& run) {
+    if (run.request.selected_count == 0) return true;
+    const uint8_t index = selected_index(run.request, run.entry.dos_path);
+    if (index == max_selected) return run.request.exclude_selected;
+    run.work.selected_found[index] = true;
+    return !run.request.exclude_selected;
+}
+
+void record_extracted(Workspace& work, const char* name) {
+    uint16_t length = 0;
+    while (name[length] != 0) ++length;
+    if (work.extracted_length + length + 1u > sizeof work.extracted) return;
+    for (uint16_t i = 0; i <= length; ++i) work.extracted[work.extracted_length + i] = name[i];
+    work.extracted_length = static_cast<uint16_t>(work.extracted_length + length + 1);
+}
+
+bool is_the_archive(Run& run) {
+    return run.work.archive_full_path[0] != 0 &&
+           run.files.full_path(run.work.output_path, run.work.output_full_path) &&
+           same_dos_path(run.work.output_full_path, run.work.archive_full_path);
+}
+
+// Whether the member may be written at `output_path`.
+bool may_write(Run& run) {
+    const char* path = run.work.output_path;
+    if (is_the_archive(run)) {
+        write_line(run.files, "error: ", path, " is the archive itself; not replaced.");
+        run.fail(Outcome::member_failed);
+        return false;
+    }
+    uint8_t attributes = 0;
+    if (!run.files.get_attributes(path, attributes)) return true;
+    if ((attributes & 0x10) != 0) {
+        write_line(run.files, "error: ", path, " is a folder; not replaced.");
+        run.fail(Outcome::member_failed);
+        return false;
+    }
+    if (run.request.overwrite || ask_yes_no(run.files, "Replace ", path)) return true;
+    write_line(run.files, "    skipped: ", path);
+    return false;
+}
+
+void report_failure(Run& run, archive::Result result, bool disk_full) {
+    const char* path = run.work.output_path;
+    if (disk_full) {
+        write_line(run.files, "error: ", path, ": the disk is full; the file is not kept.");
+        run.fail(Outcome::write_failed);
+        return;
+    }
+    write_text(run.files, "error: ");
+    write_line(run.files, path, ": ", archive::describe(result));
+    write_line(run.files, "       The file is not kept.");
+    run.fail(result == archive::Result::write_failed || result == archive::Result::read_failed
+                 ? Outcome::write_failed
+                 : Outcome::member_failed);
+}
+
+void extract_file(Run& run) {
+    char* path = run.work.output_path;
+    if (!make_folders(run.files, path, false)) {
+        write_line(run.files, "error: cannot make the folder of ", path);
+        run.fail(Outcome::write_failed);
+        return;
+    }
+    if (!may_write(run)) return;
+    uint16_t handle = 0;
+    if (!run.files.create_file(path, handle)) {
+        write_line(run.files, "error: cannot create ", path);
+        run.fail(Outcome::member_failed);
+        return;
+    }
+    DosFileSink sink(run.files, handle);
+    archive::Result result = archive::extract(run.zip, run.entry, run.work.inflate, sink);
+    if (result == archive::Result::ok) {
+        run.files.set_file_time(handle, run.entry.dos_time, run.entry.dos_date);
+    }
+    if (!run.files.close_file(handle) && result == archive::Result::ok) {
+        result = archive::Result::write_failed;
+    }
+    if (result != archive::Result::ok) {
+        run.files.delete_file(path);
+        report_failure(run, result, sink.disk_full());
+        return;
+    }
+    if (run.request.verbose) {
+        write_line(run.files, run.entry.method == 0 ? " extracting: " : "  inflating: ", path);
+    }
+    record_extracted(run.work, run.entry.dos_path);
+}
+
+void extract_entry(Run& run) {
+    if (!join_path(run.request.target, run.entry.dos_path, run.work.output_path,
+                   sizeof run.work.output_path)) {
+        write_line(run.files, "error: ", run.entry.dos_path, ": the path is too long for DOS.");
+        run.fail(Outcome::member_failed);
+        return;
+    }
+    if (!run.entry.is_directory) {
+        extract_file(run);
+        return;
+    }
+    if (!make_folders(run.files, run.work.output_path, true)) {
+        write_line(run.files, "error: cannot make the folder ", run.work.output_path);
+        run.fail(Outcome::write_failed);
+    } else if (run.request.verbose) {
+        write_line(run.files, "   creating: ", run.work.output_path, "\\");
+    }
+}
+
+void walk_entries(Run& run) {
+    while (run.zip.entries_left != 0 && run.outcome != Outcome::write_failed) {
+        const archive::Result result = archive::next_entry(run.zip, run.entry);
+        if (result == archive::Result::bad_name) {
+            write_line(run.files, "error: ", run.entry.name, ": unsafe or invalid name; skipped.");
+            run.fail(Outcome::member_failed);
+            continue;
+        }
+        if (result != archive::Result::ok) {
+            write_line(run.files, "error: the archive's directory: ", archive::describe(result));
+            run.fail(Outcome::archive_failed);
+            return;
+        }
+        if (wanted(run)) extract_entry(run);
+    }
+}
+
+void report_missing(Run& run) {
+    if (run.request.exclude_selected || run.outcome == Outcome::write_failed) return;
+    for (uint8_t i = 0; i < run.request.selected_count; ++i) {
+        if (run.work.selected_found[i]) continue;
+        write_line(run.files, "error: ", run.request.selected[i], " is not in the archive.");
+        run.fail(Outcome::member_failed);
+    }
+}
+
+// Opens the archive and the target folder, then extracts.
+void extract_from(Run& run, uint16_t handle) {
+    uint32_t size = 0;
+    if (!run.files.seek_file(handle, platform::seek_origin::end, 0, size)) {
+        write_line(run.files, "error: cannot read ", run.request.archive_path);
+        run.fail(Outcome::archive_failed);
+        return;
+    }
+    DosArchiveFile file(run.files, handle, size);
+    const archive::Result result = archive::open_archive(run.zip, file);
+    if (result != archive::Result::ok) {
+        write_text(run.files, "error: ");
+        write_line(run.files, run.request.archive_path, ": ", archive::describe(result));
+        run.fail(Outcome::archive_failed);
+        return;
+    }
+    if (run.request.target[0] != 0) {
+        if (!join_path(run.request.target, "", run.work.output_path, sizeof run.work.output_path) ||
+            !make_folders(run.files, run.work.output_path, true)) {
+            write_line(run.files, "error: cannot make the folder ", run.request.target);
+            run.fail(Outcome::write_failed);
+            return;
+        }
+    }
+    walk_entries(run);
+    report_missing(run);
+}
+
+}  // namespace
+
+Outcome extract(platform::DosFiles& files, const Request& request, Workspace& work) {
+    Run run{files, request, work, work.zip, work.entry, Outcome::ok};
+    for (bool& found : work.selected_found) found = false;
+    work.extracted_length = 0;
+    uint16_t handle = 0;
+    if (!files.open_file(request.archive_path, platform::open_mode::read, handle)) {
+        write_line(files, "error: cannot open the archive ", request.archive_path);
+        return Outcome::archive_failed;
+    }
+    if (!files.full_path(request.archive_path, work.archive_full_path)) {
+        work.archive_full_path[0] = 0;
+    }
+    extract_from(run, handle);
+    files.close_file(handle);
+    return run.outcome;
+}
+
+}  // namespace unpack
