@@ -17,6 +17,7 @@
 #include "platform/emulated/machine.hpp"
 #include "platform/host/session.hpp"
 #include "platform/program_area.hpp"
+#include "programs/programs.hpp"
 
 namespace {
 
@@ -29,7 +30,8 @@ std::unique_ptr<Session> booted_session(const std::string& folder) {
     const char* argv[] = {"quorlix-bench-inprocess", "--drive", drive.c_str()};
     const platform::host::ProgramInfo info{argv[0], "In-process benchmarks"};
     int status = 0;
-    auto session = platform::host::start_session(3, argv, info, status);
+    auto session =
+        platform::host::start_session(3, argv, info, programs::standard_programs(), status);
     if (session) session->machine().boot("");
     return session;
 }

@@ -2,6 +2,7 @@
 
 #include "platform/emulated/machine.hpp"
 #include "platform/host/session.hpp"
+#include "programs/programs.hpp"
 
 namespace bench {
 namespace {
@@ -28,8 +29,8 @@ int run_in_session(const std::vector<std::string>& session_arguments, ProgramBod
     std::vector<const char*> argv{info.name};
     for (const std::string& argument : session_arguments) argv.push_back(argument.c_str());
     int status = 0;
-    const auto session =
-        platform::host::start_session(static_cast<int>(argv.size()), argv.data(), info, status);
+    const auto session = platform::host::start_session(static_cast<int>(argv.size()), argv.data(),
+                                                       info, programs::standard_programs(), status);
     if (!session) return status;
     Body program_body{body, context};
     session->machine().attach_program_data(entry, &program_body);

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "command/command.hpp"
+#include "installer/strings.hpp"
 
 namespace command {
 
@@ -18,6 +19,6 @@ void cd_command(CommandData& data, const char* arguments);
 
 // Whether `path` (no wildcards) names a directory.
 bool is_directory(CommandData& data, const char* path);
-bool has_wildcard(const char* text);
+using installer::has_wildcard;
 
 }  // namespace command

@@ -53,14 +53,6 @@ bool parse_arguments(CommandData& data, const char* arguments, Listing& listing)
     return true;
 }
 
-uint16_t name_part_start(const char* path) {
-    uint16_t start = 0;
-    for (uint16_t i = 0; path[i] != 0; ++i) {
-        if (path[i] == '\\' || path[i] == ':') start = static_cast<uint16_t>(i + 1);
-    }
-    return start;
-}
-
 void append(char* buffer, uint16_t& length, const char* text) {
     for (; *text != 0 && length < line_size - 1; ++text) buffer[length++] = *text;
     buffer[length] = 0;
@@ -84,7 +76,8 @@ void build_pattern(CommandData& data, const Listing& listing) {
         append(data.pattern, length, "\\*.*");
     } else {
         bool dot = false;
-        for (const char* c = path + name_part_start(path); *c != 0; ++c) dot = dot || *c == '.';
+        for (const char* c = path + installer::name_start(path); *c != 0; ++c)
+            dot = dot || *c == '.';
         if (!dot) append(data.pattern, length, ".*");
     }
 }
@@ -106,7 +99,7 @@ void write_header(CommandData& data) {
 
     const char* path =
         data.pattern[0] != 0 && data.pattern[1] == ':' ? data.pattern + 2 : data.pattern;
-    const uint16_t name_start = name_part_start(path);
+    const uint16_t name_start = installer::name_start(path);
     if (path[0] == '\\') {
         write_char(data, drive);
         write_char(data, ':');
@@ -209,13 +202,6 @@ void write_summary(CommandData& data, const Listing& listing) {
 }
 
 }  // namespace
-
-bool has_wildcard(const char* text) {
-    for (; *text != 0; ++text) {
-        if (*text == '*' || *text == '?') return true;
-    }
-    return false;
-}
 
 bool is_directory(CommandData& data, const char* path) {
     platform::Dos& dos = *data.area.dos;

@@ -2,16 +2,6 @@
 
 namespace command {
 
-uint16_t text_length(const char* text) {
-    uint16_t length = 0;
-    while (text[length] != 0) ++length;
-    return length;
-}
-
-char upper(char c) {
-    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 0x20) : c;
-}
-
 bool names_equal(const char* first, const char* second) {
     for (;; ++first, ++second) {
         if (upper(*first) != upper(*second)) return false;

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "command/command.hpp"
+#include "installer/strings.hpp"
 
 namespace command {
 
@@ -21,8 +22,8 @@ void write_two_digits(CommandData& data, uint16_t value);
 // The current drive's letter and directory: "C:\DIR".
 void write_current_directory(CommandData& data, uint8_t drive_letter);
 
-uint16_t text_length(const char* text);
-char upper(char c);
+using installer::text_length;
+using installer::upper;
 bool names_equal(const char* first, const char* second);  // case aside
 
 }  // namespace command

@@ -12,6 +12,7 @@
 #include "platform/emulated/machine.hpp"
 #include "platform/host/host_folder.hpp"
 #include "platform/testing/host_files.hpp"
+#include "programs/programs.hpp"
 
 namespace command {
 namespace {
@@ -43,8 +44,9 @@ class InterpreterTest : public ::testing::Test {
         platform::emulated::MachineConfig config;
         config.drives = {platform::host::host_drive('C', folder.string())};
         config.keys = keys_.get();
+        config.programs = programs::standard_programs();
         machine = std::make_unique<Machine>(config);
-        return machine->run(*machine->loader().find_builtin("COMMAND.COM"), tail);
+        return machine->run(programs::command_interpreter(), tail);
     }
 
     // The screen's rows up to the last one written, trailing blanks cut.

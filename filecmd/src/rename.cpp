@@ -1,6 +1,7 @@
 // Wildcard rename: new names laid over the found names, and the rename of
 // every match of a source pattern.
 #include "filecmd/filecmd.hpp"
+#include "installer/strings.hpp"
 
 namespace filecmd {
 
@@ -12,21 +13,8 @@ constexpr uint8_t files_and_directories = platform::attribute::directory;
 constexpr uint16_t rename_capacity = sizeof(FileCommands::rename_buffer);
 constexpr uint16_t probe_capacity = sizeof(FileCommands::probe_area);
 
-bool has_wildcard(const char* text) {
-    for (; *text != '\0'; ++text) {
-        if (*text == '?' || *text == '*') return true;
-    }
-    return false;
-}
-
 bool ends_name(char c) {
     return c == '.' || c == '\0';
-}
-
-uint16_t length_of(const char* text) {
-    uint16_t length = 0;
-    while (text[length] != '\0') ++length;
-    return length;
 }
 
 // The target pattern, or "TARGET\*.*" in the probe area when the target
@@ -40,7 +28,7 @@ const char* probe_target(FileCommands& files, const char* target) {
         found && platform::FindRecord(far_from_near(files.probe_area)).is_directory();
     dos.set_transfer_address(files.saved_transfer_address);
 
-    const uint16_t length = length_of(target);
+    const uint16_t length = installer::text_length(target);
     // A target whose expanded form would not fit counts as no directory.
     if (!directory || length + 5u > probe_capacity) return target;
     uint8_t* expanded = files.probe_area;
@@ -147,22 +135,14 @@ struct TargetBuilder {
     }
 };
 
-uint16_t name_start_of(const char* path) {
-    uint16_t start = 0;
-    for (uint16_t i = 0; path[i] != '\0'; ++i) {
-        if (path[i] == ':' || path[i] == '\\') start = static_cast<uint16_t>(i + 1);
-    }
-    return start;
-}
-
 }  // namespace
 
 RenameNames build_rename_target(FileCommands& files, const char* target_pattern,
                                 const char* source_path) {
     const char* target = target_pattern;
-    if (!has_wildcard(target)) target = probe_target(files, target);
+    if (!installer::has_wildcard(target)) target = probe_target(files, target);
 
-    const uint16_t start = name_start_of(source_path);
+    const uint16_t start = installer::name_start(source_path);
     TargetBuilder builder{target, source_path, start, start, NameWriter{files.rename_buffer}};
     builder.build();
     if (builder.out.overflow) {

@@ -16,10 +16,6 @@ constexpr uint8_t ordinary_files = 0x00;
 // fit in the 64 bytes of the path buffer for patterns up to this length.
 constexpr uint16_t max_pattern_length = 50;
 
-bool is_wildcard(char c) {
-    return c == '?' || c == '*';
-}
-
 // Writes "*.*" and a terminator at `position`.
 void write_all_files(char* buffer, uint16_t position) {
     buffer[position] = '*';
@@ -58,7 +54,7 @@ uint16_t copy_pattern(FileCommands& files, const char* pattern) {
 
 bool name_part_has_wildcard(const FileCommands& files) {
     for (const char* c = files.area->path_buffer + files.name_position; *c != '\0'; ++c) {
-        if (is_wildcard(*c)) return true;
+        if (installer::is_wildcard(*c)) return true;
     }
     return false;
 }

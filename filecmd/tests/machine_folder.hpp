@@ -14,6 +14,7 @@
 #include "platform/host/host_folder.hpp"
 #include "platform/testing/forwarding_dos.hpp"
 #include "platform/testing/host_files.hpp"
+#include "programs/programs.hpp"
 
 namespace filecmd::testing {
 
@@ -51,6 +52,7 @@ class MachineFolder {
     void start() {
         platform::emulated::MachineConfig config;
         config.drives = {platform::host::host_drive('C', root.string())};
+        config.programs = programs::standard_programs();
         machine = std::make_unique<platform::emulated::Machine>(config);
         machine->boot("");
         uint16_t error = 0;

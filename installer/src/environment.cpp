@@ -6,14 +6,6 @@ using platform::far_add;
 using platform::far_get;
 using platform::FarPtr;
 
-namespace {
-
-uint8_t fold_upper(uint8_t byte) {
-    return (byte >= 'a' && byte <= 'z') ? static_cast<uint8_t>(byte - ('a' - 'A')) : byte;
-}
-
-}  // namespace
-
 FarPtr find_env_var(platform::Dos& dos, uint16_t env_segment, const char* name) {
     FarPtr entry = dos.far_address(env_segment, 0);
     for (;;) {
@@ -23,8 +15,7 @@ FarPtr find_env_var(platform::Dos& dos, uint16_t env_segment, const char* name) 
             // An entry that ends before any difference ends the search; at the
             // start of an entry this is the block's end.
             if (byte == 0) return entry;
-            const uint8_t name_byte = static_cast<uint8_t>(*wanted);
-            if (fold_upper(byte) != fold_upper(name_byte)) break;
+            if (upper(static_cast<char>(byte)) != upper(*wanted)) break;
             entry = far_add(entry, 1);
             ++wanted;
         }

@@ -10,6 +10,7 @@
 #include "installer/screens.hpp"
 #include "platform/emulated/machine.hpp"
 #include "platform/testing/case_names.hpp"
+#include "programs/programs.hpp"
 
 namespace {
 
@@ -57,6 +58,7 @@ struct Session {
         MachineConfig config;
         config.keys = &keys;
         config.screen_observer = &recorder;
+        config.programs = programs::standard_programs();
         machine = std::make_unique<Machine>(config);
         machine->attach_program_data(installer_entry, data.get());
         result = machine->run(BuiltinProgram{"INSTALL.COM", installer_entry, 0x100}, tail);
@@ -245,6 +247,7 @@ TEST(PromptAnswer, YesGoesOnToTheInstallation) {
         MachineConfig config;
         config.keys = &keys;
         config.trace = &trace;
+        config.programs = programs::standard_programs();
         Machine machine(config);
         auto data = std::make_unique<installer::InstallerData>();
         machine.attach_program_data(installer_entry, data.get());

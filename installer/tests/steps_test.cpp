@@ -17,6 +17,7 @@
 #include "platform/host/host_folder.hpp"
 #include "platform/host/host_process.hpp"
 #include "platform/testing/host_files.hpp"
+#include "programs/programs.hpp"
 
 namespace installer {
 namespace {
@@ -140,6 +141,7 @@ class StepsTest : public ::testing::Test {
         config.environment = std::move(environment);
         config.drives = {platform::host::host_drive('C', folder.string())};
         config.host_runner = &runner;
+        config.programs = programs::standard_programs();
         machine = std::make_unique<Machine>(config);
         for (const BuiltinProgram& program : recorders) machine->loader().add_builtin(program);
         BuiltinProgram installer{"INSTALL.COM", steps_entry, 0x400};

@@ -18,12 +18,6 @@ constexpr uint16_t extension_room = 5;
 constexpr char interpreter_switch[] = "/C ";
 constexpr uint16_t interpreter_switch_length = sizeof(interpreter_switch) - 1;
 
-uint16_t string_length(const char* text) {
-    uint16_t length = 0;
-    while (text[length] != 0) ++length;
-    return length;
-}
-
 bool contains_dot(const char* text) {
     for (; *text != 0; ++text) {
         if (*text == '.') return true;
@@ -109,7 +103,7 @@ bool exec_along_path(Launcher& launcher, uint16_t name_length) {
 // nothing written, when it would not fit.
 bool build_interpreter_tail(Launcher& launcher, uint16_t name_length, const char* tail_text) {
     uint16_t needed =
-        1 + interpreter_switch_length + name_length + 1 + string_length(tail_text) + 1;
+        1 + interpreter_switch_length + name_length + 1 + installer::text_length(tail_text) + 1;
     if (needed > path_buffer_size) return false;
     char* text = launcher.area->path_buffer + 1;
     write_bytes(text, interpreter_switch, interpreter_switch_length);
@@ -157,7 +151,7 @@ void run_command(Launcher& launcher, const char* name, char* tail_text) {
         return;
     }
     if (run_program(launcher, name, tail_text)) return;
-    if (!build_interpreter_tail(launcher, string_length(name), tail_text)) return;
+    if (!build_interpreter_tail(launcher, installer::text_length(name), tail_text)) return;
     exec_via_comspec(launcher, launcher.area->path_buffer + 1);
 }
 
@@ -167,7 +161,7 @@ bool run_program(Launcher& launcher, const char* name, char* tail_text) {
     complete_tail(launcher, tail_text);
     fill_default_fcbs(launcher, tail_text);
 
-    uint16_t name_length = string_length(name);
+    uint16_t name_length = installer::text_length(name);
     bool loaded = false;
     if (name_length + 1 <= path_buffer_size) {
         copy_near(name, launcher.area->path_buffer);
@@ -184,7 +178,7 @@ bool exec_with_extensions(Launcher& launcher) {
     char* path = launcher.area->path_buffer;
     if (contains_dot(path)) return load_and_execute(launcher, path);
 
-    uint16_t length = string_length(path);
+    uint16_t length = installer::text_length(path);
     if (length + extension_room > path_buffer_size) return false;
     char* extension = path + length;
     write_bytes(extension, ".com", extension_room);

@@ -20,6 +20,7 @@
 #include "platform/host/host_folder.hpp"
 #include "platform/host/host_process.hpp"
 #include "platform/testing/host_files.hpp"
+#include "programs/programs.hpp"
 
 namespace launcher::testing {
 
@@ -34,6 +35,7 @@ class PcFixture : public ::testing::Test {
         config.environment = environment;
         config.drives = {platform::host::host_drive('C', folder.string())};
         config.host_runner = &runner;
+        config.programs = programs::standard_programs();
         machine = std::make_unique<platform::emulated::Machine>(config);
         machine->boot("");
         const platform::ProgramLayout layout = machine->program_layout();

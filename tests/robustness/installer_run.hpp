@@ -21,6 +21,7 @@
 #include "platform/emulated/machine.hpp"
 #include "platform/host/host_folder.hpp"
 #include "platform/host/host_process.hpp"
+#include "programs/programs.hpp"
 
 namespace robustness {
 
@@ -127,6 +128,7 @@ class InstallerRun : public ::testing::Test {
         config.drives.emplace_back('C', folder.string(), faults);
         config.host_runner = &runner;
         config.trace = trace;
+        config.programs = programs::standard_programs();
         machine = std::make_unique<platform::emulated::Machine>(config);
         run = std::make_unique<StepRun>();
         run->step = step;

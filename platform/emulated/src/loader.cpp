@@ -12,17 +12,13 @@ namespace platform::emulated {
 
 namespace {
 
-constexpr size_t max_tail = 126;
+constexpr size_t max_tail = ProgramPrefix::longest_tail;
 constexpr size_t fcb_size = sizeof(ProgramStart::first_fcb);
-
-char fold_upper(char c) {
-    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 0x20) : c;
-}
 
 bool names_equal(const std::string& first, const char* second) {
     size_t i = 0;
     for (; i < first.size() && second[i] != 0; ++i) {
-        if (fold_upper(first[i]) != fold_upper(second[i])) return false;
+        if (dos_upper(first[i]) != dos_upper(second[i])) return false;
     }
     return i == first.size() && second[i] == 0;
 }

@@ -29,7 +29,10 @@ Machine::Machine(MachineConfig config)
       keyboard_(config_.keys),
       trace_(config_.trace, config_.keep_trace),
       drives_(config_.drives) {
-    loader_.add_standard_programs(drives_);
+    for (const BuiltinProgram& program : config_.programs) {
+        loader_.add_builtin(program);
+        drives_.add_builtin_file(program.name);
+    }
 }
 
 Machine::~Machine() = default;

@@ -100,8 +100,6 @@ void probe_entry(Dos& dos) {
 class BuiltinChildTest : public ::testing::Test {
   protected:
     BuiltinChildTest() : machine(config()) {
-        machine.loader().add_builtin({"PROBE.COM", probe_entry, 0x20});
-        machine.drives().add_builtin_file("PROBE.COM");
         machine.attach_program_data(probe_entry, &record);
         machine.boot("");
         const ProgramLayout layout = machine.program_layout();
@@ -112,6 +110,7 @@ class BuiltinChildTest : public ::testing::Test {
     static MachineConfig config() {
         MachineConfig c;
         c.environment = {{"PATH", "Z:\\"}, {"COMSPEC", "Z:\\COMMAND.COM"}, {"X", "1"}};
+        c.programs = {BuiltinProgram{"PROBE.COM", probe_entry, 0x20}};
         return c;
     }
 
@@ -161,8 +160,14 @@ TEST_F(BuiltinChildTest, FailuresGiveDosErrorCodes) {
     }
 }
 
+void ends_at_once(Dos& dos) {
+    dos.end_program(0);
+}
+
 TEST(BuiltinChild, ParentOwningAllMemoryCannotLoad) {
-    Machine machine({});
+    MachineConfig config;
+    config.programs = {BuiltinProgram{"COMMAND.COM", ends_at_once, 0x20}};
+    Machine machine(config);
     machine.boot("");
     uint8_t tail[] = {0, 0x0D};
     ExecBlock block{0, far_from_near(tail), {}, {}};

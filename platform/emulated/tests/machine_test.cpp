@@ -329,8 +329,14 @@ TEST(MachineTrace, OneLinePerCallWithQuotedBytes) {
               0u);
 }
 
+void ends_at_once(Dos& dos) {
+    dos.end_program(0);
+}
+
 TEST(MachineTrace, SearchesShowTheNameFound) {
-    Machine machine({});
+    MachineConfig config;
+    config.programs = {BuiltinProgram{"COMMAND.COM", ends_at_once, 0x20}};
+    Machine machine(config);
     machine.boot("");
     machine.trace().clear();
     ASSERT_TRUE(machine.find_first("Z:\\COMMAND.*", 0x00));

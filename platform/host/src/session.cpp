@@ -38,7 +38,9 @@ Session::Session(const Options& options)
 
 Session::~Session() = default;
 
-std::unique_ptr<Session> Session::create(const Options& options, std::string& error) {
+std::unique_ptr<Session> Session::create(const Options& options,
+                                         std::vector<emulated::BuiltinProgram> programs,
+                                         std::string& error) {
     std::unique_ptr<Session> session(new Session(options));
     if (!options.screens_file.empty() && !session->screens_.open(options.screens_file)) {
         error = "cannot open the screens file " + options.screens_file;
@@ -69,6 +71,7 @@ std::unique_ptr<Session> Session::create(const Options& options, std::string& er
     config.trace = options.trace_file.empty() ? nullptr : &session->trace_;
     config.keep_trace = false;
     config.host_runner = &session->runner_;
+    config.programs = std::move(programs);
     session->machine_ = std::make_unique<emulated::Machine>(std::move(config));
     return session;
 }
@@ -137,6 +140,7 @@ void Session::interrupted() {
 }
 
 std::unique_ptr<Session> start_session(int argc, const char* const* argv, const ProgramInfo& info,
+                                       std::vector<emulated::BuiltinProgram> programs,
                                        int& status) {
     // Before anything is opened, so that nothing opened takes fd 0, 1 or 2.
     make_standard_descriptors_valid();
@@ -147,7 +151,7 @@ std::unique_ptr<Session> start_session(int argc, const char* const* argv, const 
         return nullptr;
     }
     std::string error;
-    auto session = Session::create(options, error);
+    auto session = Session::create(options, std::move(programs), error);
     if (!session) {
         std::cerr << info.name << ": " << error << '\n';
         status = exit_status::bad_command_line;

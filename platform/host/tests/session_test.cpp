@@ -10,6 +10,10 @@ namespace {
 
 const ProgramInfo info{"quorlix-test", "test"};
 
+void probe_entry(Dos& dos) {
+    dos.end_program(0);
+}
+
 struct StartCase {
     std::vector<std::string> arguments;
     bool started;
@@ -38,13 +42,18 @@ TEST(StartSession, EndsAtOnceWithTheStatusOrGivesAMachine) {
         testing::internal::CaptureStdout();
         testing::internal::CaptureStderr();
         const auto session =
-            start_session(static_cast<int>(argv.size()), argv.data(), info, status);
+            start_session(static_cast<int>(argv.size()), argv.data(), info,
+                          {emulated::BuiltinProgram{"PROBE.COM", probe_entry, 0x10}}, status);
         testing::internal::GetCapturedStdout();
         const std::string diagnostic = testing::internal::GetCapturedStderr();
         const std::string name = c.arguments.front();
         ASSERT_EQ(session != nullptr, c.started) << name;
         if (c.started) {
-            EXPECT_NE(session->machine().loader().find_builtin("COMMAND.COM"), nullptr) << name;
+            // The machine has the programs it was given, on Z:.
+            EXPECT_NE(session->machine().loader().find_builtin("PROBE.COM"), nullptr) << name;
+            EXPECT_EQ(session->machine().drives().resolve_program("Z:\\PROBE.COM").kind,
+                      emulated::ExecTarget::Kind::builtin)
+                << name;
             EXPECT_EQ(diagnostic, "") << name;
         } else {
             EXPECT_EQ(status, c.status) << name;

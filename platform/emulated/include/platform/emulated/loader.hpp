@@ -11,7 +11,6 @@
 
 namespace platform::emulated {
 
-class Drives;
 class Machine;
 
 using ProgramEntry = void (*)(Dos& dos);
@@ -72,8 +71,6 @@ bool is_host_executable(const std::string& host_path);
 class Loader {
   public:
     void add_builtin(const BuiltinProgram& program) { builtins_.push_back(program); }
-    // Z:\COMMAND.COM, the command interpreter every machine has.
-    void add_standard_programs(Drives& drives);
     // Case-insensitive; nullptr when there is no such program.
     const BuiltinProgram* find_builtin(const std::string& name) const;
 

@@ -34,6 +34,9 @@ struct MachineConfig {
     // (a long run would otherwise hold a line for every byte written).
     bool keep_trace = true;
     HostProcessRunner* host_runner = nullptr;
+    // Built-in programs, each a file on Z: that load and execute can start
+    // (the Linux programs give Z:\COMMAND.COM).
+    std::vector<BuiltinProgram> programs;
 };
 
 // How a run of the machine ended.

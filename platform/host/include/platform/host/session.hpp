@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/emulated/machine.hpp"
 #include "platform/host/command_line.hpp"
@@ -17,8 +18,11 @@ namespace platform::host {
 
 class Session final : private TerminalModes, private InterruptHook {
   public:
-    // nullptr, with a message in `error`, when a file cannot be opened.
-    static std::unique_ptr<Session> create(const Options& options, std::string& error);
+    // A machine with `programs` on Z:; nullptr, with a message in `error`,
+    // when a file cannot be opened.
+    static std::unique_ptr<Session> create(const Options& options,
+                                           std::vector<emulated::BuiltinProgram> programs,
+                                           std::string& error);
     ~Session();
     Session(const Session&) = delete;
     Session& operator=(const Session&) = delete;
@@ -58,11 +62,12 @@ class Session final : private TerminalModes, private InterruptHook {
     std::unique_ptr<emulated::Machine> machine_;
 };
 
-// The session of a Linux program, from its command line. nullptr when the
+// The session of a Linux program, from its command line, with `programs` on
+// Z:. nullptr when the
 // program is to end at once, with its exit status in `status`: after --help
 // or --version, or on a bad command line or a file that cannot be opened
 // (the message on standard error).
 std::unique_ptr<Session> start_session(int argc, const char* const* argv, const ProgramInfo& info,
-                                       int& status);
+                                       std::vector<emulated::BuiltinProgram> programs, int& status);
 
 }  // namespace platform::host

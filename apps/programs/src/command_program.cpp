@@ -1,12 +1,9 @@
-// Z:\COMMAND.COM: the command interpreter as a built-in program.
 #include <memory>
 
 #include "command/command.hpp"
-#include "platform/emulated/drives.hpp"
-#include "platform/emulated/loader.hpp"
+#include "programs/programs.hpp"
 
-namespace platform::emulated {
-
+namespace programs {
 namespace {
 
 // Code and data as the loader places them; the stack begins at the paragraph
@@ -15,7 +12,7 @@ constexpr uint16_t command_image_paragraphs = 0x200;
 
 // Each start gets a data object of its own, value-initialised as a loaded
 // program's static data is.
-void command_entry(Dos& dos) {
+void command_entry(platform::Dos& dos) {
     const auto data = std::make_unique<command::CommandData>();
     command::bind(*data, dos);
     command::command_main(*data);
@@ -23,10 +20,12 @@ void command_entry(Dos& dos) {
 
 }  // namespace
 
-void Loader::add_standard_programs(Drives& drives) {
-    const BuiltinProgram program{"COMMAND.COM", command_entry, command_image_paragraphs};
-    add_builtin(program);
-    drives.add_builtin_file(program.name);
+platform::emulated::BuiltinProgram command_interpreter() {
+    return {"COMMAND.COM", command_entry, command_image_paragraphs};
 }
 
-}  // namespace platform::emulated
+std::vector<platform::emulated::BuiltinProgram> standard_programs() {
+    return {command_interpreter()};
+}
+
+}  // namespace programs

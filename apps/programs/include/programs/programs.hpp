@@ -1,0 +1,21 @@
+// The built-in programs of the Linux programs' emulated PC: the installer
+// and the command interpreter, each run in process with data of its own.
+#pragma once
+
+#include <vector>
+
+#include "platform/emulated/loader.hpp"
+
+namespace programs {
+
+// INSTALL.COM, the installer.
+platform::emulated::BuiltinProgram installer();
+
+// COMMAND.COM, the command interpreter.
+platform::emulated::BuiltinProgram command_interpreter();
+
+// What every machine of the Linux programs has on Z:: COMMAND.COM. Tests that
+// run the interpreter, or a program through COMSPEC, take it from here too.
+std::vector<platform::emulated::BuiltinProgram> standard_programs();
+
+}  // namespace programs
