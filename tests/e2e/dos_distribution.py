@@ -195,6 +195,24 @@ def case_archive_that_cannot_run(folder):
     check("QUORLIX" not in folder.names(), "QUORLIX was made")
 
 
+def case_too_little_memory(folder):
+    # The header's largest allocation cut down to the least it asks for: DOS
+    # then gives the program its image and stack only, and the start-up code
+    # finds no room for the archive's workspace.
+    path = folder.file("VORTALIN.095")
+    data = bytearray(path.read_bytes())
+    data[0x0C:0x0E] = data[0x0A:0x0C]
+    (folder.path / "VORTALIN.EXE").write_bytes(bytes(data))
+    path.unlink()
+    folder.run(["VORTALIN.EXE > OUT.TXT"] + dosbox.errorlevel_lines("RC.TXT"))
+    code = folder.return_code("RC.TXT")
+    check(code == 8, f"return code {code}, not 8")
+    check(folder.read("OUT.TXT") == b"Not enough memory for this program.\r\n",
+          f"the program wrote {folder.read('OUT.TXT')!r}")
+    check(not set(members(folder.file("VORTALIN.EXE"))) & set(folder.names()),
+          "a member was extracted")
+
+
 def case_program_part_size(folder):
     data = folder.file("VORTALIN.095").read_bytes()
     check(data[:2] == b"MZ", "VORTALIN.095 is not an MZ program")
@@ -221,6 +239,7 @@ CASES = {
     "archive_run_by_hand": case_archive_run_by_hand,
     "setup_without_marker": case_setup_without_marker,
     "archive_that_cannot_run": case_archive_that_cannot_run,
+    "too_little_memory": case_too_little_memory,
     "program_part_size": case_program_part_size,
 }
 

@@ -32,6 +32,15 @@ void add_directory_entries(Listing& listing, const FcbName& pattern, uint8_t mas
 
 }  // namespace
 
+std::string directory_text(const DosDirectory& directory) {
+    std::string text;
+    for (const std::string& component : directory) {
+        if (!text.empty()) text += '\\';
+        text += component;
+    }
+    return text;
+}
+
 Drives::Drives(const std::vector<DriveMount>& mounts) : builtin_(std::make_shared<MemoryDrive>()) {
     drives_[builtin_drive].folder = builtin_;
     for (const DriveMount& mount : mounts) {
@@ -198,6 +207,12 @@ bool Drives::rename_file(const char* old_path, const char* new_path, uint16_t& e
 bool Drives::change_directory(const char* path, uint16_t& error) {
     DosPath resolved;
     if (!resolve(path, resolved, error) || !fold_into_directory(resolved, error)) return false;
+    // DOS keeps no current directory that get current directory could not
+    // give back in its 64 bytes.
+    if (directory_text(resolved.directory).size() >= max_directory_text) {
+        error = dos_error::path_not_found;
+        return false;
+    }
     if (!resolved.directory.empty()) {
         DosDirectory parent = resolved.directory;
         const std::string last = parent.back();
@@ -220,11 +235,7 @@ bool Drives::current_directory(uint8_t drive, std::string& directory, uint16_t& 
         error = dos_error::invalid_drive;
         return false;
     }
-    directory.clear();
-    for (const std::string& component : drives_[index].current) {
-        if (!directory.empty()) directory += '\\';
-        directory += component;
-    }
+    directory = directory_text(drives_[index].current);
     return true;
 }
 
@@ -253,19 +264,16 @@ ExecTarget Drives::resolve_program(const char* path) {
         target.builtin_name = name;
         return target;
     }
-    FolderEntry entry;
-    if (!folder.find(resolved.directory, name, entry, target.error)) return target;
-    if ((entry.attributes & attribute::directory) != 0) {
-        target.error = dos_error::access_denied;
-        return target;
-    }
+    if (!folder.open_program(resolved.directory, name, target.program, target.error)) return target;
     target.host_path = folder.host_path(resolved.directory, name);
-    if (target.host_path.empty()) {
-        target.error = dos_error::file_not_found;
-        return target;
-    }
     target.kind = ExecTarget::Kind::host_file;
     return target;
+}
+
+std::unique_ptr<HostHandle> Drives::open_current_directory() const {
+    const Drive& drive = drives_[current_drive_];
+    if (drive.folder == nullptr) return nullptr;
+    return drive.folder->open_working_directory(drive.current);
 }
 
 std::string Drives::current_host_directory() const {
