@@ -15,19 +15,37 @@ bool selected(uint8_t entry_attributes, uint8_t mask) {
     return (entry_attributes & selectable & ~mask) == 0;
 }
 
-// "." and "..", which come before every name, when the search takes them.
-void add_directory_entries(Listing& listing, const FcbName& pattern, uint8_t mask) {
+// A subdirectory's own entry in its parent, for the date and time of its
+// "." and ".."; DOS writes both with the time the directory was made.
+FolderEntry own_entry(DriveFolder& folder, const DosDirectory& directory) {
+    FolderEntry own;
+    uint16_t error = 0;
+    const DosDirectory parent(directory.begin(), directory.end() - 1);
+    if (!folder.find(parent, directory.back(), own, error)) own = {};
+    return own;
+}
+
+// "." and ".." of a subdirectory, which come before every name, when the
+// search takes them.
+void add_directory_entries(Listing& listing, const FcbName& pattern, uint8_t mask,
+                           DriveFolder& folder, const DosDirectory& directory) {
     if (!selected(attribute::directory, mask)) return;
-    std::vector<ListedEntry> own;
+    std::vector<ListedEntry> dots;
     for (std::string_view name : {".", ".."}) {
         FcbName form;
         if (!parse_fcb_name(name, false, form) || !fcb_matches(pattern, form)) continue;
         ListedEntry entry{};
         std::copy(name.begin(), name.end(), entry.name);
         entry.attributes = attribute::directory;
-        own.push_back(entry);
+        dots.push_back(entry);
     }
-    listing.entries.insert(listing.entries.begin(), own.begin(), own.end());
+    if (dots.empty()) return;
+    const FolderEntry own = own_entry(folder, directory);
+    for (ListedEntry& entry : dots) {
+        entry.time = own.time;
+        entry.date = own.date;
+    }
+    listing.entries.insert(listing.entries.begin(), dots.begin(), dots.end());
 }
 
 }  // namespace
@@ -89,7 +107,9 @@ bool Drives::find_first(const char* pattern, uint8_t attributes, FarPtr dta, uin
     std::erase_if(listing.entries, [&](const ListedEntry& entry) {
         return !selected(entry.attributes, attributes);
     });
-    if (!path.directory.empty()) add_directory_entries(listing, fcb, attributes);
+    if (!path.directory.empty())
+        add_directory_entries(listing, fcb, attributes, *drives_[path.drive].folder,
+                              path.directory);
     if (listing.entries.empty()) {
         error = dos_error::no_more_files;
         return false;
