@@ -430,6 +430,18 @@ TEST_F(InterpreterTest, CtrlCAtThePromptCancelsTheLineOnly) {
                                         "still here", "", "C:\\>exit 4"}));
 }
 
+// A second interpreter started from the first: Ctrl-C cancels its line, its
+// EXIT gives its code back to the first, whose EXIT ends with that code.
+TEST_F(InterpreterTest, CtrlCInASecondInterpreterCancelsItsLineOnly) {
+    const RunResult result = run("",
+                                 "command\rver\x03"
+                                 "exit 5\rexit\r");
+    EXPECT_EQ(result.end, RunResult::End::normal);
+    EXPECT_EQ(result.return_code, 5);
+    EXPECT_EQ(screen_lines(), (std::vector<std::string>{"", "C:\\>command", "", "C:\\>ver^C", "",
+                                                        "C:\\>exit 5", "", "C:\\>exit"}));
+}
+
 TEST_F(InterpreterTest, CtrlCAtDeleteQuestionDeletesNothing) {
     make_file("keep.txt", 1);
     const RunResult result = run("",
