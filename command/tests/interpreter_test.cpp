@@ -353,16 +353,17 @@ INSTANTIATE_TEST_SUITE_P(
     });
 
 TEST_F(InterpreterTest, EveryCommandAndAliasAnswersHelpSwitchWithItsSummary) {
-    for (const CommandSpec& spec : command_table) {
-        for (const char* name : {spec.name, spec.alias}) {
+    for (const CommandEntry& entry : command_table) {
+        for (const char* name : {entry.name, entry.alias}) {
             if (name == nullptr) continue;
             SCOPED_TRACE(name);
             const RunResult result = run(std::string(" /C ") + name + " /?");
             EXPECT_EQ(result.return_code, 0);
             const std::vector<std::string> lines = screen_lines();
             ASSERT_GE(lines.size(), 3u);
-            EXPECT_EQ(lines[0], spec.summary);
-            EXPECT_EQ(lines[2], std::string(spec.name) + (spec.syntax[0] ? " " : "") + spec.syntax);
+            EXPECT_EQ(lines[0], entry.summary);
+            EXPECT_EQ(lines[2],
+                      std::string(entry.name) + (entry.syntax[0] ? " " : "") + entry.syntax);
         }
     }
 }
@@ -372,11 +373,11 @@ TEST_F(InterpreterTest, HelpListsEveryCommandWithItsAliases) {
     const std::vector<std::string> lines = screen_lines();
     ASSERT_GE(lines.size(), std::size(command_table));
     for (size_t i = 0; i < std::size(command_table); ++i) {
-        const CommandSpec& spec = command_table[i];
-        std::string names = spec.name;
-        if (spec.alias != nullptr) names += std::string(", ") + spec.alias;
+        const CommandEntry& entry = command_table[i];
+        std::string names = entry.name;
+        if (entry.alias != nullptr) names += std::string(", ") + entry.alias;
         names.resize(help_name_width, ' ');
-        EXPECT_EQ(lines[i], names + spec.summary);
+        EXPECT_EQ(lines[i], names + entry.summary);
     }
 }
 
