@@ -95,23 +95,31 @@ grep -qF "[r]ename: y" "$work/second.screen" || fail "second: the typed answer w
 # At the prompt: the output stays above the next prompt. The colour child
 # asks for red, a hidden cursor, the alternate screen and a title.
 mkdir "$work/prompt"
-printf '#!/bin/sh\necho "hello $*"\n' >"$work/prompt/hello.com"
+printf '#!/bin/sh\necho "greetings $*"\n' >"$work/prompt/hello.com"
 printf '#!/bin/sh\nprintf "\\033[31mred\\033[?25l\\033[?1049h\\033]0;title\\007 done\\n"\n' \
     >"$work/prompt/colour.com"
 chmod 755 "$work/prompt/hello.com" "$work/prompt/colour.com"
+# prompts CASE N: until the pane shows N prompts (keys typed while a child
+# runs are the child's).
+prompts() {
+    for _ in $(seq 300); do
+        tmux_ capture-pane -p -t "$1" >"$work/$1.screen"
+        [ "$(grep -cF 'C:\>' "$work/$1.screen")" -ge "$2" ] && return 0
+        sleep 0.1
+    done
+    cat "$work/$1.screen" >&2
+    fail "$1: the terminal never showed $2 prompts"
+}
 start prompt "$work/prompt" "$command" --drive C=.
-wait_for prompt 'C:\>'
+prompts prompt 1
 tmux_ send-keys -t prompt "hello one two" Enter
-wait_for prompt "hello one two"
+wait_for prompt "greetings one two"
+prompts prompt 2
 tmux_ send-keys -t prompt "colour" Enter
 wait_for prompt "red done"
-# The next prompt, below the child's output: the third on the screen.
-for _ in $(seq 300); do
-    tmux_ capture-pane -p -t prompt >"$work/prompt.screen"
-    [ "$(grep -cF 'C:\>' "$work/prompt.screen")" -ge 3 ] && break
-    sleep 0.1
-done
-expect_in_order "$work/prompt.screen" "hello one two" "hello one two" "red done" 'C:\>'
+prompts prompt 3
+expect_in_order "$work/prompt.screen" "hello one two" "greetings one two" 'C:\>' "red done" \
+    'C:\>'
 tmux_ send-keys -t prompt "exit" Enter
 wait_status prompt
 [ "$(tmux_ display-message -p -t prompt '#{cursor_flag} #{alternate_on}')" = "1 0" ] ||
