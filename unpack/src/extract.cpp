@@ -2,6 +2,7 @@
 
 #include "dos_streams.hpp"
 #include "installer/strings.hpp"
+#include "platform/find_record.hpp"
 #include "unpack/console.hpp"
 #include "unpack/names.hpp"
 
@@ -24,7 +25,8 @@ struct Run {
 
 bool is_directory(platform::DosFiles& files, const char* path) {
     uint8_t attributes = 0;
-    return files.get_attributes(path, attributes) && (attributes & 0x10) != 0;
+    return files.get_attributes(path, attributes) &&
+           (attributes & platform::attribute::directory) != 0;
 }
 
 // Makes every folder of `path` up to its last backslash, and `path` itself
@@ -83,7 +85,7 @@ bool may_write(Run& run) {
     }
     uint8_t attributes = 0;
     if (!run.files.get_attributes(path, attributes)) return true;
-    if ((attributes & 0x10) != 0) {
+    if ((attributes & platform::attribute::directory) != 0) {
         write_line(run.files, "error: ", path, " is a folder; not replaced.");
         run.fail(Outcome::member_failed);
         return false;
