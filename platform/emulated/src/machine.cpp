@@ -233,7 +233,7 @@ uint8_t Machine::next_key_byte(const char* service) {
         trace_.line(std::string(service) + " -> out of input");
         throw OutOfInput{};
     }
-    trace_.line(std::string(service) + " -> " + Trace::hex8(byte));
+    if (trace_.on()) trace_.line(std::string(service) + " -> " + Trace::hex8(byte));
     return byte;
 }
 
@@ -253,7 +253,7 @@ uint8_t Machine::read_key() {
 }
 
 void Machine::select_drive(uint8_t drive) {
-    trace_.line(call("21.0E", "select_drive") + ' ' + Trace::hex8(drive));
+    if (trace_.on()) trace_.line(call("21.0E", "select_drive") + ' ' + Trace::hex8(drive));
     drives_.select_drive(drive);
 }
 
@@ -293,6 +293,7 @@ bool Machine::delete_file(const char* path) {
 bool Machine::resize_memory(uint16_t segment, uint16_t paragraphs) {
     uint16_t error = 0;
     const bool ok = memory_.resize(segment, paragraphs, error);
+    if (!trace_.on()) return ok;
     return file_result(
         "21.4A resize_memory",
         "segment=" + Trace::hex16(segment) + " paragraphs=" + Trace::hex16(paragraphs), ok, error);
@@ -311,7 +312,7 @@ bool Machine::load_and_execute(const char* path, ExecBlock& block, SavedStack& s
 }
 
 void Machine::end_program(uint8_t return_code) {
-    trace_.line(call("21.4C", "end_program") + ' ' + Trace::hex8(return_code));
+    if (trace_.on()) trace_.line(call("21.4C", "end_program") + ' ' + Trace::hex8(return_code));
     throw ProgramEnd{return_code, end_kind::normal};
 }
 
@@ -319,7 +320,7 @@ uint16_t Machine::child_return_code() {
     // As DOS: the word is given once, then reads as 0.
     const uint16_t word = current_process().child_return_code;
     current_process().child_return_code = 0;
-    trace_.line(call("21.4D", "child_return_code") + " -> " + Trace::hex16(word));
+    if (trace_.on()) trace_.line(call("21.4D", "child_return_code") + " -> " + Trace::hex16(word));
     return word;
 }
 
