@@ -305,6 +305,8 @@ INSTANTIATE_TEST_SUITE_P(
                     {}},
         MessageCase{
             "CdOnMissingDrive", Folder::empty, "cd q:\\", {"Invalid drive specification"}, 1, {}},
+        MessageCase{"CdOfDriveLetterShowsItsDirectory", Folder::empty, "cd c:", {"C:\\"}, 0, {}},
+        MessageCase{"DelWithDriveLetter", Folder::files, "del c:a.txt", {}, 0, {"b.txt"}},
         MessageCase{
             "DirWithUnknownSwitch", Folder::empty, "dir /x", {"Invalid switch - /x"}, 1, {}},
         MessageCase{"DirOfTwoPaths", Folder::empty, "dir a b", {"Too many parameters - b"}, 1, {}},
