@@ -2,6 +2,7 @@
 
 #include "dos_streams.hpp"
 #include "installer/strings.hpp"
+#include "platform/find_record.hpp"
 #include "unpack/console.hpp"
 #include "unpack/names.hpp"
 
@@ -24,28 +25,25 @@ struct Run {
 
 bool is_directory(platform::DosFiles& files, const char* path) {
     uint8_t attributes = 0;
-    return files.get_attributes(path, attributes) && (attributes & 0x10) != 0;
+    return files.get_attributes(path, attributes) &&
+           (attributes & platform::attribute::directory) != 0;
 }
 
 // Makes every folder of `path` up to its last backslash, and `path` itself
-// when `whole`; false when one of them is missing afterwards.
+// when `whole`; false when one of them cannot be made. Neither a drive ("C:")
+// nor the root ("\", "C:\") is made.
 bool make_folders(platform::DosFiles& files, char* path, bool whole) {
-    for (uint16_t i = 0;; ++i) {
+    const uint16_t length = installer::text_length(path);
+    for (uint16_t i = 1; i <= length; ++i) {
         const char c = path[i];
-        if (c != '\\' && !(c == 0 && whole)) {
-            if (c == 0) return true;
-            continue;
-        }
-        // Neither a drive ("C:") nor the root ("\", "C:\") is made.
-        if (i != 0 && path[i - 1] != ':' && path[i - 1] != '\\') {
-            path[i] = 0;
-            const bool there = is_directory(files, path) ||
-                               (files.make_directory(path) && is_directory(files, path));
-            path[i] = c;
-            if (!there) return false;
-        }
-        if (c == 0) return true;
+        if (c != '\\' && !(i == length && whole)) continue;
+        if (path[i - 1] == ':' || path[i - 1] == '\\') continue;
+        path[i] = 0;
+        const bool there = is_directory(files, path) || files.make_directory(path);
+        path[i] = c;
+        if (!there) return false;
     }
+    return true;
 }
 
 // Which of the selected names `dos_path` is, or max_selected for none.
@@ -87,7 +85,7 @@ bool may_write(Run& run) {
     }
     uint8_t attributes = 0;
     if (!run.files.get_attributes(path, attributes)) return true;
-    if ((attributes & 0x10) != 0) {
+    if ((attributes & platform::attribute::directory) != 0) {
         write_line(run.files, "error: ", path, " is a folder; not replaced.");
         run.fail(Outcome::member_failed);
         return false;
@@ -112,19 +110,15 @@ void report_failure(Run& run, archive::Result result, bool disk_full) {
                  : Outcome::member_failed);
 }
 
-void extract_file(Run& run) {
+// Creates the file and writes the member's data into it; a file that does
+// not come out whole is deleted again.
+bool write_member(Run& run) {
     char* path = run.work.output_path;
-    if (!make_folders(run.files, path, false)) {
-        write_line(run.files, "error: cannot make the folder of ", path);
-        run.fail(Outcome::write_failed);
-        return;
-    }
-    if (!may_write(run)) return;
     uint16_t handle = 0;
     if (!run.files.create_file(path, handle)) {
         write_line(run.files, "error: cannot create ", path);
         run.fail(Outcome::member_failed);
-        return;
+        return false;
     }
     DosFileSink sink(run.files, handle);
     archive::Result result = archive::extract(run.zip, run.entry, run.work.inflate, sink);
@@ -137,12 +131,30 @@ void extract_file(Run& run) {
     if (result != archive::Result::ok) {
         run.files.delete_file(path);
         report_failure(run, result, sink.disk_full());
-        return;
-    }
-    if (run.request.verbose) {
-        write_line(run.files, run.entry.method == 0 ? " extracting: " : "  inflating: ", path);
+        return false;
     }
     record_extracted(run.work, run.entry.dos_path);
+    return true;
+}
+
+void extract_file(Run& run) {
+    char* path = run.work.output_path;
+    if (!make_folders(run.files, path, false)) {
+        write_line(run.files, "error: cannot make the folder of ", path);
+        run.fail(Outcome::write_failed);
+        return;
+    }
+    if (!may_write(run)) return;
+    // With BREAK ON, Ctrl-C would end the program inside a write and leave
+    // a partial file; it is off while the file is open, and Ctrl-C then
+    // counts at the next console call.
+    const bool break_on = run.files.break_checking();
+    if (break_on) run.files.set_break_checking(false);
+    const bool written = write_member(run);
+    if (break_on) run.files.set_break_checking(true);
+    if (written && run.request.verbose) {
+        write_line(run.files, run.entry.method == 0 ? " extracting: " : "  inflating: ", path);
+    }
 }
 
 void extract_entry(Run& run) {

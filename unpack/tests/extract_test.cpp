@@ -2,6 +2,7 @@
 // and what never does.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -38,6 +39,22 @@ TEST_F(Extract, WritesEveryMemberWithItsDateAndTime) {
               "  inflating: DOCS\\MANUAL.DOC\r\n");
 }
 
+TEST_F(Extract, WritesWithBreakOffAndGivesItBack) {
+    put_archive(sample_archive());
+    files.break_on = true;
+    EXPECT_EQ(extract(request_for()), Outcome::ok);
+    EXPECT_FALSE(files.break_on_at_writes.empty());
+    EXPECT_EQ(std::count(files.break_on_at_writes.begin(), files.break_on_at_writes.end(), true),
+              0);
+    EXPECT_TRUE(files.break_on);
+}
+
+TEST_F(Extract, LeavesBreakOffWhenItWasOff) {
+    put_archive(sample_archive());
+    EXPECT_EQ(extract(request_for()), Outcome::ok);
+    EXPECT_FALSE(files.break_on);
+}
+
 TEST_F(Extract, IntoAFolderMadeWithItsParents) {
     put_archive(sample_archive());
     EXPECT_EQ(extract(request_for("OUT\\SUB")), Outcome::ok);
@@ -45,6 +62,32 @@ TEST_F(Extract, IntoAFolderMadeWithItsParents) {
     EXPECT_EQ(file_text("OUT\\SUB\\README.DOC"), "read me\r\n");
     EXPECT_EQ(files.node("OUT\\SUB\\DOCS\\MANUAL.DOC").data.size(), 70000u);
 }
+
+// Spellings of one target folder: with a drive, from the root, with a
+// trailing backslash. Neither the drive nor the root is made as a folder.
+struct TargetSpelling {
+    const char* name;
+    const char* target;
+};
+
+class TargetSpellings : public ExtractFixture,
+                        public ::testing::WithParamInterface<TargetSpelling> {};
+
+TEST_P(TargetSpellings, AllLandInTheSameFolder) {
+    put_archive(sample_archive());
+    EXPECT_EQ(extract(request_for(GetParam().target)), Outcome::ok) << files.output;
+    EXPECT_EQ(file_text("OUT\\README.DOC"), "read me\r\n");
+    EXPECT_TRUE(files.node("OUT\\DOCS").is_directory);
+    EXPECT_EQ(files.nodes.size(), 5u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Targets, TargetSpellings,
+                         ::testing::Values(TargetSpelling{"relative", "OUT"},
+                                           TargetSpelling{"drive_and_root", "C:\\OUT"},
+                                           TargetSpelling{"root", "\\OUT"},
+                                           TargetSpelling{"trailing_backslash", "OUT\\"},
+                                           TargetSpelling{"lower_case", "out"}),
+                         testing_support::CaseName());
 
 TEST_F(Extract, OnlyTheNamedMembersInAnyCase) {
     put_archive(sample_archive());

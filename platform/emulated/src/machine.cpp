@@ -21,6 +21,13 @@ void put_bytes(FarPtr to, std::initializer_list<uint8_t> bytes) {
 std::string call(const char* number, const char* name) {
     return std::string(number) + ' ' + name;
 }
+
+// The line of a one-byte output service, out of line: the services that a
+// program calls for every byte it writes stay small with the trace off.
+[[gnu::noinline]] void trace_byte(Trace& trace, const char* number, const char* name,
+                                  uint8_t byte) {
+    trace.line(call(number, name) + ' ' + Trace::quote_byte(byte));
+}
 }  // namespace
 
 Machine::Machine(MachineConfig config)
@@ -215,7 +222,7 @@ std::string Machine::describe(FarPtr p) const {
 // INT 21h
 
 void Machine::display_char(uint8_t byte) {
-    if (trace_.on()) trace_.line(call("21.02", "display_char") + ' ' + Trace::quote_byte(byte));
+    if (trace_.on()) trace_byte(trace_, "21.02", "display_char", byte);
     screen_.teletype(byte);
 }
 
@@ -226,7 +233,7 @@ uint8_t Machine::next_key_byte(const char* service) {
         trace_.line(std::string(service) + " -> out of input");
         throw OutOfInput{};
     }
-    trace_.line(std::string(service) + " -> " + Trace::hex8(byte));
+    if (trace_.on()) trace_.line(std::string(service) + " -> " + Trace::hex8(byte));
     return byte;
 }
 
@@ -246,7 +253,7 @@ uint8_t Machine::read_key() {
 }
 
 void Machine::select_drive(uint8_t drive) {
-    trace_.line(call("21.0E", "select_drive") + ' ' + Trace::hex8(drive));
+    if (trace_.on()) trace_.line(call("21.0E", "select_drive") + ' ' + Trace::hex8(drive));
     drives_.select_drive(drive);
 }
 
@@ -286,6 +293,7 @@ bool Machine::delete_file(const char* path) {
 bool Machine::resize_memory(uint16_t segment, uint16_t paragraphs) {
     uint16_t error = 0;
     const bool ok = memory_.resize(segment, paragraphs, error);
+    if (!trace_.on()) return ok;
     return file_result(
         "21.4A resize_memory",
         "segment=" + Trace::hex16(segment) + " paragraphs=" + Trace::hex16(paragraphs), ok, error);
@@ -304,7 +312,7 @@ bool Machine::load_and_execute(const char* path, ExecBlock& block, SavedStack& s
 }
 
 void Machine::end_program(uint8_t return_code) {
-    trace_.line(call("21.4C", "end_program") + ' ' + Trace::hex8(return_code));
+    if (trace_.on()) trace_.line(call("21.4C", "end_program") + ' ' + Trace::hex8(return_code));
     throw ProgramEnd{return_code, end_kind::normal};
 }
 
@@ -312,7 +320,7 @@ uint16_t Machine::child_return_code() {
     // As DOS: the word is given once, then reads as 0.
     const uint16_t word = current_process().child_return_code;
     current_process().child_return_code = 0;
-    trace_.line(call("21.4D", "child_return_code") + " -> " + Trace::hex16(word));
+    if (trace_.on()) trace_.line(call("21.4D", "child_return_code") + " -> " + Trace::hex16(word));
     return word;
 }
 
@@ -371,7 +379,7 @@ void Machine::get_cursor_position(uint8_t& row, uint8_t& column) {
 }
 
 void Machine::teletype_output(uint8_t byte) {
-    if (trace_.on()) trace_.line(call("10.0E", "teletype_output") + ' ' + Trace::quote_byte(byte));
+    if (trace_.on()) trace_byte(trace_, "10.0E", "teletype_output", byte);
     screen_.teletype(byte);
 }
 
