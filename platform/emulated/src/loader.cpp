@@ -45,14 +45,14 @@ uint16_t spawn_error_code(int host_error) {
     switch (host_error) {
         case ENOENT:
         case ENOTDIR:
-            return exec_error::file_not_found;
+            return dos_error::file_not_found;
         case EACCES:
         case EPERM:
-            return exec_error::access_denied;
+            return dos_error::access_denied;
         case ENOMEM:
-            return exec_error::not_enough_memory;
+            return dos_error::not_enough_memory;
         default:
-            return exec_error::invalid_format;
+            return dos_error::invalid_format;
     }
 }
 
@@ -116,11 +116,11 @@ bool Loader::load_and_execute(Machine& machine, const char* path, ExecBlock& blo
             // Z: holds built-in programs only: a name the loader does not
             // know is no file there.
             if (program == nullptr) {
-                error = exec_error::file_not_found;
+                error = dos_error::file_not_found;
                 return false;
             }
             if (program->entry == nullptr) {
-                error = exec_error::invalid_format;
+                error = dos_error::invalid_format;
                 return false;
             }
             return run_builtin(machine, *program, block, error);
@@ -128,7 +128,7 @@ bool Loader::load_and_execute(Machine& machine, const char* path, ExecBlock& blo
         case ExecTarget::Kind::host_file:
             return run_host(machine, target.host_path, block, error);
     }
-    error = exec_error::file_not_found;
+    error = dos_error::file_not_found;
     return false;
 }
 
@@ -152,13 +152,13 @@ bool Loader::run_host(Machine& machine, const std::string& host_path, const Exec
                       uint16_t& error) {
     HostProcessRunner* runner = machine.host_runner();
     if (runner == nullptr || !is_host_executable(host_path)) {
-        error = exec_error::invalid_format;
+        error = dos_error::invalid_format;
         return false;
     }
     // A child needs room for at least its prefix and stack, as a DOS program
     // would; a parent that kept all memory gets DOS's answer.
     if (machine.memory().largest_free() < Machine::psp_paragraphs + Machine::stack_paragraphs) {
-        error = exec_error::not_enough_memory;
+        error = dos_error::not_enough_memory;
         return false;
     }
     const std::vector<std::string> arguments = split_tail_arguments(tail_text(block));

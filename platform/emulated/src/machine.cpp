@@ -57,7 +57,7 @@ RunResult Machine::start_program(const BuiltinProgram& program, const ProgramSta
         return result;
     }
     const bool first = processes_.size() == 1;
-    uint8_t how = end_kind::normal;
+    uint8_t how = termination::normal;
     try {
         program.entry(*this);
     } catch (const ProgramEnd& end) {
@@ -66,22 +66,22 @@ RunResult Machine::start_program(const BuiltinProgram& program, const ProgramSta
     } catch (const OutOfInput&) {
         // Out of input ends every program: each level cleans up its own
         // process; the first one reports it.
-        end_process(0, end_kind::normal);
+        end_process(0, termination::normal);
         if (!first) throw;
         result.end = RunResult::End::out_of_input;
         return result;
     } catch (...) {
-        end_process(0, end_kind::normal);
+        end_process(0, termination::normal);
         throw;
     }
     end_process(result.return_code, how);
-    if (how == end_kind::ctrl_c) result.end = RunResult::End::ctrl_c;
+    if (how == termination::ctrl_c) result.end = RunResult::End::ctrl_c;
     return result;
 }
 
 bool Machine::create_process(const BuiltinProgram& program, const ProgramStart& start,
                              uint16_t& error) {
-    error = memory_error::not_enough_memory;
+    error = dos_error::not_enough_memory;
     const uint16_t env = create_environment(start, program.name, error);
     if (env == 0) return false;
     // A program is loaded owning the largest free block, as DOS loads it.
@@ -90,7 +90,7 @@ bool Machine::create_process(const BuiltinProgram& program, const ProgramStart& 
     if (psp == 0 || memory_.block(psp)->paragraphs < needed) {
         if (psp != 0) memory_.free(psp);
         memory_.free(env);
-        error = memory_error::not_enough_memory;
+        error = dos_error::not_enough_memory;
         return false;
     }
     memory_.set_owner(env, psp);
@@ -149,13 +149,13 @@ uint16_t Machine::create_environment(const ProgramStart& start, const char* name
     strings += path;
     strings += '\0';
     if (strings.size() > max_environment + 0x100) {
-        error = memory_error::not_enough_memory;
+        error = dos_error::not_enough_memory;
         return 0;
     }
     const auto paragraphs = static_cast<uint16_t>((strings.size() + 15) / 16);
     const uint16_t env = memory_.allocate(paragraphs, 0);
     if (env == 0) {
-        error = memory_error::not_enough_memory;
+        error = dos_error::not_enough_memory;
         return 0;
     }
     std::copy(strings.begin(), strings.end(), memory_.base() + env * 16u);
@@ -189,8 +189,8 @@ void Machine::end_process(uint8_t return_code, uint8_t how) {
     memory_.free_owned_by(ended.psp_segment);
     if (has_process())
         current_process().child_return_code = static_cast<uint16_t>(return_code | how << 8);
-    trace_.line(call("--", "end") + " psp=" + Trace::hex16(ended.psp_segment) +
-                " code=" + Trace::hex8(return_code) + (how == end_kind::ctrl_c ? " ctrl-c" : ""));
+    trace_.line(call("--", "end") + " psp=" + Trace::hex16(ended.psp_segment) + " code=" +
+                Trace::hex8(return_code) + (how == termination::ctrl_c ? " ctrl-c" : ""));
 }
 
 void Machine::attach_program_data(ProgramEntry entry, void* data) {
@@ -231,7 +231,7 @@ uint8_t Machine::read_key() {
     if (byte == ctrl_c_key && !scan_code) {
         // DOS's break: shown, then the running program is ended.
         for (uint8_t shown : {'^', 'C', '\r', '\n'}) screen_.teletype(shown);
-        throw ProgramEnd{0, end_kind::ctrl_c};
+        throw ProgramEnd{0, termination::ctrl_c};
     }
     return byte;
 }
@@ -296,7 +296,7 @@ bool Machine::load_and_execute(const char* path, ExecBlock& block, SavedStack& s
 
 void Machine::end_program(uint8_t return_code) {
     trace_.line(call("21.4C", "end_program") + ' ' + Trace::hex8(return_code));
-    throw ProgramEnd{return_code, end_kind::normal};
+    throw ProgramEnd{return_code, termination::normal};
 }
 
 uint16_t Machine::child_return_code() {

@@ -245,7 +245,7 @@ TEST(MachineRun, ChildLoadFailsWhileTheParentHoldsAllMemory) {
     machine.attach_program_data(parent, &family);
     const RunResult result = machine.run({"PARENT.COM", parent, 0x20}, "");
     EXPECT_FALSE(family.child_result.loaded);
-    EXPECT_EQ(family.child_result.error, memory_error::not_enough_memory);
+    EXPECT_EQ(family.child_result.error, dos_error::not_enough_memory);
     EXPECT_TRUE(family.after_child);
     EXPECT_EQ(result.return_code, 1);
 }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/dos.hpp"
+#include "platform/emulated/dos_error.hpp"
 
 namespace platform::emulated {
 
@@ -39,14 +40,6 @@ class HostProcessRunner {
   protected:
     ~HostProcessRunner() = default;
 };
-
-// DOS's error codes of load and execute.
-namespace exec_error {
-inline constexpr uint16_t file_not_found = 2;
-inline constexpr uint16_t access_denied = 5;
-inline constexpr uint16_t not_enough_memory = 8;
-inline constexpr uint16_t invalid_format = 0x0B;
-}  // namespace exec_error
 
 // How a child ended, in the high byte of the child return code word. A host
 // child killed by a signal counts as a critical-error end, with the signal

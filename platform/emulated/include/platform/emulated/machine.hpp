@@ -49,12 +49,6 @@ struct RunResult {
     uint16_t error = 0;
 };
 
-// How a process ended, as the high byte of the child return code word.
-namespace end_kind {
-inline constexpr uint8_t normal = 0;
-inline constexpr uint8_t ctrl_c = 1;
-}  // namespace end_kind
-
 // What a new process gets in its program segment prefix.
 struct ProgramStart {
     std::string tail;  // command tail text; cut to 126 bytes
@@ -82,7 +76,7 @@ struct Process {
 // wherever it is; caught where the program was started.
 struct ProgramEnd {
     uint8_t return_code;
-    uint8_t how;  // end_kind
+    uint8_t how;  // termination
 };
 
 // Thrown when a key is read and the host has none left: every program on the
