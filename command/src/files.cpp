@@ -5,8 +5,8 @@
 namespace command {
 namespace {
 
-constexpr char carriage_return = 0x0D;
-constexpr char backspace = 0x08;
+constexpr char carriage_return = '\r';
+constexpr char backspace = '\b';
 
 // Whether a name field of `width` characters, read from `position` up to a
 // dot or the end, matches every name: '*' or as many '?' as the width.

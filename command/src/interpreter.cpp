@@ -9,9 +9,9 @@ namespace {
 using platform::far_add;
 using platform::far_get;
 
-constexpr char carriage_return = 0x0D;
-constexpr char backspace = 0x08;
-constexpr char ctrl_c = 0x03;
+constexpr char carriage_return = '\r';
+constexpr char backspace = '\b';
+constexpr char ctrl_c = '\x03';
 
 // Copies the program's command tail into `line`, NUL-terminated.
 void take_command_tail(CommandData& data) {
