@@ -103,7 +103,6 @@ bool Machine::create_process(const BuiltinProgram& program, const ProgramStart& 
     process.stack_segment = static_cast<uint16_t>(psp + psp_paragraphs + program.image_paragraphs);
     process.transfer_address = prefix(psp).default_transfer_area();
     process.env_segment = env;
-    process.entry = program.entry;
     processes_.push_back(process);
     trace_.line(call("--", "start") + ' ' + Trace::quote(program.name) +
                 " psp=" + Trace::hex16(psp) + " env=" + Trace::hex16(env) +
@@ -191,18 +190,6 @@ void Machine::end_process(uint8_t return_code, uint8_t how) {
         current_process().child_return_code = static_cast<uint16_t>(return_code | how << 8);
     trace_.line(call("--", "end") + " psp=" + Trace::hex16(ended.psp_segment) + " code=" +
                 Trace::hex8(return_code) + (how == termination::ctrl_c ? " ctrl-c" : ""));
-}
-
-void Machine::attach_program_data(ProgramEntry entry, void* data) {
-    program_data_.emplace_back(entry, data);
-}
-
-void* Machine::program_data() {
-    if (!has_process()) return nullptr;
-    for (const auto& [entry, data] : program_data_) {
-        if (entry == current_process().entry) return data;
-    }
-    return nullptr;
 }
 
 std::string Machine::describe(FarPtr p) const {

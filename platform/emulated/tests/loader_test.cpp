@@ -82,9 +82,8 @@ struct ProbeRecord {
     uint16_t parent_psp = 0;
 };
 
-void probe_entry(Dos& dos) {
+void probe_entry(Dos& dos, ProbeRecord& record) {
     auto& machine = static_cast<Machine&>(dos);
-    auto& record = *static_cast<ProbeRecord*>(machine.program_data());
     const uint16_t psp = machine.program_layout().psp_segment;
     const uint8_t* base = machine.memory().base() + psp * 16u;
     record.tail.assign(reinterpret_cast<const char*>(base + 0x80), base[0x80] + 2u);
@@ -99,23 +98,23 @@ void probe_entry(Dos& dos) {
 
 class BuiltinChildTest : public ::testing::Test {
   protected:
-    BuiltinChildTest() : machine(config()) {
-        machine.attach_program_data(probe_entry, &record);
+    BuiltinChildTest() : machine(config(record)) {
         machine.boot("");
         const ProgramLayout layout = machine.program_layout();
         machine.resize_memory(layout.psp_segment, static_cast<uint16_t>(layout.stack_segment -
                                                                         layout.psp_segment + 0x60));
         parent_psp = layout.psp_segment;
     }
-    static MachineConfig config() {
+    static MachineConfig config(ProbeRecord& record) {
         MachineConfig c;
         c.environment = {{"PATH", "Z:\\"}, {"COMSPEC", "Z:\\COMMAND.COM"}, {"X", "1"}};
-        c.programs = {BuiltinProgram{"PROBE.COM", probe_entry, 0x20}};
+        c.programs = {
+            BuiltinProgram{"PROBE.COM", [&record](Dos& dos) { probe_entry(dos, record); }, 0x20}};
         return c;
     }
 
+    ProbeRecord record;  // before the machine, whose probe program writes it
     Machine machine;
-    ProbeRecord record;
     uint16_t parent_psp = 0;
 };
 

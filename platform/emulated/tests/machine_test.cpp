@@ -122,23 +122,21 @@ struct Observer final : ScreenObserver {
     void before_key_read(const Screen& screen) override { screens.push_back(screen.row_bytes(0)); }
 };
 
-// Test programs. A program's entry gets only the service interface, so each
-// reaches its test through the data attached to it.
+// Test programs: each entry reaches its test's data through what it captured.
 struct Script {
     std::string text;
     int reads = 0;
     uint8_t code = 0;
 };
 
-Script& script_of(Dos& dos) {
-    return *static_cast<Script*>(static_cast<Machine&>(dos).program_data());
-}
-
-void writer_then_end(Dos& dos) {
-    Script& script = script_of(dos);
+void writer_then_end(Dos& dos, const Script& script) {
     for (char c : script.text) dos.teletype_output(static_cast<uint8_t>(c));
     for (int i = 0; i < script.reads; ++i) dos.read_key();
     dos.end_program(script.code);
+}
+
+BuiltinProgram writer(const Script& script) {
+    return {"TEST.COM", [&script](Dos& dos) { writer_then_end(dos, script); }, 0x20};
 }
 
 void returns_without_ending(Dos& dos) {
@@ -153,8 +151,7 @@ TEST(MachineRun, EndProgramGivesItsReturnCodeAndFreesItsMemory) {
     config.screen_observer = &observer;
     Machine machine(config);
     Script script{"hi", 1, 7};
-    machine.attach_program_data(writer_then_end, &script);
-    const RunResult result = machine.run({"TEST.COM", writer_then_end, 0x20}, "");
+    const RunResult result = machine.run(writer(script), "");
     EXPECT_TRUE(result.loaded);
     EXPECT_EQ(result.return_code, 7);
     EXPECT_EQ(result.end, RunResult::End::normal);
@@ -178,8 +175,7 @@ TEST(MachineRun, CtrlCAtAKeyReadShowsCaretCAndEndsTheProgram) {
     config.keys = &keys;
     Machine machine(config);
     Script script{"ab", 5, 9};
-    machine.attach_program_data(writer_then_end, &script);
-    const RunResult result = machine.run({"TEST.COM", writer_then_end, 0x20}, "");
+    const RunResult result = machine.run(writer(script), "");
     EXPECT_EQ(result.end, RunResult::End::ctrl_c);
     EXPECT_EQ(result.return_code, 0);
     EXPECT_EQ(machine.screen().row_bytes(0).substr(0, 5), "ab^C ");
@@ -190,8 +186,7 @@ TEST(MachineRun, CtrlCAtAKeyReadShowsCaretCAndEndsTheProgram) {
 TEST(MachineRun, OutOfInputEndsTheRun) {
     Machine machine({});
     Script script{"", 1, 0};
-    machine.attach_program_data(writer_then_end, &script);
-    const RunResult result = machine.run({"TEST.COM", writer_then_end, 0x20}, "");
+    const RunResult result = machine.run(writer(script), "");
     EXPECT_EQ(result.end, RunResult::End::out_of_input);
     EXPECT_TRUE(machine.memory().blocks().empty());
 }
@@ -213,12 +208,7 @@ Family make_family(BuiltinProgram child, bool shrink_first = true) {
     return family;
 }
 
-Family& family_of(Dos& dos) {
-    return *static_cast<Family*>(static_cast<Machine&>(dos).program_data());
-}
-
-void parent(Dos& dos) {
-    Family& family = family_of(dos);
+void parent(Dos& dos, Family& family) {
     auto& machine = static_cast<Machine&>(dos);
     if (family.shrink_first) {
         const ProgramLayout layout = dos.program_layout();
@@ -234,6 +224,10 @@ void parent(Dos& dos) {
     dos.end_program(1);
 }
 
+BuiltinProgram parent_of(Family& family) {
+    return {"PARENT.COM", [&family](Dos& dos) { parent(dos, family); }, 0x20};
+}
+
 void child_reads_a_key(Dos& dos) {
     dos.read_key();
     dos.end_program(0x42);
@@ -242,8 +236,7 @@ void child_reads_a_key(Dos& dos) {
 TEST(MachineRun, ChildLoadFailsWhileTheParentHoldsAllMemory) {
     Machine machine({});
     Family family = make_family({"CHILD.COM", child_reads_a_key, 0x10}, false);
-    machine.attach_program_data(parent, &family);
-    const RunResult result = machine.run({"PARENT.COM", parent, 0x20}, "");
+    const RunResult result = machine.run(parent_of(family), "");
     EXPECT_FALSE(family.child_result.loaded);
     EXPECT_EQ(family.child_result.error, dos_error::not_enough_memory);
     EXPECT_TRUE(family.after_child);
@@ -256,8 +249,7 @@ TEST(MachineRun, ChildReturnCodeWordIsGivenOnce) {
     config.keys = &keys;
     Machine machine(config);
     Family family = make_family({"CHILD.COM", child_reads_a_key, 0x10});
-    machine.attach_program_data(parent, &family);
-    machine.run({"PARENT.COM", parent, 0x20}, "");
+    machine.run(parent_of(family), "");
     EXPECT_TRUE(family.child_result.loaded);
     EXPECT_EQ(family.child_result.return_code, 0x42);
     EXPECT_EQ(family.child_word, 0x0042);
@@ -270,8 +262,7 @@ TEST(MachineRun, CtrlCEndsOnlyTheChild) {
     config.keys = &keys;
     Machine machine(config);
     Family family = make_family({"CHILD.COM", child_reads_a_key, 0x10});
-    machine.attach_program_data(parent, &family);
-    const RunResult result = machine.run({"PARENT.COM", parent, 0x20}, "");
+    const RunResult result = machine.run(parent_of(family), "");
     EXPECT_EQ(family.child_result.end, RunResult::End::ctrl_c);
     EXPECT_EQ(family.child_word, 0x0100);
     EXPECT_EQ(result.end, RunResult::End::normal);
@@ -281,8 +272,7 @@ TEST(MachineRun, CtrlCEndsOnlyTheChild) {
 TEST(MachineRun, OutOfInputInAChildEndsEveryProgram) {
     Machine machine({});
     Family family = make_family({"CHILD.COM", child_reads_a_key, 0x10});
-    machine.attach_program_data(parent, &family);
-    const RunResult result = machine.run({"PARENT.COM", parent, 0x20}, "");
+    const RunResult result = machine.run(parent_of(family), "");
     EXPECT_EQ(result.end, RunResult::End::out_of_input);
     EXPECT_FALSE(family.after_child);
     EXPECT_TRUE(machine.memory().blocks().empty());
@@ -300,8 +290,7 @@ TEST(MachineRun, ChildGetsACopyOfTheParentsEnvironment) {
     config.environment = {{"A", "1"}};
     Machine machine(config);
     Family family = make_family({"CHILD.COM", child_checks_environment, 0x10});
-    machine.attach_program_data(parent, &family);
-    machine.run({"PARENT.COM", parent, 0x20}, "");
+    machine.run(parent_of(family), "");
     ASSERT_TRUE(family.child_result.loaded);
     EXPECT_EQ(family.child_result.return_code, 0);
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -14,7 +15,9 @@ namespace platform::emulated {
 
 class Machine;
 
-using ProgramEntry = void (*)(Dos& dos);
+// A built-in program's code; what it captures is its own, as a loaded
+// program's data would be.
+using ProgramEntry = std::function<void(Dos& dos)>;
 
 struct BuiltinProgram {
     const char* name;  // 8.3 name, upper case: "COMMAND.COM"

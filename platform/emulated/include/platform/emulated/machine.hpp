@@ -69,7 +69,6 @@ struct Process {
     FarPtr transfer_address{};
     uint16_t child_return_code = 0;
     uint16_t env_segment = 0;
-    ProgramEntry entry = nullptr;
 };
 
 // Thrown by end program and by DOS's break to leave the running program from
@@ -146,12 +145,6 @@ class Machine final : public Dos {
     }
     HostProcessRunner* host_runner() const { return config_.host_runner; }
 
-    // Data that a built-in program's entry finds again through
-    // program_data(): its entry has no other way to reach it.
-    void attach_program_data(ProgramEntry entry, void* data);
-    // The data attached to the current process's entry; nullptr if none.
-    void* program_data();
-
     // Starts `program` as a child of the current process (or as the first
     // process) and runs it to its end. Used by run() and by the loader.
     RunResult start_program(const BuiltinProgram& program, const ProgramStart& start);
@@ -181,7 +174,6 @@ class Machine final : public Dos {
     Drives drives_;
     Loader loader_;
     std::vector<Process> processes_;
-    std::vector<std::pair<ProgramEntry, void*>> program_data_;
 };
 
 }  // namespace platform::emulated
