@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/emulated/machine.hpp"
+#include "platform/testing/far_compare.hpp"
 #include "platform/testing/host_files.hpp"
 
 namespace platform::emulated {
@@ -91,7 +92,7 @@ void probe_entry(Dos& dos, ProbeRecord& record) {
     record.second_fcb.assign(reinterpret_cast<const char*>(base + 0x6C), 16);
     record.environment = machine.environment_strings(machine.memory().word(psp, 0x2C));
     record.own_transfer_area =
-        far_equal(machine.get_transfer_address(), machine.far_address(psp, 0x80));
+        testing_support::far_equal(machine.get_transfer_address(), machine.far_address(psp, 0x80));
     record.parent_psp = machine.memory().word(psp, 0x16);
     dos.end_program(0x2A);
 }
@@ -139,7 +140,7 @@ TEST_F(BuiltinChildTest, ChildGetsTailFcbsEnvironmentAndTransferAreaOfItsOwn) {
 
     // Back in the parent: its prefix and transfer area, and the child's word once.
     EXPECT_EQ(machine.program_layout().psp_segment, parent_psp);
-    EXPECT_TRUE(far_equal(machine.get_transfer_address(), parent_dta));
+    EXPECT_TRUE(testing_support::far_equal(machine.get_transfer_address(), parent_dta));
     EXPECT_EQ(machine.child_return_code(), 0x002A);
     EXPECT_EQ(machine.child_return_code(), 0x0000);
 }

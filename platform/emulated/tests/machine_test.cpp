@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "platform/testing/far_compare.hpp"
+
 namespace platform::emulated {
 namespace {
 
@@ -29,7 +31,8 @@ TEST(MachineBoot, BuildsTheProgramSegmentPrefix) {
     EXPECT_EQ(memory.largest_free(), 0);
     EXPECT_EQ(memory.byte(psp, 0x80), 12);
     EXPECT_EQ(environment_block(machine, psp, 0x80 + 14).substr(0x81), " hello world\r");
-    EXPECT_TRUE(far_equal(machine.get_transfer_address(), machine.far_address(psp, 0x80)));
+    EXPECT_TRUE(
+        testing_support::far_equal(machine.get_transfer_address(), machine.far_address(psp, 0x80)));
 }
 
 TEST(MachineTrace, WithoutASinkLinesAreKeptOnlyWhenAskedTo) {
