@@ -126,6 +126,7 @@ class InstallerRun : public ::testing::Test {
         config.drives.emplace_back('C', folder.string(), faults);
         config.host_runner = &runner;
         config.trace = trace;
+        config.keep_trace = true;
         config.programs = programs::standard_programs();
         machine = std::make_unique<platform::emulated::Machine>(config);
         run = std::make_unique<StepRun>();

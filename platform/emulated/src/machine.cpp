@@ -104,9 +104,10 @@ bool Machine::create_process(const BuiltinProgram& program, const ProgramStart& 
     process.transfer_address = prefix(psp).default_transfer_area();
     process.env_segment = env;
     processes_.push_back(process);
-    trace_.line(call("--", "start") + ' ' + Trace::quote(program.name) +
-                " psp=" + Trace::hex16(psp) + " env=" + Trace::hex16(env) +
-                " tail=" + Trace::quote(start.tail.substr(0, max_tail).c_str()));
+    if (trace_.on())
+        trace_.line(call("--", "start") + ' ' + Trace::quote(program.name) +
+                    " psp=" + Trace::hex16(psp) + " env=" + Trace::hex16(env) +
+                    " tail=" + Trace::quote(start.tail.substr(0, max_tail).c_str()));
     return true;
 }
 
@@ -188,6 +189,7 @@ void Machine::end_process(uint8_t return_code, uint8_t how) {
     memory_.free_owned_by(ended.psp_segment);
     if (has_process())
         current_process().child_return_code = static_cast<uint16_t>(return_code | how << 8);
+    if (!trace_.on()) return;
     trace_.line(call("--", "end") + " psp=" + Trace::hex16(ended.psp_segment) + " code=" +
                 Trace::hex8(return_code) + (how == termination::ctrl_c ? " ctrl-c" : ""));
 }
@@ -211,10 +213,10 @@ uint8_t Machine::read_key() {
     if (config_.screen_observer != nullptr) config_.screen_observer->before_key_read(screen_);
     uint8_t byte = 0;
     if (!keyboard_.read_byte(byte)) {
-        trace_.line(call("21.08", "read_key") + " -> out of input");
+        if (trace_.on()) trace_.line(call("21.08", "read_key") + " -> out of input");
         throw OutOfInput{};
     }
-    trace_.line(call("21.08", "read_key") + " -> " + Trace::hex8(byte));
+    if (trace_.on()) trace_.line(call("21.08", "read_key") + " -> " + Trace::hex8(byte));
     if (byte == ctrl_c_key && !scan_code) {
         // DOS's break: shown, then the running program is ended.
         for (uint8_t shown : {'^', 'C', '\r', '\n'}) screen_.teletype(shown);
@@ -224,7 +226,7 @@ uint8_t Machine::read_key() {
 }
 
 void Machine::select_drive(uint8_t drive) {
-    trace_.line(call("21.0E", "select_drive") + ' ' + Trace::hex8(drive));
+    if (trace_.on()) trace_.line(call("21.0E", "select_drive") + ' ' + Trace::hex8(drive));
     drives_.select_drive(drive);
 }
 
@@ -264,6 +266,7 @@ bool Machine::delete_file(const char* path) {
 bool Machine::resize_memory(uint16_t segment, uint16_t paragraphs) {
     uint16_t error = 0;
     const bool ok = memory_.resize(segment, paragraphs, error);
+    if (!trace_.on()) return ok;
     return file_result(
         "21.4A resize_memory",
         "segment=" + Trace::hex16(segment) + " paragraphs=" + Trace::hex16(paragraphs), ok, error);
@@ -272,17 +275,21 @@ bool Machine::resize_memory(uint16_t segment, uint16_t paragraphs) {
 bool Machine::load_and_execute(const char* path, ExecBlock& block, SavedStack& saved_stack) {
     // The stack is the host's; nothing to keep across the call.
     (void)saved_stack;
-    const std::string arguments = Trace::quote(path) + " env=" + Trace::hex16(block.env_segment) +
-                                  " tail=" + describe(block.command_tail);
-    // The child's own calls come between these two lines.
-    trace_.line(call("21.4B", "load_and_execute") + ' ' + arguments);
+    std::string arguments;
+    if (trace_.on()) {
+        arguments = Trace::quote(path) + " env=" + Trace::hex16(block.env_segment) +
+                    " tail=" + describe(block.command_tail);
+        // The child's own calls come between these two lines.
+        trace_.line(call("21.4B", "load_and_execute") + ' ' + arguments);
+    }
     uint16_t error = 0;
     const bool ok = loader_.load_and_execute(*this, path, block, error);
+    if (!trace_.on()) return ok;
     return file_result("21.4B load_and_execute", arguments, ok, error);
 }
 
 void Machine::end_program(uint8_t return_code) {
-    trace_.line(call("21.4C", "end_program") + ' ' + Trace::hex8(return_code));
+    if (trace_.on()) trace_.line(call("21.4C", "end_program") + ' ' + Trace::hex8(return_code));
     throw ProgramEnd{return_code, termination::normal};
 }
 
@@ -290,7 +297,7 @@ uint16_t Machine::child_return_code() {
     // As DOS: the word is given once, then reads as 0.
     const uint16_t word = current_process().child_return_code;
     current_process().child_return_code = 0;
-    trace_.line(call("21.4D", "child_return_code") + " -> " + Trace::hex16(word));
+    if (trace_.on()) trace_.line(call("21.4D", "child_return_code") + " -> " + Trace::hex16(word));
     return word;
 }
 

@@ -109,6 +109,7 @@ class BuiltinChildTest : public ::testing::Test {
     static MachineConfig config(ProbeRecord& record) {
         MachineConfig c;
         c.environment = {{"PATH", "Z:\\"}, {"COMSPEC", "Z:\\COMMAND.COM"}, {"X", "1"}};
+        c.keep_trace = true;
         c.programs = {
             BuiltinProgram{"PROBE.COM", [&record](Dos& dos) { probe_entry(dos, record); }, 0x20}};
         return c;
@@ -166,6 +167,7 @@ void ends_at_once(Dos& dos) {
 
 TEST(BuiltinChild, ParentOwningAllMemoryCannotLoad) {
     MachineConfig config;
+    config.keep_trace = true;
     config.programs = {BuiltinProgram{"COMMAND.COM", ends_at_once, 0x20}};
     Machine machine(config);
     machine.boot("");

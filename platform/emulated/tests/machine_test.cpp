@@ -35,6 +35,15 @@ TEST(MachineBoot, BuildsTheProgramSegmentPrefix) {
         testing_support::far_equal(machine.get_transfer_address(), machine.far_address(psp, 0x80)));
 }
 
+TEST(MachineTrace, WithoutASinkNoLineIsKeptByDefault) {
+    Machine machine({});
+    machine.boot("");
+    machine.teletype_output('A');
+    machine.find_first("NOPE.TXT", 0);
+    EXPECT_TRUE(machine.trace().lines().empty());
+    EXPECT_FALSE(machine.trace().on());
+}
+
 TEST(MachineTrace, WithoutASinkLinesAreKeptOnlyWhenAskedTo) {
     for (const bool keep : {true, false}) {
         MachineConfig config;
@@ -83,8 +92,14 @@ TEST(MachineBoot, TailIsCutTo126Bytes) {
 }
 
 // Start-up's shrink: stack segment minus prefix plus 60h paragraphs.
+MachineConfig traced() {
+    MachineConfig config;
+    config.keep_trace = true;
+    return config;
+}
+
 TEST(MachineBoot, ResizeReallyShrinksTheProgramsBlock) {
-    Machine machine({});
+    Machine machine(traced());
     machine.boot("");
     const ProgramLayout layout = machine.program_layout();
     const auto size = static_cast<uint16_t>(layout.stack_segment - layout.psp_segment + 0x60);
@@ -299,7 +314,7 @@ TEST(MachineRun, ChildGetsACopyOfTheParentsEnvironment) {
 }
 
 TEST(MachineTrace, OneLinePerCallWithQuotedBytes) {
-    Machine machine({});
+    Machine machine(traced());
     machine.boot("");
     machine.trace().clear();
     machine.teletype_output(0x07);
@@ -326,7 +341,7 @@ void ends_at_once(Dos& dos) {
 }
 
 TEST(MachineTrace, SearchesShowTheNameFound) {
-    MachineConfig config;
+    MachineConfig config = traced();
     config.programs = {BuiltinProgram{"COMMAND.COM", ends_at_once, 0x20}};
     Machine machine(config);
     machine.boot("");

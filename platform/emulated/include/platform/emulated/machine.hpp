@@ -30,9 +30,10 @@ struct MachineConfig {
     KeySource* keys = nullptr;       // nullptr: no keys at all
     ScreenObserver* screen_observer = nullptr;
     TraceSink* trace = nullptr;
-    // Without a trace sink: keep the lines for trace().lines(), or drop them
-    // (a long run would otherwise hold a line for every byte written).
-    bool keep_trace = true;
+    // Without a trace sink: keep the lines for trace().lines() (tests do), or
+    // drop them, unbuilt; a long run would otherwise hold a line for every
+    // byte written.
+    bool keep_trace = false;
     HostProcessRunner* host_runner = nullptr;
     // Built-in programs, each a file on Z: that load and execute can start
     // (the Linux programs give Z:\COMMAND.COM).
