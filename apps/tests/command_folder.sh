@@ -37,4 +37,22 @@ status=0
 
 "$program" --screens missing.txt /C nosuch </dev/null || true
 grep -q "Bad command or file name" missing.txt || fail "no message for a missing program"
+# The exit status of /C: 0, the code of EXIT, 1 for a command that failed,
+# 127 for one not found.
+status_of() {
+    local status=0
+    "$program" "$@" </dev/null >/dev/null || status=$?
+    echo "$status"
+}
+[[ $(status_of /C ver) -eq 0 ]] || fail "/C ver did not end with 0"
+[[ $(status_of /C exit 9) -eq 9 ]] || fail "/C exit 9 did not end with 9"
+[[ $(status_of /C del nothere.txt) -eq 1 ]] || fail "/C del of a missing file did not end with 1"
+[[ $(status_of /C nosuch) -eq 127 ]] || fail "/C nosuch did not end with 127"
+
+# Lines piped in as a Linux user writes them, each ended by an LF.
+status=0
+printf 'ver\nexit 6\n' | "$program" --screens piped.txt >/dev/null || status=$?
+[[ $status -eq 6 ]] || fail "piped lines ended with status $status, not 6"
+grep -q 'DOS version 5.00' piped.txt || fail "the piped VER was not carried out"
+grep -qF 'C:\>exit 6' piped.txt || fail "the piped EXIT is not shown on a prompt line of its own"
 echo "PASS"

@@ -1,10 +1,18 @@
-// The internal commands and what they share.
+// What the internal commands share.
 #pragma once
 
 #include "command/command.hpp"
+#include "command/command_table.hpp"
 #include "installer/strings.hpp"
 
 namespace command {
+
+inline constexpr char carriage_return = '\r';
+inline constexpr char line_feed = '\n';
+inline constexpr char backspace = '\b';
+inline constexpr char escape = '\x1b';
+inline constexpr char ctrl_c = '\x03';
+inline constexpr char bell = '\a';
 
 // Takes the next argument at `position` into `out` (line_size bytes): a
 // switch, "/" and what follows up to a blank or the next slash, or else a word
@@ -12,13 +20,26 @@ namespace command {
 bool next_argument(const char*& position, char* out);
 bool is_blank(char c);
 
-void dir_command(CommandData& data, const char* arguments);
-void del_command(CommandData& data, const char* arguments);
-void ren_command(CommandData& data, const char* arguments);
-void cd_command(CommandData& data, const char* arguments);
-
 // Whether `path` (no wildcards) names a directory.
 bool is_directory(CommandData& data, const char* path);
 using installer::has_wildcard;
+
+// False, with "Invalid drive specification" written, when `path` begins
+// with the letter of a drive that is not there.
+bool drive_is_valid(CommandData& data, const char* path);
+
+// A key as the prompt reads it, without DOS's Ctrl-C check: an extended key
+// has character 0 and its scan code. An LF right after a CR is passed over,
+// so that CR, LF and CR LF each end one line.
+struct InputKey {
+    char character;
+    uint8_t scan_code;
+};
+InputKey read_input_key(CommandData& data);
+
+// Whether one of the arguments is "/?".
+bool asks_for_help(const char* arguments);
+// What `spec` does and its syntax, as "/?" shows them.
+void write_command_help(CommandData& data, const CommandSpec& spec);
 
 }  // namespace command

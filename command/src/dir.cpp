@@ -209,9 +209,12 @@ bool is_directory(CommandData& data, const char* path) {
     return dos.find_first(path, platform::attribute::directory) && found(data).is_directory();
 }
 
-void dir_command(CommandData& data, const char* arguments) {
+namespace handlers {
+
+Outcome dir(CommandData& data, const char* arguments) {
     Listing listing;
-    if (!parse_arguments(data, arguments, listing)) return;
+    if (!parse_arguments(data, arguments, listing)) return Outcome::failed;
+    if (listing.has_path && !drive_is_valid(data, data.second_argument)) return Outcome::failed;
     build_pattern(data, listing);
     write_header(data);
 
@@ -219,7 +222,7 @@ void dir_command(CommandData& data, const char* arguments) {
     dos.set_transfer_address(far_from_near(data.area.transfer_area));
     if (!dos.find_first(data.pattern, platform::attribute::directory)) {
         write_line(data, "File not found");
-        return;
+        return Outcome::failed;
     }
     do {
         if (listing.wide) {
@@ -232,6 +235,8 @@ void dir_command(CommandData& data, const char* arguments) {
     } while (dos.find_next());
     if (listing.wide && listing.entries % wide_columns != 0) new_line(data);
     write_summary(data, listing);
+    return Outcome::done;
 }
 
+}  // namespace handlers
 }  // namespace command

@@ -5,9 +5,6 @@
 namespace command {
 namespace {
 
-constexpr char carriage_return = '\r';
-constexpr char backspace = '\b';
-
 // Whether a name field of `width` characters, read from `position` up to a
 // dot or the end, matches every name: '*' or as many '?' as the width.
 bool field_matches_all(const char*& position, uint16_t width) {
@@ -37,15 +34,18 @@ bool names_all_files(CommandData& data, const char* pattern) {
 }
 
 // "Are you sure (Y/N)?": a Y or N, confirmed with Enter, as DOS asks.
+// Ctrl-C answers no.
 bool confirmed(CommandData& data) {
-    platform::Dos& dos = *data.area.dos;
     write_text(data, "Are you sure (Y/N)?");
     char answer = 0;
     for (;;) {
-        const char key = static_cast<char>(dos.read_key());
-        if (key == 0) {
-            dos.read_key();
-        } else if (key == carriage_return) {
+        const char key = read_input_key(data).character;
+        if (key == ctrl_c) {
+            write_text(data, "^C");
+            answer = 0;
+            break;
+        }
+        if (key == carriage_return) {
             if (answer != 0) break;
         } else if (key == backspace) {
             if (answer != 0) write_text(data, "\b \b");
@@ -59,52 +59,102 @@ bool confirmed(CommandData& data) {
     return answer == 'Y';
 }
 
+// Deletes the match that find_first_match found and every match after it,
+// as filecmd::delete_found does, and tells whether one of them could not be
+// deleted (read-only, or gone meanwhile); the installer's loop, which passes
+// over a failure, stays as small as it is in the DOS build.
+bool delete_each_match(CommandData& data) {
+    bool all_deleted = true;
+    do {
+        if (!data.area.dos->delete_file(data.area.path_buffer)) all_deleted = false;
+    } while (filecmd::find_next_match(data.files));
+    return all_deleted;
+}
+
+// The same for a rename after `target`: false when a match could not be
+// renamed (the new name taken, or too long to build).
+bool rename_each_match(CommandData& data, const char* target) {
+    bool all_renamed = true;
+    do {
+        const filecmd::RenameNames names =
+            filecmd::build_rename_target(data.files, target, data.area.path_buffer);
+        if (names.new_name == nullptr ||
+            !data.area.dos->rename_file(names.old_name, names.new_name))
+            all_renamed = false;
+    } while (filecmd::find_next_match(data.files));
+    return all_renamed;
+}
+
+Outcome fail(CommandData& data, const char* message) {
+    write_line(data, message);
+    return Outcome::failed;
+}
+
 }  // namespace
 
-void del_command(CommandData& data, const char* arguments) {
+namespace handlers {
+
+Outcome del(CommandData& data, const char* arguments) {
     const char* position = arguments;
-    if (!next_argument(position, data.argument)) {
-        write_line(data, "Required parameter missing");
-        return;
+    if (!next_argument(position, data.argument)) return fail(data, "Required parameter missing");
+    if (next_argument(position, data.second_argument)) {
+        write_text(data, "Too many parameters - ");
+        return fail(data, data.second_argument);
     }
+    if (!drive_is_valid(data, data.argument)) return Outcome::failed;
     if (names_all_files(data, data.argument)) {
         write_line(data, "All files in directory will be deleted!");
-        if (!confirmed(data)) return;
+        if (!confirmed(data)) return Outcome::done;
     }
-    if (!filecmd::find_first_match(data.files, data.argument)) {
-        write_line(data, "File not found");
-        return;
-    }
-    filecmd::delete_found(data.files);
+    if (!filecmd::find_first_match(data.files, data.argument)) return fail(data, "File not found");
+    if (!delete_each_match(data)) return fail(data, "Access denied");
+    return Outcome::done;
 }
 
-void ren_command(CommandData& data, const char* arguments) {
+Outcome ren(CommandData& data, const char* arguments) {
     const char* position = arguments;
-    if (!next_argument(position, data.argument) || !next_argument(position, data.second_argument)) {
-        write_line(data, "Required parameter missing");
-        return;
+    if (!next_argument(position, data.argument) || !next_argument(position, data.second_argument))
+        return fail(data, "Required parameter missing");
+    if (next_argument(position, data.pattern)) {
+        write_text(data, "Too many parameters - ");
+        return fail(data, data.pattern);
     }
-    if (!filecmd::find_first_match(data.files, data.argument)) {
-        write_line(data, "File not found");
-        return;
-    }
-    filecmd::rename_found(data.files, data.second_argument);
+    if (!drive_is_valid(data, data.argument)) return Outcome::failed;
+    if (!filecmd::find_first_match(data.files, data.argument)) return fail(data, "File not found");
+    if (!rename_each_match(data, data.second_argument))
+        return fail(data, "Duplicate file name or file not found");
+    return Outcome::done;
 }
 
-void cd_command(CommandData& data, const char* arguments) {
+Outcome cd(CommandData& data, const char* arguments) {
     platform::Dos& dos = *data.area.dos;
     const char* position = arguments;
     if (!next_argument(position, data.argument)) {
         write_current_directory(data, static_cast<uint8_t>('A' + dos.current_drive()));
         new_line(data);
-        return;
+        return Outcome::done;
     }
+    if (!drive_is_valid(data, data.argument)) return Outcome::failed;
     if (data.argument[1] == ':' && data.argument[2] == 0) {
         write_current_directory(data, static_cast<uint8_t>(upper(data.argument[0])));
         new_line(data);
-        return;
+        return Outcome::done;
     }
-    if (!dos.change_directory(data.argument)) write_line(data, "Invalid directory");
+    if (!dos.change_directory(data.argument)) return fail(data, "Invalid directory");
+    return Outcome::done;
+}
+
+}  // namespace handlers
+
+bool drive_is_valid(CommandData& data, const char* path) {
+    if (path[0] == 0 || path[1] != ':') return true;
+    const char letter = upper(path[0]);
+    if (letter >= 'A' && letter <= 'Z' &&
+        data.area.dos->get_current_directory(static_cast<uint8_t>(letter - 'A' + 1),
+                                             data.directory))
+        return true;
+    write_line(data, "Invalid drive specification");
+    return false;
 }
 
 }  // namespace command

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <sys/time.h>
 
 #include <algorithm>
@@ -9,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "command/command_table.hpp"
 #include "platform/emulated/machine.hpp"
 #include "platform/host/host_folder.hpp"
 #include "platform/testing/host_files.hpp"
@@ -22,12 +24,19 @@ using platform::emulated::Key;
 using platform::emulated::Machine;
 using platform::emulated::RunResult;
 
+// Keys as bytes, as redirected input gives them: a 00h and the byte after it
+// are one extended key with that scan code.
 class StringKeys final : public platform::emulated::KeySource {
   public:
     explicit StringKeys(std::string keys) : keys_(std::move(keys)) {}
     bool next_key(Key& key) override {
         if (position_ == keys_.size()) return false;
-        key = {static_cast<uint8_t>(keys_[position_++]), 0};
+        const auto byte = static_cast<uint8_t>(keys_[position_++]);
+        if (byte == 0 && position_ < keys_.size()) {
+            key = {0, static_cast<uint8_t>(keys_[position_++])};
+        } else {
+            key = {byte, 0};
+        }
         return true;
     }
 
@@ -62,9 +71,22 @@ class InterpreterTest : public ::testing::Test {
         return lines;
     }
 
+    // Every row of the screen, 80 glyphs each, one after the other.
+    std::string screen_text() const {
+        std::string text;
+        for (int row = 0; row < platform::emulated::Screen::rows; ++row)
+            text += machine->screen().row_bytes(row);
+        return text;
+    }
+
     // A file of `size` bytes, last written on 12 May 2024 at 15:07.
     void make_file(const fs::path& name, size_t size) {
         std::ofstream(folder / name) << std::string(size, 'x');
+        set_time(name);
+    }
+
+    // Last written on 12 May 2024 at 15:07.
+    void set_time(const fs::path& name) {
         struct tm when {};
         when.tm_year = 124;
         when.tm_mon = 4;
@@ -114,12 +136,14 @@ TEST_F(InterpreterTest, LongListingShowsSizeDateAndTime) {
     make_file("vortalin.095", 1234);
     fs::create_directory(folder / "subdir");
     make_file("subdir/inner.txt", 5);
+    set_time("subdir");
     run(" /C dir subdir");
     const std::vector<std::string> lines = screen_lines();
     ASSERT_GE(lines.size(), 9u) << testing::PrintToString(lines);
     EXPECT_EQ(lines[2], " Directory of C:\\SUBDIR");
-    EXPECT_EQ(lines[4].substr(0, 18), ".            <DIR>");
-    EXPECT_EQ(lines[5].substr(0, 18), "..           <DIR>");
+    // The directory's own date and time, for both.
+    EXPECT_EQ(lines[4], ".            <DIR>         05-12-24   3:07p");
+    EXPECT_EQ(lines[5], "..           <DIR>         05-12-24   3:07p");
     EXPECT_EQ(lines[6], "INNER    TXT             5 05-12-24   3:07p");
     EXPECT_EQ(lines[7], "        3 file(s)              5 bytes");
 }
@@ -178,6 +202,185 @@ TEST_F(InterpreterTest, RenRenamesAfterTheTargetPattern) {
     EXPECT_EQ(screen_lines(), std::vector<std::string>{"File not found"});
 }
 
+// Each case: the folder it starts from, the command after /C, what the
+// screen shows, the return code, and what is left in the folder.
+enum class Folder { empty, files, read_only, with_sub };
+
+struct MessageCase {
+    const char* name;
+    Folder folder;
+    const char* command;
+    std::vector<std::string> lines;
+    int return_code;
+    std::vector<std::string> left;  // host names that must still be there
+};
+
+void PrintTo(const MessageCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class InterpreterMessages : public InterpreterTest,
+                            public ::testing::WithParamInterface<MessageCase> {};
+
+TEST_P(InterpreterMessages, ShowsWhatDosShowsAndEndsWithItsCode) {
+    const MessageCase& c = GetParam();
+    if (c.folder == Folder::files || c.folder == Folder::read_only) {
+        make_file("a.txt", 1);
+        make_file("b.txt", 2);
+    }
+    if (c.folder == Folder::read_only) {
+        make_file("ro.txt", 3);
+        chmod((folder / "ro.txt").c_str(), 0444);
+    }
+    if (c.folder == Folder::with_sub) fs::create_directory(folder / "sub");
+    const RunResult result = run(std::string(" /C ") + c.command);
+    EXPECT_EQ(result.end, RunResult::End::normal);
+    EXPECT_EQ(screen_lines(), c.lines);
+    EXPECT_EQ(result.return_code, c.return_code);
+    for (const std::string& name : c.left) EXPECT_TRUE(fs::exists(folder / name)) << name;
+}
+
+const std::string version = "QUORLIX emulated PC, DOS version 5.00";
+
+INSTANTIATE_TEST_SUITE_P(
+    Commands, InterpreterMessages,
+    ::testing::Values(
+        MessageCase{
+            "DelOfReadOnlyFile", Folder::read_only, "del ro.txt", {"Access denied"}, 1, {"ro.txt"}},
+        MessageCase{"DelOfPatternWithReadOnlyMatch",
+                    Folder::read_only,
+                    "del *.txt",
+                    {"Access denied"},
+                    1,
+                    {"ro.txt"}},
+        MessageCase{"RenOntoExistingName",
+                    Folder::files,
+                    "ren a.txt b.txt",
+                    {"Duplicate file name or file not found"},
+                    1,
+                    {"a.txt", "b.txt"}},
+        MessageCase{"RenOntoExistingNameInOtherCase",
+                    Folder::files,
+                    "ren a.txt B.TXT",
+                    {"Duplicate file name or file not found"},
+                    1,
+                    {"a.txt", "b.txt"}},
+        MessageCase{"RenWithNoMatch", Folder::files, "ren x.txt y.txt", {"File not found"}, 1, {}},
+        MessageCase{"DelWithNoMatch", Folder::files, "del *.exe", {"File not found"}, 1, {}},
+        MessageCase{"DelWithoutName", Folder::empty, "del", {"Required parameter missing"}, 1, {}},
+        MessageCase{"DelOfTwoNames",
+                    Folder::files,
+                    "del a.txt b.txt",
+                    {"Too many parameters - b.txt"},
+                    1,
+                    {"a.txt", "b.txt"}},
+        MessageCase{"RenWithOneName",
+                    Folder::files,
+                    "ren a.txt",
+                    {"Required parameter missing"},
+                    1,
+                    {"a.txt"}},
+        MessageCase{"RenOfThreeNames",
+                    Folder::files,
+                    "ren a.txt c.txt d.txt",
+                    {"Too many parameters - d.txt"},
+                    1,
+                    {"a.txt"}},
+        MessageCase{
+            "CdToMissingDirectory", Folder::empty, "cd nowhere", {"Invalid directory"}, 1, {}},
+        MessageCase{"CdShowsCurrentDirectory", Folder::empty, "cd", {"C:\\"}, 0, {}},
+        MessageCase{"CdIntoSubdirectory", Folder::with_sub, "cd sub", {}, 0, {}},
+        MessageCase{"DriveChangeToMissingDrive",
+                    Folder::empty,
+                    "q:",
+                    {"Invalid drive specification"},
+                    1,
+                    {}},
+        MessageCase{
+            "DirOfMissingDrive", Folder::empty, "dir q:", {"Invalid drive specification"}, 1, {}},
+        MessageCase{"DelOnMissingDrive",
+                    Folder::empty,
+                    "del q:x.txt",
+                    {"Invalid drive specification"},
+                    1,
+                    {}},
+        MessageCase{
+            "CdOnMissingDrive", Folder::empty, "cd q:\\", {"Invalid drive specification"}, 1, {}},
+        MessageCase{
+            "DirWithUnknownSwitch", Folder::empty, "dir /x", {"Invalid switch - /x"}, 1, {}},
+        MessageCase{"DirOfTwoPaths", Folder::empty, "dir a b", {"Too many parameters - b"}, 1, {}},
+        MessageCase{
+            "UnknownCommand", Folder::empty, "nosuch", {"Bad command or file name"}, 127, {}},
+        MessageCase{"EchoOfText", Folder::empty, "echo hello  world", {"hello  world"}, 0, {}},
+        MessageCase{"EchoAlone", Folder::empty, "echo", {"ECHO is on"}, 0, {}},
+        MessageCase{"EchoOffShowsNothing", Folder::empty, "echo off", {}, 0, {}},
+        MessageCase{"Ver", Folder::empty, "ver", {"", version}, 0, {}},
+        MessageCase{"AtSignBeforeCommand", Folder::empty, "@ver", {"", version}, 0, {}},
+        MessageCase{"ExitWithCode", Folder::empty, "exit 7", {}, 7, {}},
+        MessageCase{"ExitWithLargestCode", Folder::empty, "exit 255", {}, 255, {}},
+        MessageCase{
+            "ExitWithCodeTooLarge", Folder::empty, "exit 256", {"Invalid parameter - 256"}, 1, {}},
+        MessageCase{"ExitWithWord", Folder::empty, "exit x", {"Invalid parameter - x"}, 1, {}},
+        MessageCase{
+            "ExitWithTwoCodes", Folder::empty, "exit 3 4", {"Invalid parameter - 4"}, 1, {}},
+        MessageCase{"HelpOfUnknownCommand",
+                    Folder::empty,
+                    "help nosuch",
+                    {"Help not available for this command - nosuch"},
+                    1,
+                    {}},
+        MessageCase{"DelHelpDeletesNothing",
+                    Folder::files,
+                    "del a.txt /?",
+                    {"Deletes one or more files.", "", "DEL [drive:][path]filename",
+                     "ERASE [drive:][path]filename"},
+                    0,
+                    {"a.txt"}},
+        MessageCase{"HelpSwitchRightAfterCommandWord",
+                    Folder::empty,
+                    "cls/?",
+                    {"Clears the screen.", "", "CLS"},
+                    0,
+                    {}},
+        MessageCase{"HelpOfOneCommand",
+                    Folder::empty,
+                    "help dir",
+                    {"Lists the files and subdirectories of a directory.", "",
+                     "DIR [drive:][path][filename] [/W]"},
+                    0,
+                    {}}),
+    [](const ::testing::TestParamInfo<MessageCase>& param_info) {
+        return std::string(param_info.param.name);
+    });
+
+TEST_F(InterpreterTest, EveryCommandAndAliasAnswersHelpSwitchWithItsSummary) {
+    for (const CommandSpec& spec : command_table) {
+        for (const char* name : {spec.name, spec.alias}) {
+            if (name == nullptr) continue;
+            SCOPED_TRACE(name);
+            const RunResult result = run(std::string(" /C ") + name + " /?");
+            EXPECT_EQ(result.return_code, 0);
+            const std::vector<std::string> lines = screen_lines();
+            ASSERT_GE(lines.size(), 3u);
+            EXPECT_EQ(lines[0], spec.summary);
+            EXPECT_EQ(lines[2], std::string(spec.name) + (spec.syntax[0] ? " " : "") + spec.syntax);
+        }
+    }
+}
+
+TEST_F(InterpreterTest, HelpListsEveryCommandWithItsAliases) {
+    run(" /C help");
+    const std::vector<std::string> lines = screen_lines();
+    ASSERT_GE(lines.size(), std::size(command_table));
+    for (size_t i = 0; i < std::size(command_table); ++i) {
+        const CommandSpec& spec = command_table[i];
+        std::string names = spec.name;
+        if (spec.alias != nullptr) names += std::string(", ") + spec.alias;
+        names.resize(help_name_width, ' ');
+        EXPECT_EQ(lines[i], names + spec.summary);
+    }
+}
+
 // "File not found" comes from the same search that the deletes and renames
 // then walk: the folder is read once.
 TEST_F(InterpreterTest, DelAndRenSearchTheFolderOnce) {
@@ -202,32 +405,6 @@ TEST_F(InterpreterTest, DelAndRenSearchTheFolderOnce) {
     }
 }
 
-TEST_F(InterpreterTest, MessagesOfInternalCommands) {
-    fs::create_directory(folder / "sub");
-    struct Case {
-        const char* tail;
-        std::vector<std::string> lines;
-    };
-    const Case cases[] = {
-        {" /C nosuch", {"Bad command or file name"}},
-        {" /C echo hello  world", {"hello  world"}},
-        {" /C echo", {"ECHO is on"}},
-        {" /C cd", {"C:\\"}},
-        {" /C cd nowhere", {"Invalid directory"}},
-        {" /C q:", {"Invalid drive"}},
-        {" /C del", {"Required parameter missing"}},
-        {" /C ren a.txt", {"Required parameter missing"}},
-        {" /C del missing.txt", {"File not found"}},
-        {" /C dir /x", {"Invalid switch - /x"}},
-        {" /C ver", {"", "QUORLIX emulated PC, DOS version 5.00"}},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.tail);
-        run(c.tail);
-        EXPECT_EQ(screen_lines(), c.lines);
-    }
-}
-
 TEST_F(InterpreterTest, PromptRunsCommandsUntilExit) {
     fs::create_directory(folder / "sub");
     make_file("sub/x.txt", 1);
@@ -241,6 +418,153 @@ TEST_F(InterpreterTest, PromptRunsCommandsUntilExit) {
 TEST_F(InterpreterTest, ClsClearsTheScreen) {
     run("", "echo one\rcls\rexit\r");
     EXPECT_EQ(screen_lines(), (std::vector<std::string>{"", "C:\\>exit"}));
+}
+
+TEST_F(InterpreterTest, CtrlCAtThePromptCancelsTheLineOnly) {
+    const RunResult result = run("",
+                                 "del *.*\x03"
+                                 "echo still here\rexit 4\r");
+    EXPECT_EQ(result.end, RunResult::End::normal);
+    EXPECT_EQ(result.return_code, 4);
+    EXPECT_EQ(screen_lines(),
+              (std::vector<std::string>{"", "C:\\>del *.*^C", "", "C:\\>echo still here",
+                                        "still here", "", "C:\\>exit 4"}));
+}
+
+TEST_F(InterpreterTest, CtrlCAtDeleteQuestionDeletesNothing) {
+    make_file("keep.txt", 1);
+    const RunResult result = run("",
+                                 "del *.*\r\x03"
+                                 "exit\r");
+    EXPECT_EQ(result.end, RunResult::End::normal);
+    EXPECT_TRUE(fs::exists(folder / "keep.txt"));
+    EXPECT_EQ(screen_lines()[3], "Are you sure (Y/N)?^C");
+}
+
+TEST_F(InterpreterTest, LineFeedOrCarriageReturnEndsALine) {
+    const std::vector<std::string> expected{"", "C:\\>ver",    "",  version, "",
+                                            "", "C:\\>echo x", "x", "",      "C:\\>exit"};
+    for (const char* keys :
+         {"ver\necho x\nexit\n", "ver\r\necho x\r\nexit\r\n", "ver\recho x\rexit\r"}) {
+        SCOPED_TRACE(testing::PrintToString(std::string(keys)));
+        const RunResult result = run("", keys);
+        EXPECT_EQ(result.end, RunResult::End::normal);
+        EXPECT_EQ(screen_lines(), expected);
+    }
+}
+
+TEST_F(InterpreterTest, EchoOffHidesThePromptUntilEchoOn) {
+    run("", "echo off\recho hi\recho\recho on\recho\rexit\r");
+    EXPECT_EQ(screen_lines(), (std::vector<std::string>{
+                                  "", "C:\\>echo off", "echo hi", "hi", "echo", "ECHO is off",
+                                  "echo on", "", "C:\\>echo", "ECHO is on", "", "C:\\>exit"}));
+}
+
+TEST_F(InterpreterTest, ExitWithoutCodeGivesTheLastCommandsCode) {
+    EXPECT_EQ(run("", "nosuch\rexit\r").return_code, 127);
+    EXPECT_EQ(run("", "nosuch\rver\rexit\r").return_code, 0);
+    EXPECT_EQ(run("", "cd nowhere\rexit\r").return_code, 1);
+}
+
+// The editing keys as redirected input gives them: 00h and the scan code.
+namespace keys {
+const std::string left("\0K", 2);
+const std::string right("\0M", 2);
+const std::string home("\0G", 2);
+const std::string end("\0O", 2);
+const std::string del("\0S", 2);
+const std::string ins("\0R", 2);
+const std::string up("\0H", 2);
+const std::string down("\0P", 2);
+const std::string f1("\0;", 2);
+const std::string f3("\0=", 2);
+const std::string esc("\x1B");
+const std::string backspace("\b");
+}  // namespace keys
+
+std::string repeat(const std::string& text, int times) {
+    std::string out;
+    for (int i = 0; i < times; ++i) out += text;
+    return out;
+}
+
+struct EditCase {
+    const char* name;
+    std::string keys;  // the last line typed ends with the final CR
+    std::string line;  // an ECHO command: what the prompt's line became
+};
+
+void PrintTo(const EditCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class LineEditing : public InterpreterTest, public ::testing::WithParamInterface<EditCase> {};
+
+// Text laid out from the start of a screen row, padded to whole rows.
+std::string as_rows(const std::string& text) {
+    const size_t rows = text.empty() ? 1 : (text.size() + 79) / 80;
+    return text + std::string(rows * 80 - text.size(), ' ');
+}
+
+TEST_P(LineEditing, GivesTheLineAndShowsItAsCarriedOut) {
+    const EditCase& c = GetParam();
+    const RunResult result = run("", c.keys + "\rexit\r");
+    EXPECT_EQ(result.end, RunResult::End::normal);
+    ASSERT_EQ(c.line.substr(0, 5), "echo ");
+    // The prompt's row shows the line as it was carried out, its message below.
+    const std::string shown = as_rows("C:\\>" + c.line) + as_rows(c.line.substr(5));
+    EXPECT_NE(screen_text().find(shown), std::string::npos)
+        << testing::PrintToString(screen_lines());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, LineEditing,
+    ::testing::Values(
+        EditCase{"BackspaceErasesBeforeTheCursor", "echo abx" + keys::backspace + "c", "echo abc"},
+        EditCase{"BackspaceAtStartDoesNothing", keys::backspace + "echo a", "echo a"},
+        EditCase{"LeftThenTypeInserts", "echo ac" + keys::left + "b", "echo abc"},
+        EditCase{"RightStopsAtTheEnd", "echo ab" + keys::left + keys::right + keys::right + "c",
+                 "echo abc"},
+        EditCase{"HomeThenTypeInsertsAtTheStart", "cho x" + keys::home + "e", "echo x"},
+        EditCase{"EndAfterHome", "echo a" + keys::home + keys::end + "b", "echo ab"},
+        EditCase{"DelRemovesTheCharacterAtTheCursor",
+                 "echo abxc" + keys::left + keys::left + keys::del, "echo abc"},
+        EditCase{"DelAtTheEndDoesNothing", "echo ab" + keys::del, "echo ab"},
+        EditCase{"EscCancelsTheLineTyped", "echo wrong" + keys::esc + "echo right", "echo right"},
+        EditCase{"InsSwitchesToOverwrite", "echo abc" + keys::left + keys::left + keys::ins + "X",
+                 "echo aXc"},
+        EditCase{"F3CopiesTheLastLine", "echo one\r" + keys::f3, "echo one"},
+        EditCase{"F3CopiesTheRestOfTheLastLine", "echo one\recho t" + keys::f3, "echo tne"},
+        EditCase{"F1CopiesOneCharacterAtATime", "echo one\r" + repeat(keys::f1, 5) + "x", "echo x"},
+        EditCase{"UpRecallsTheLastLine", "echo one\recho two\r" + keys::up, "echo two"},
+        EditCase{"UpTwiceRecallsTheOneBefore", "echo one\recho two\r" + keys::up + keys::up,
+                 "echo one"},
+        EditCase{"UpStopsAtTheOldestLine", "echo one\recho two\r" + repeat(keys::up, 5),
+                 "echo one"},
+        EditCase{"DownGoesBackToTheLaterLine",
+                 "echo one\recho two\r" + keys::up + keys::up + keys::down, "echo two"},
+        EditCase{"DownPastTheNewestGivesAnEmptyLine",
+                 "echo a long line\r" + keys::up + keys::down + "echo z", "echo z"},
+        EditCase{"RecalledLineCanBeEdited", "echo one\r" + keys::up + keys::backspace + "ce",
+                 "echo once"},
+        EditCase{"ShorterRecallErasesTheLongerLine", "echo 1\recho 22222\r" + keys::up + keys::up,
+                 "echo 1"},
+        EditCase{"LineStopsAtItsLimit", "echo " + std::string(130, 'x'),
+                 "echo " + std::string(121, 'x')},
+        EditCase{"EditingAcrossTheRowsOfAWrappedLine",
+                 "echo " + std::string(90, 'x') + repeat(keys::left, 80) + "y",
+                 "echo " + std::string(10, 'x') + "y" + std::string(80, 'x')},
+        EditCase{"ControlBytesAreNotTyped",
+                 "echo a\x01\x02"
+                 "b",
+                 "echo ab"}),
+    [](const ::testing::TestParamInfo<EditCase>& param_info) {
+        return std::string(param_info.param.name);
+    });
+
+TEST_F(InterpreterTest, LineAtItsLimitRingsTheBell) {
+    run("", "echo " + std::string(125, 'x') + "\rexit\r");
+    EXPECT_EQ(machine->screen().bells(), 4u);
 }
 
 }  // namespace

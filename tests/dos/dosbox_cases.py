@@ -120,8 +120,9 @@ class DosFolder:
         text = self.read(name).decode("ascii").strip()
         return int(text)
 
-    def run(self, commands, capture_screens=False):
-        """Runs the batch lines `commands` (bytes or str) in DOSBox."""
+    def run(self, commands, capture_screens=False, mounts=()):
+        """Runs the batch lines `commands` (bytes or str) in DOSBox; `mounts`
+        are DOSBox commands run before them, such as an imgmount."""
         lines = [b"@echo off"]
         if capture_screens:
             lines.append(b"SCRCAP.COM")
@@ -137,7 +138,8 @@ class DosFolder:
             "[sblaster]\nsbtype=none\n[gus]\ngus=false\n[speaker]\npcspeaker=false\ntandy=off\n"
             "[midi]\nmpu401=none\nmididevice=none\n"
             "[dos]\nxms=true\nems=true\numb=true\n"
-            f"[autoexec]\nmount c \"{self.path}\"\nc:\ncall CASE.BAT\nexit\n"
+            f"[autoexec]\nmount c \"{self.path}\"\n" + "".join(f"{m}\n" for m in mounts) +
+            "c:\ncall CASE.BAT\nexit\n"
         )
         config_file = self.path / "dosbox.conf"
         config_file.write_text(config)

@@ -9,9 +9,12 @@ reads them, are what QUORLIX\\ must hold byte for byte.
 """
 
 import argparse
+import difflib
+import re
 import shutil
 import subprocess
 import sys
+import tempfile
 import zipfile
 from pathlib import Path
 
@@ -195,6 +198,59 @@ def case_archive_that_cannot_run(folder):
     check("QUORLIX" not in folder.names(), "QUORLIX was made")
 
 
+def case_too_little_memory(folder):
+    # The header's largest allocation cut down to the least it asks for: DOS
+    # then gives the program its image and stack only, and the start-up code
+    # finds no room for the archive's workspace.
+    path = folder.file("VORTALIN.095")
+    data = bytearray(path.read_bytes())
+    data[0x0C:0x0E] = data[0x0A:0x0C]
+    (folder.path / "VORTALIN.EXE").write_bytes(bytes(data))
+    path.unlink()
+    folder.run(["VORTALIN.EXE > OUT.TXT"] + dosbox.errorlevel_lines("RC.TXT"))
+    code = folder.return_code("RC.TXT")
+    check(code == 8, f"return code {code}, not 8")
+    check(folder.read("OUT.TXT") == b"Not enough memory for this program.\r\n",
+          f"the program wrote {folder.read('OUT.TXT')!r}")
+    check(not set(members(folder.file("VORTALIN.EXE"))) & set(folder.names()),
+          "a member was extracted")
+
+
+def mtools(*arguments):
+    """Runs an mtools command (Debian's mtools) and gives its output."""
+    if shutil.which(arguments[0]) is None:
+        raise CaseFailure(f"{arguments[0]} is missing: the case needs the Debian package mtools")
+    result = subprocess.run(list(arguments), stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
+                            check=False)
+    check(result.returncode == 0, f"{' '.join(arguments)}: {result.stdout.decode()}")
+    return result.stdout
+
+
+def case_full_disk(folder):
+    # A floppy image with room for the small members but not the setup
+    # program: the partial file is deleted, the rest is not tried, and the
+    # return code is 3. (A mounted host folder never runs full.)
+    image = str(folder.path / "FLOPPY.IMG")
+    (folder.path / "FLOPPY.IMG").write_bytes(bytes(1440 * 1024))
+    mtools("mformat", "-i", image, "-f", "1440", "::")
+    mtools("mcopy", "-i", image, str(folder.file("VORTALIN.095")), "::VORTALIN.EXE")
+    free = int(re.search(r"([\d ]+) bytes free",
+                         mtools("mdir", "-i", image, "::").decode()).group(1).replace(" ", ""))
+    (folder.path / "FILL.BIN").write_bytes(bytes(free - 12000))
+    mtools("mcopy", "-i", image, str(folder.path / "FILL.BIN"), "::FILL.BIN")
+    folder.run(["A:", "VORTALIN.EXE -d OUT > OUT.TXT"] + dosbox.errorlevel_lines("C:\\RC.TXT") +
+               ["C:"], mounts=[f'imgmount a "{image}" -t floppy'])
+    code = folder.return_code("RC.TXT")
+    check(code == 3, f"return code {code}, not 3")
+    output = mtools("mtype", "-i", image, "::OUT.TXT").decode("latin-1")
+    check("error: OUT\\QRXSETUP.EXE: the disk is full; the file is not kept." in output,
+          f"the full disk is not reported:\n{output}")
+    listed = mtools("mdir", "-b", "-i", image, "::OUT").decode().split()
+    names = sorted(path.rsplit("/", 1)[-1] for path in listed)
+    check(names == ["MAINDATA.QRX", "MANUAL.DOC", "ORDER.DOC", "PLN.EXE", "QRX.EXE"],
+          f"OUT holds {names}")
+
+
 def case_program_part_size(folder):
     data = folder.file("VORTALIN.095").read_bytes()
     check(data[:2] == b"MZ", "VORTALIN.095 is not an MZ program")
@@ -213,6 +269,43 @@ def case_program_part_size(folder):
             check(name in output, f"{' '.join(tool)} does not show {name}")
 
 
+def linux_setup_lines(linux_demo):
+    """What the Linux demo's setup program prints when it installs, run as
+    the installer runs it, after the archive extracted it; without the lines
+    of Info-ZIP's programs, which differ from ours."""
+    check(linux_demo, "the Linux demo folder was not built: nothing to compare with")
+    work = Path(tempfile.mkdtemp(prefix="quorlix-linux-"))
+    try:
+        shutil.copytree(linux_demo, work / "folder")
+        folder = work / "folder"
+        (folder / "vortalin.095").rename(folder / "VORTALIN.EXE")
+        subprocess.run(["./VORTALIN.EXE", "qrxsetup.exe"], cwd=folder, stdout=subprocess.PIPE,
+                       stderr=subprocess.STDOUT, check=True)
+        setup = subprocess.run([b"./qrxsetup.exe", b"\xff"], cwd=folder, stdout=subprocess.PIPE,
+                               stderr=subprocess.STDOUT, check=True)
+        # Its archive, Info-ZIP's unzipsfx, adds a banner of its own.
+        return [line for line in setup.stdout.decode().splitlines()
+                if not line.startswith("UnZipSFX ")]
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+
+
+def case_setup_lines_match_linux(folder, linux_demo):
+    # The two builds' setup programs are different programs; what they
+    # write when they install is the same text.
+    expected = linux_setup_lines(linux_demo)
+    check(expected and expected[0].startswith("Installing"), f"the Linux setup wrote {expected}")
+    codes, screens = folder.install([KEYS])
+    check(codes == [0], f"return code {codes[0]}, not 0")
+    rows = [row.rstrip() for row in screens[-1]]
+    start = rows.index(expected[0]) if expected[0] in rows else -1
+    check(start >= 0, "the DOS setup program's first line is not on the screen:\n" +
+          "\n".join(rows))
+    got = rows[start:start + len(expected)]
+    check(got == expected, "the setup programs' lines differ:\n" +
+          "\n".join(difflib.unified_diff(expected, got, "Linux", "DOS", lineterm="")))
+
+
 CASES = {
     "installation": case_installation,
     "second_run": case_second_run,
@@ -221,8 +314,11 @@ CASES = {
     "archive_run_by_hand": case_archive_run_by_hand,
     "setup_without_marker": case_setup_without_marker,
     "archive_that_cannot_run": case_archive_that_cannot_run,
+    "too_little_memory": case_too_little_memory,
+    "full_disk": case_full_disk,
     "program_part_size": case_program_part_size,
 }
+LINUX_CASES = {"setup_lines_match_linux": case_setup_lines_match_linux}
 
 
 def main():
@@ -232,19 +328,24 @@ def main():
     parser.add_argument("--case")
     parser.add_argument("--dos-programs", help="folder with the DOS build's test programs")
     parser.add_argument("--demo-folder", help="the DOS demo folder of the build")
+    parser.add_argument("--linux-demo-folder", default="", help="the Linux demo folder")
     parser.add_argument("--keep", action="store_true", help="keep the case's folder")
     options = parser.parse_args()
     if options.list:
-        print(";".join(CASES))
+        print(";".join(list(CASES) + list(LINUX_CASES)))
         return 0
-    if options.case not in CASES:
+    if options.case in LINUX_CASES:
+        run = lambda folder: LINUX_CASES[options.case](folder, options.linux_demo_folder)
+    elif options.case in CASES:
+        run = CASES[options.case]
+    else:
         parser.error(f"unknown case {options.case}")
     try:
         folder = DemoFolder(options.dos_programs, options.demo_folder)
     except OSError as error:
         print(f"FAIL {options.case}: {error}: build the DOS demo folder first", file=sys.stderr)
         return 1
-    return dosbox.run_case(options.case, folder, CASES[options.case], options.keep)
+    return dosbox.run_case(options.case, folder, run, options.keep)
 
 
 if __name__ == "__main__":

@@ -22,7 +22,9 @@ expect_in_order "$work/screens" "WELCOME" "Strike a key when ready" \
     "VORTALIN" "Do you want to continue with the installation?  Y/N"
 grep -q "GO-QRX" "$work/screens" || fail "the listing does not show GO-QRX.EXE"
 grep -q "README" "$work/screens" || fail "the listing does not show README.QRX"
-cat "$work/output" "$work/screens" | grep -q "THE QUORLIX is installed in QUORLIX" ||
+# grep reads both files itself: a "cat | grep -q" pipe fails under pipefail
+# whenever grep stops reading before cat is done.
+grep -q "THE QUORLIX is installed in QUORLIX" "$work/output" "$work/screens" ||
     fail "the setup program did not report the installation"
 
 # Again on the installed folder: nothing left to rename, the archive that is

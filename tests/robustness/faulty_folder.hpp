@@ -59,6 +59,16 @@ class FaultyFolder final : public platform::emulated::DriveFolder {
         return inner_->host_path(directory, name);
     }
     bool free_space(platform::DiskSpace& space) override { return inner_->free_space(space); }
+    bool open_program(const platform::emulated::DosDirectory& directory, const std::string& name,
+                      platform::emulated::HostProgram& program, uint16_t& error) override {
+        // Opening a program looks its name up: a failing find fails it too.
+        if (injected(Service::find, error)) return false;
+        return inner_->open_program(directory, name, program, error);
+    }
+    std::unique_ptr<platform::emulated::HostHandle> open_working_directory(
+        const platform::emulated::DosDirectory& directory) override {
+        return inner_->open_working_directory(directory);
+    }
 
   private:
     struct Fault {

@@ -1,10 +1,11 @@
 #include "unpack/console.hpp"
 
+#include "installer/strings.hpp"
+
 namespace unpack {
 
 void write_text(platform::DosFiles& files, const char* text) {
-    uint16_t count = 0;
-    while (text[count] != 0) ++count;
+    const uint16_t count = installer::text_length(text);
     if (count != 0) files.write_output(text, count);
 }
 

@@ -1,6 +1,7 @@
 #include "unpack/extract.hpp"
 
 #include "dos_streams.hpp"
+#include "installer/strings.hpp"
 #include "unpack/console.hpp"
 #include "unpack/names.hpp"
 
@@ -64,8 +65,7 @@ bool wanted(Run& run) {
 }
 
 void record_extracted(Workspace& work, const char* name) {
-    uint16_t length = 0;
-    while (name[length] != 0) ++length;
+    const uint16_t length = installer::text_length(name);
     if (work.extracted_length + length + 1u > sizeof work.extracted) return;
     for (uint16_t i = 0; i <= length; ++i) work.extracted[work.extracted_length + i] = name[i];
     work.extracted_length = static_cast<uint16_t>(work.extracted_length + length + 1);

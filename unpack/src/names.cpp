@@ -1,16 +1,13 @@
 #include "unpack/names.hpp"
 
-namespace unpack {
+#include "installer/strings.hpp"
 
-uint8_t upper_case(uint8_t byte) {
-    return byte >= 'a' && byte <= 'z' ? static_cast<uint8_t>(byte - 'a' + 'A') : byte;
-}
+namespace unpack {
 
 namespace {
 
-uint8_t path_byte(char c) {
-    const auto byte = static_cast<uint8_t>(c);
-    return byte == '/' ? '\\' : upper_case(byte);
+char path_byte(char c) {
+    return c == '/' ? '\\' : installer::upper(c);
 }
 
 bool is_blank(char c) {

@@ -1,5 +1,6 @@
 #include "unpack/programs.hpp"
 
+#include "installer/strings.hpp"
 #include "unpack/console.hpp"
 #include "unpack/names.hpp"
 
@@ -10,8 +11,7 @@ namespace {
 constexpr uint8_t max_words = 24;
 
 bool is_option(const char* word, char letter) {
-    return (word[0] == '-' || word[0] == '/') &&
-           upper_case(static_cast<uint8_t>(word[1])) == upper_case(static_cast<uint8_t>(letter));
+    return (word[0] == '-' || word[0] == '/') && installer::upper(word[1]) == letter;
 }
 
 Outcome usage(platform::DosFiles& files) {
@@ -25,9 +25,9 @@ Outcome usage(platform::DosFiles& files) {
 bool parse_options(const char** words, uint8_t count, Request& request) {
     for (uint8_t i = 0; i < count; ++i) {
         const char* word = words[i];
-        if (is_option(word, 'o') && word[2] == 0) {
+        if (is_option(word, 'O') && word[2] == 0) {
             request.overwrite = true;
-        } else if (is_option(word, 'd')) {
+        } else if (is_option(word, 'D')) {
             if (word[2] != 0) {
                 request.target = word + 2;
             } else if (++i < count) {

@@ -1,7 +1,7 @@
 // The command interpreter, Z:\COMMAND.COM on the emulated PC: "/C command"
-// carries out one command; without it, a prompt reads commands until EXIT.
-// Internal commands: DIR, DEL/ERASE, REN/RENAME, CD/CHDIR, a drive change,
-// ECHO, CLS, VER and EXIT; anything else runs as a program.
+// carries out one command; without it, a prompt with line editing and recall
+// reads commands until EXIT. The internal commands are in command_table.hpp;
+// anything else runs as a program.
 #pragma once
 
 #include <cstdint>
@@ -16,6 +16,30 @@ namespace command {
 inline constexpr uint16_t line_size = 128;
 // Typed at the prompt, as in a DOS command tail.
 inline constexpr uint16_t max_line_length = 126;
+// Earlier lines that Up and Down recall.
+inline constexpr uint16_t history_lines = 16;
+
+// The return codes of the interpreter's own results, the exit status of
+// "quorlix-command /C". A program run gives its own return code.
+namespace return_code {
+inline constexpr uint8_t success = 0;
+inline constexpr uint8_t failed = 1;       // an internal command reported an error
+inline constexpr uint8_t not_found = 127;  // "Bad command or file name"
+}  // namespace return_code
+
+// The line being typed at the prompt, and what the editing keys work on.
+struct LineEditor {
+    char text[line_size];
+    uint16_t length;
+    uint16_t cursor;
+    bool overwrite;             // Ins switches between insert (the default) and overwrite
+    int16_t start;              // screen cell of the line's first character, row * 80 + column
+    char last_line[line_size];  // what F1 and F3 copy from
+    char history[history_lines][line_size];
+    uint16_t history_count;
+    uint16_t recalled;           // the history line Up and Down stand on; history_count: none
+    bool after_carriage_return;  // an LF right after a CR ends no second line
+};
 
 // Everything one running interpreter keeps, in one object.
 struct CommandData {
@@ -23,6 +47,7 @@ struct CommandData {
     console::Console console;
     filecmd::FileCommands files;
     launcher::Launcher launcher;
+    LineEditor editor;
     char line[line_size];          // the command line being carried out
     char program_name[line_size];  // the command word of a program to run
     char argument[line_size];      // the argument being looked at
@@ -30,7 +55,8 @@ struct CommandData {
     char pattern[line_size];  // the search pattern of DIR
     char directory[64];       // a current directory, as DOS gives it
     char number_text[16];     // a number being written
-    uint8_t return_code;      // of the last program run
+    uint8_t return_code;      // of the last command or program
+    bool echo_off;            // ECHO OFF: no prompt is shown
 };
 
 // Ties the data to `dos`, the program's environment and PATH; done once,
@@ -40,11 +66,12 @@ void bind(CommandData& data, platform::Dos& dos);
 // Reads the command tail and runs; ends the program.
 [[noreturn]] void command_main(CommandData& data);
 
-// Carries out the NUL-terminated command line in `data.line`. False after
-// EXIT.
+// Carries out the NUL-terminated command line in `data.line` and sets
+// `data.return_code`. False after EXIT.
 bool execute_line(CommandData& data);
 
-// Reads a line at the prompt into `data.line`, echoing it.
+// Reads a line at the prompt into `data.line`, with DOS's editing keys.
+// Ctrl-C cancels the line: "^C" is shown and the line comes back empty.
 void read_line(CommandData& data);
 
 }  // namespace command

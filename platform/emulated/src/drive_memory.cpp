@@ -19,6 +19,16 @@ void MemoryDrive::add_file(const std::string& name, uint32_t size) {
               [](const FolderEntry& a, const FolderEntry& b) { return a.name < b.name; });
 }
 
+bool DriveFolder::open_program(const DosDirectory&, const std::string&, HostProgram&,
+                               uint16_t& error) {
+    error = dos_error::invalid_format;
+    return false;
+}
+
+std::unique_ptr<HostHandle> DriveFolder::open_working_directory(const DosDirectory&) {
+    return nullptr;
+}
+
 bool DriveFolder::list_matching(const DosDirectory& directory, const FcbName& pattern,
                                 Listing& listing, uint16_t& error) {
     if (!list(directory, listing, error)) return false;

@@ -15,22 +15,49 @@ bool selected(uint8_t entry_attributes, uint8_t mask) {
     return (entry_attributes & selectable & ~mask) == 0;
 }
 
-// "." and "..", which come before every name, when the search takes them.
-void add_directory_entries(Listing& listing, const FcbName& pattern, uint8_t mask) {
+// A subdirectory's own entry in its parent, for the date and time of its
+// "." and ".."; DOS writes both with the time the directory was made.
+FolderEntry own_entry(DriveFolder& folder, const DosDirectory& directory) {
+    FolderEntry own;
+    uint16_t error = 0;
+    const DosDirectory parent(directory.begin(), directory.end() - 1);
+    if (!folder.find(parent, directory.back(), own, error)) own = {};
+    return own;
+}
+
+// "." and ".." of a subdirectory, which come before every name, when the
+// search takes them.
+void add_directory_entries(Listing& listing, const FcbName& pattern, uint8_t mask,
+                           DriveFolder& folder, const DosDirectory& directory) {
     if (!selected(attribute::directory, mask)) return;
-    std::vector<ListedEntry> own;
+    std::vector<ListedEntry> dots;
     for (std::string_view name : {".", ".."}) {
         FcbName form;
         if (!parse_fcb_name(name, false, form) || !fcb_matches(pattern, form)) continue;
         ListedEntry entry{};
         std::copy(name.begin(), name.end(), entry.name);
         entry.attributes = attribute::directory;
-        own.push_back(entry);
+        dots.push_back(entry);
     }
-    listing.entries.insert(listing.entries.begin(), own.begin(), own.end());
+    if (dots.empty()) return;
+    const FolderEntry own = own_entry(folder, directory);
+    for (ListedEntry& entry : dots) {
+        entry.time = own.time;
+        entry.date = own.date;
+    }
+    listing.entries.insert(listing.entries.begin(), dots.begin(), dots.end());
 }
 
 }  // namespace
+
+std::string directory_text(const DosDirectory& directory) {
+    std::string text;
+    for (const std::string& component : directory) {
+        if (!text.empty()) text += '\\';
+        text += component;
+    }
+    return text;
+}
 
 Drives::Drives(const std::vector<DriveMount>& mounts) : builtin_(std::make_shared<MemoryDrive>()) {
     drives_[builtin_drive].folder = builtin_;
@@ -80,7 +107,9 @@ bool Drives::find_first(const char* pattern, uint8_t attributes, FarPtr dta, uin
     std::erase_if(listing.entries, [&](const ListedEntry& entry) {
         return !selected(entry.attributes, attributes);
     });
-    if (!path.directory.empty()) add_directory_entries(listing, fcb, attributes);
+    if (!path.directory.empty())
+        add_directory_entries(listing, fcb, attributes, *drives_[path.drive].folder,
+                              path.directory);
     if (listing.entries.empty()) {
         error = dos_error::no_more_files;
         return false;
@@ -198,6 +227,12 @@ bool Drives::rename_file(const char* old_path, const char* new_path, uint16_t& e
 bool Drives::change_directory(const char* path, uint16_t& error) {
     DosPath resolved;
     if (!resolve(path, resolved, error) || !fold_into_directory(resolved, error)) return false;
+    // DOS keeps no current directory that get current directory could not
+    // give back in its 64 bytes.
+    if (directory_text(resolved.directory).size() >= max_directory_text) {
+        error = dos_error::path_not_found;
+        return false;
+    }
     if (!resolved.directory.empty()) {
         DosDirectory parent = resolved.directory;
         const std::string last = parent.back();
@@ -220,11 +255,7 @@ bool Drives::current_directory(uint8_t drive, std::string& directory, uint16_t& 
         error = dos_error::invalid_drive;
         return false;
     }
-    directory.clear();
-    for (const std::string& component : drives_[index].current) {
-        if (!directory.empty()) directory += '\\';
-        directory += component;
-    }
+    directory = directory_text(drives_[index].current);
     return true;
 }
 
@@ -253,19 +284,16 @@ ExecTarget Drives::resolve_program(const char* path) {
         target.builtin_name = name;
         return target;
     }
-    FolderEntry entry;
-    if (!folder.find(resolved.directory, name, entry, target.error)) return target;
-    if ((entry.attributes & attribute::directory) != 0) {
-        target.error = dos_error::access_denied;
-        return target;
-    }
+    if (!folder.open_program(resolved.directory, name, target.program, target.error)) return target;
     target.host_path = folder.host_path(resolved.directory, name);
-    if (target.host_path.empty()) {
-        target.error = dos_error::file_not_found;
-        return target;
-    }
     target.kind = ExecTarget::Kind::host_file;
     return target;
+}
+
+std::unique_ptr<HostHandle> Drives::open_current_directory() const {
+    const Drive& drive = drives_[current_drive_];
+    if (drive.folder == nullptr) return nullptr;
+    return drive.folder->open_working_directory(drive.current);
 }
 
 std::string Drives::current_host_directory() const {

@@ -1,10 +1,7 @@
 #include "platform/emulated/loader.hpp"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cerrno>
-#include <fstream>
 
 #include "platform/emulated/machine.hpp"
 
@@ -41,11 +38,10 @@ void copy_fcb(FarPtr source, uint8_t (&destination)[fcb_size]) {
         destination[i] = far_get(far_add(source, static_cast<uint16_t>(i)));
 }
 
+// The program file itself is held open, so a name the host did not find is
+// its interpreter's or its loader's: the file is no program this host runs.
 uint16_t spawn_error_code(int host_error) {
     switch (host_error) {
-        case ENOENT:
-        case ENOTDIR:
-            return dos_error::file_not_found;
         case EACCES:
         case EPERM:
             return dos_error::access_denied;
@@ -85,18 +81,6 @@ std::vector<std::string> split_tail_arguments(const std::string& text) {
     return arguments;
 }
 
-bool is_host_executable(const std::string& host_path) {
-    struct stat info {};
-    if (stat(host_path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return false;
-    if ((info.st_mode & (S_IXUSR | S_IXGRP | S_IXOTH)) == 0) return false;
-    std::ifstream file(host_path, std::ios::binary);
-    char magic[4] = {};
-    file.read(magic, sizeof magic);
-    const std::streamsize got = file.gcount();
-    if (got >= 2 && magic[0] == '#' && magic[1] == '!') return true;
-    return got == 4 && magic[0] == 0x7F && magic[1] == 'E' && magic[2] == 'L' && magic[3] == 'F';
-}
-
 const BuiltinProgram* Loader::find_builtin(const std::string& name) const {
     for (const BuiltinProgram& program : builtins_) {
         if (names_equal(name, program.name)) return &program;
@@ -126,7 +110,7 @@ bool Loader::load_and_execute(Machine& machine, const char* path, ExecBlock& blo
             return run_builtin(machine, *program, block, error);
         }
         case ExecTarget::Kind::host_file:
-            return run_host(machine, target.host_path, block, error);
+            return run_host(machine, target, block, error);
     }
     error = dos_error::file_not_found;
     return false;
@@ -148,10 +132,10 @@ bool Loader::run_builtin(Machine& machine, const BuiltinProgram& program, const 
     return true;
 }
 
-bool Loader::run_host(Machine& machine, const std::string& host_path, const ExecBlock& block,
+bool Loader::run_host(Machine& machine, const ExecTarget& target, const ExecBlock& block,
                       uint16_t& error) {
     HostProcessRunner* runner = machine.host_runner();
-    if (runner == nullptr || !is_host_executable(host_path)) {
+    if (runner == nullptr) {
         error = dos_error::invalid_format;
         return false;
     }
@@ -161,11 +145,23 @@ bool Loader::run_host(Machine& machine, const std::string& host_path, const Exec
         error = dos_error::not_enough_memory;
         return false;
     }
-    const std::vector<std::string> arguments = split_tail_arguments(tail_text(block));
-    const std::string directory = machine.drives().current_host_directory();
-    machine.trace().line("-- host_start " + Trace::quote(host_path.c_str()) +
-                         quoted_arguments(arguments) + " cwd=" + Trace::quote(directory.c_str()));
-    const HostExit exit = runner->run(host_path, arguments, directory);
+    // A child works in the DOS current directory, never elsewhere: one that
+    // cannot be opened any more stops the load. On Z: it keeps the host's own.
+    const std::unique_ptr<HostHandle> directory = machine.drives().open_current_directory();
+    if (directory == nullptr && machine.drives().current_drive() != Drives::builtin_drive) {
+        error = dos_error::path_not_found;
+        return false;
+    }
+    HostStart start;
+    start.program = &target.program;
+    start.working_directory = directory.get();
+    start.host_path = target.host_path;
+    start.arguments = split_tail_arguments(tail_text(block));
+    const std::string directory_path = machine.drives().current_host_directory();
+    machine.trace().line("-- host_start " + Trace::quote(target.host_path.c_str()) +
+                         quoted_arguments(start.arguments) +
+                         " cwd=" + Trace::quote(directory_path.c_str()));
+    const HostExit exit = runner->run(start);
     if (!exit.started) {
         error = spawn_error_code(exit.error);
         machine.trace().line("-- host_failed errno=" + std::to_string(exit.error));

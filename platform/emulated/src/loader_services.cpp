@@ -6,11 +6,6 @@
 
 namespace platform::emulated {
 
-namespace {
-// Room DOS gives the current directory: 64 bytes with the NUL.
-constexpr size_t directory_room = 64;
-}  // namespace
-
 uint8_t Machine::current_drive() {
     const uint8_t drive = drives_.current_drive();
     if (trace_.on()) trace_.line("21.19 current_drive -> " + Trace::hex8(drive));
@@ -22,7 +17,7 @@ bool Machine::get_current_directory(uint8_t drive, char* directory) {
     uint16_t error = 0;
     bool ok = drives_.current_directory(drive, text, error);
     // A directory too deep for DOS's 64 bytes is not cut into another one.
-    if (ok && text.size() >= directory_room) {
+    if (ok && text.size() >= max_directory_text) {
         ok = false;
         error = dos_error::path_not_found;
     }

@@ -208,15 +208,24 @@ void Machine::display_char(uint8_t byte) {
     screen_.teletype(byte);
 }
 
-uint8_t Machine::read_key() {
-    const bool scan_code = keyboard_.scan_code_pending();
+uint8_t Machine::next_key_byte(const char* service) {
     if (config_.screen_observer != nullptr) config_.screen_observer->before_key_read(screen_);
     uint8_t byte = 0;
     if (!keyboard_.read_byte(byte)) {
-        if (trace_.on()) trace_.line(call("21.08", "read_key") + " -> out of input");
+        if (trace_.on()) trace_.line(std::string(service) + " -> out of input");
         throw OutOfInput{};
     }
-    if (trace_.on()) trace_.line(call("21.08", "read_key") + " -> " + Trace::hex8(byte));
+    if (trace_.on()) trace_.line(std::string(service) + " -> " + Trace::hex8(byte));
+    return byte;
+}
+
+uint8_t Machine::read_key_direct() {
+    return next_key_byte("21.07 read_key_direct");
+}
+
+uint8_t Machine::read_key() {
+    const bool scan_code = keyboard_.scan_code_pending();
+    const uint8_t byte = next_key_byte("21.08 read_key");
     if (byte == ctrl_c_key && !scan_code) {
         // DOS's break: shown, then the running program is ended.
         for (uint8_t shown : {'^', 'C', '\r', '\n'}) screen_.teletype(shown);
@@ -345,6 +354,14 @@ void Machine::set_cursor_position(uint8_t page, uint8_t row, uint8_t column) {
         trace_.line(call("10.02", "set_cursor_position") + " page=" + std::to_string(page) +
                     " row=" + std::to_string(row) + " column=" + std::to_string(column));
     screen_.set_cursor(row, column);
+}
+
+void Machine::get_cursor_position(uint8_t& row, uint8_t& column) {
+    row = static_cast<uint8_t>(screen_.cursor_row());
+    column = static_cast<uint8_t>(screen_.cursor_column());
+    if (trace_.on())
+        trace_.line(call("10.03", "get_cursor_position") + " -> row=" + std::to_string(row) +
+                    " column=" + std::to_string(column));
 }
 
 void Machine::teletype_output(uint8_t byte) {

@@ -49,30 +49,6 @@ TEST(HostReturnWord, ExitStatusOrSignalAsCriticalErrorEnd) {
     for (const Case& c : cases) EXPECT_EQ(host_return_word(c.exit), c.word);
 }
 
-TEST(IsHostExecutable, NeedsExecuteBitAndElfOrScript) {
-    const testing_support::TemporaryFolder temporary("loader");
-    const fs::path& folder = temporary.path();
-    const auto file = [&](const char* name, const std::string& bytes, bool executable) {
-        std::ofstream(folder / name, std::ios::binary) << bytes;
-        fs::permissions(folder / name, executable ? fs::perms::owner_all
-                                                  : fs::perms::owner_read | fs::perms::owner_write);
-        return (folder / name).string();
-    };
-    EXPECT_TRUE(is_host_executable(file("script", "#!/bin/sh\n", true)));
-    EXPECT_TRUE(is_host_executable(file("elf",
-                                        std::string("\x7F"
-                                                    "ELF\x02\x01",
-                                                    6),
-                                        true)));
-    EXPECT_FALSE(is_host_executable(file("plain", "#!/bin/sh\n", false)));
-    EXPECT_FALSE(is_host_executable(file("dos", "MZ\x90\x00", true)));
-    EXPECT_FALSE(is_host_executable(file("short", "#", true)));
-    EXPECT_FALSE(is_host_executable(file("empty", "", true)));
-    fs::create_directory(folder / "dir");
-    EXPECT_FALSE(is_host_executable((folder / "dir").string()));
-    EXPECT_FALSE(is_host_executable((folder / "missing").string()));
-}
-
 // What a built-in child found in its program segment prefix.
 struct ProbeRecord {
     std::string tail;

@@ -134,6 +134,30 @@ TEST(MachineKeys, ScanCodeThreeIsNoBreak) {
     EXPECT_EQ(machine.read_key(), 3);
 }
 
+TEST(MachineKeys, DirectReadGivesCtrlCAsAKey) {
+    KeyQueue keys({{ctrl_c_key, 0x2E}, {'x', 0x2D}});
+    MachineConfig config;
+    config.keys = &keys;
+    Machine machine(config);
+    machine.boot("");
+    EXPECT_EQ(machine.read_key_direct(), ctrl_c_key);
+    EXPECT_EQ(machine.read_key_direct(), 'x');
+    EXPECT_EQ(machine.screen().row_bytes(0).substr(0, 2), "  ");  // no "^C" shown
+    EXPECT_THROW(machine.read_key_direct(), OutOfInput);
+}
+
+TEST(MachineScreen, CursorPositionFollowsTheTeletype) {
+    Machine machine(MachineConfig{});
+    machine.boot("");
+    machine.set_cursor_position(0, 3, 78);
+    for (const char c : {'a', 'b', 'c'}) machine.display_char(static_cast<uint8_t>(c));
+    uint8_t row = 0;
+    uint8_t column = 0;
+    machine.get_cursor_position(row, column);
+    EXPECT_EQ(row, 4);
+    EXPECT_EQ(column, 1);
+}
+
 struct Observer final : ScreenObserver {
     std::vector<std::string> screens;
     void bell(const Screen&) override {}

@@ -37,11 +37,27 @@ emulated::DriveMount parse_drive(const std::string& text) {
                              text + "\""};
     }
     const std::filesystem::path folder = text.substr(2);
-    std::error_code error;
-    if (!std::filesystem::is_directory(folder, error)) {
-        throw BadCommandLine{"--drive " + text + ": no such folder"};
+    std::error_code ignored;
+    const std::string path = std::filesystem::absolute(folder, ignored).lexically_normal().string();
+    // The folder is opened here, once: the drive is what this opened, and
+    // one that cannot be opened is no drive to run on.
+    std::string error;
+    std::shared_ptr<HostFolder> opened = HostFolder::open(folder.string(), error);
+    if (opened == nullptr) throw BadCommandLine{"--drive " + text + ": " + error};
+    return {letter, path, std::move(opened)};
+}
+
+// C: when no --drive gives it: the folder this program was started in.
+emulated::DriveMount current_folder_drive() {
+    std::error_code ignored;
+    const std::string path = std::filesystem::current_path(ignored).string();
+    std::string error;
+    std::shared_ptr<HostFolder> opened = HostFolder::open(".", error);
+    if (opened == nullptr) {
+        throw BadCommandLine{"the current folder cannot be drive C: " + error +
+                             " (--drive C=FOLDER names another)"};
     }
-    return host_drive(letter, std::filesystem::absolute(folder).lexically_normal().string());
+    return {'C', path, std::move(opened)};
 }
 
 void add_drive(std::vector<emulated::DriveMount>& drives, const emulated::DriveMount& mount) {
@@ -51,9 +67,10 @@ void add_drive(std::vector<emulated::DriveMount>& drives, const emulated::DriveM
 
 std::vector<emulated::DriveMount> build_drives(const std::vector<std::string>& drive_options) {
     std::vector<emulated::DriveMount> drives;
-    std::error_code error;
-    add_drive(drives, host_drive('C', std::filesystem::current_path(error).string()));
     for (const std::string& option : drive_options) add_drive(drives, parse_drive(option));
+    const bool has_c = std::any_of(drives.begin(), drives.end(),
+                                   [](const emulated::DriveMount& d) { return d.letter == 'C'; });
+    if (!has_c) add_drive(drives, current_folder_drive());
     std::sort(drives.begin(), drives.end(),
               [](const auto& a, const auto& b) { return a.letter < b.letter; });
     return drives;

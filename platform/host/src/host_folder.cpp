@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "host_folder_io.hpp"
+#include "program_file.hpp"
 
 namespace platform::host {
 
@@ -36,9 +37,19 @@ uint16_t clusters(uint64_t blocks, uint64_t block_size) {
 std::shared_ptr<HostFolder> HostFolder::open(const std::string& folder, std::string& error) {
     const int root = ::open(folder.c_str(), directory_flags | O_CLOEXEC);
     if (root < 0) {
-        error = folder + ": " + std::strerror(errno);
+        error = errno == ENOTDIR ? "not a folder" : std::strerror(errno);
         return nullptr;
     }
+    // Opening it read it; a name in it reached through it needs search
+    // permission too. A folder without is refused now rather than shown
+    // empty.
+    const int searched = openat(root, ".", O_PATH | O_CLOEXEC);
+    if (searched < 0) {
+        error = std::strerror(errno);
+        close(root);
+        return nullptr;
+    }
+    close(searched);
     char resolved[PATH_MAX];
     const std::string path = realpath(folder.c_str(), resolved) != nullptr ? resolved : folder;
     return std::make_shared<HostFolder>(root, path);
@@ -225,6 +236,29 @@ std::string HostFolder::host_path(const DosDirectory& directory, const std::stri
     HostEntry entry;
     if (!io::lookup(folder.get(), name, entry)) return {};
     return path + "/" + entry.host_name;
+}
+
+bool HostFolder::open_program(const DosDirectory& directory, const std::string& name,
+                              emulated::HostProgram& program, uint16_t& error) {
+    Descriptor opened;
+    const int folder = directory_descriptor(directory, opened);
+    if (folder < 0) {
+        error = dos_error::path_not_found;
+        return false;
+    }
+    HostEntry entry;
+    if (!io::lookup(folder, name, entry)) {
+        error = dos_error::file_not_found;
+        return false;
+    }
+    return open_program_file(folder, entry.host_name, program, error);
+}
+
+std::unique_ptr<emulated::HostHandle> HostFolder::open_working_directory(
+    const DosDirectory& directory) {
+    const int fd = open_directory(directory, nullptr);
+    if (fd < 0) return nullptr;
+    return std::make_unique<DescriptorHandle>(fd);
 }
 
 bool HostFolder::free_space(DiskSpace& space) {

@@ -4,8 +4,11 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
+
+#include "platform/testing/host_files.hpp"
 
 namespace platform::host {
 namespace {
@@ -88,6 +91,27 @@ TEST(CommandLine, BadOptionsGiveStatusTwo) {
         testing::internal::CaptureStderr();
         EXPECT_EQ(parse(arguments, options), exit_status::bad_command_line) << arguments[0];
         EXPECT_FALSE(testing::internal::GetCapturedStderr().empty());
+    }
+}
+
+TEST(CommandLine, DriveFolderThatCannotBeOpenedIsRefusedWithTheReason) {
+    const testing_support::TemporaryFolder folder("command-line");
+    const std::string file = (folder.path() / "plain").string();
+    std::ofstream(file) << "not a folder";
+    struct Case {
+        std::string option;
+        std::string reason;
+    };
+    const Case cases[] = {
+        {"C=" + file, "--drive C=" + file + ": not a folder"},
+        {"D=" + (folder.path() / "missing").string(), "No such file or directory"},
+    };
+    for (const Case& c : cases) {
+        Options options;
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(parse({"--drive", c.option}, options), exit_status::bad_command_line) << c.option;
+        EXPECT_NE(testing::internal::GetCapturedStderr().find(c.reason), std::string::npos)
+            << c.option;
     }
 }
 

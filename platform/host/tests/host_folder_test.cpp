@@ -482,10 +482,73 @@ TEST(HostFolder, CurrentDirectoryPerDrive) {
     EXPECT_EQ(directory, "");
 }
 
+TEST(HostFolder, ChangeDirectoryRefusesADirectoryTooDeepForDos) {
+    // Get current directory gives 64 bytes with the NUL: 63 bytes of
+    // directory text are the most a current directory may have.
+    struct Case {
+        const char* label;
+        std::string component;
+        int depth;
+        bool accepted;
+    };
+    const Case cases[] = {
+        {"32 one-letter levels: 63 bytes", "A", 32, true},
+        {"33 one-letter levels: 65 bytes", "A", 33, false},
+        {"five full 8.3 names: 64 bytes", "ABCDEFGH.XYZ", 5, false},
+        {"four full 8.3 names and one of 10: 62 bytes", "ABCDEFGH.XYZ", 4, true},
+    };
+    for (const Case& c : cases) {
+        DriveFixture f;
+        fs::path host = f.folder;
+        std::string dos_path;
+        for (int level = 0; level < c.depth; ++level) {
+            host /= c.component;
+            dos_path += "\\" + c.component;
+        }
+        if (c.accepted && c.component.size() > 1) {
+            host /= "ABCDEF.XY";
+            dos_path += "\\ABCDEF.XY";
+        }
+        fs::create_directories(host);
+        write_file(host / "DEEP.TXT");
+        uint16_t error = 0;
+        EXPECT_EQ(f.drives.change_directory(dos_path.c_str(), error), c.accepted) << c.label;
+        std::string directory;
+        ASSERT_TRUE(f.drives.current_directory(0, directory, error));
+        if (!c.accepted) {
+            EXPECT_EQ(error, path_not_found) << c.label;
+            // Still at the root: a delete there does not reach the deep file.
+            EXPECT_EQ(directory, "") << c.label;
+            EXPECT_FALSE(f.drives.delete_file("DEEP.TXT", error)) << c.label;
+            EXPECT_TRUE(fs::exists(host / "DEEP.TXT")) << c.label;
+            continue;
+        }
+        EXPECT_EQ("\\" + directory, dos_path) << c.label;
+        EXPECT_LE(directory.size(), 63u) << c.label;
+    }
+}
+
+TEST(HostFolder, ChangeDirectoryStepByStepStopsAtTheDosLimit) {
+    DriveFixture f;
+    fs::path host = f.folder;
+    for (int level = 0; level < 33; ++level) host /= "A";
+    fs::create_directories(host);
+    uint16_t error = 0;
+    for (int level = 0; level < 32; ++level)
+        ASSERT_TRUE(f.drives.change_directory("A", error)) << level;
+    EXPECT_FALSE(f.drives.change_directory("A", error));
+    EXPECT_EQ(error, path_not_found);
+    std::string directory;
+    ASSERT_TRUE(f.drives.current_directory(0, directory, error));
+    EXPECT_EQ(directory.size(), 63u);
+}
+
 TEST(HostFolder, ProgramsResolveToHostFilesAndBuiltins) {
     DriveFixture f;
     fs::create_directory(f.folder / "bin");
-    write_file(f.folder / "bin" / "tool.exe");
+    write_file(f.folder / "bin" / "tool.exe", "#!/bin/sh\n");
+    fs::permissions(f.folder / "bin" / "tool.exe", fs::perms::owner_all);
+    write_file(f.folder / "bin" / "data.exe", "#!/bin/sh\n");
     f.drives.add_builtin_file("command.com");
     const emulated::ExecTarget host = f.drives.resolve_program("C:\\BIN\\TOOL.EXE");
     EXPECT_EQ(host.kind, emulated::ExecTarget::Kind::host_file);
@@ -499,7 +562,8 @@ TEST(HostFolder, ProgramsResolveToHostFilesAndBuiltins) {
     };
     for (const Missing& m :
          {Missing{"NOPE.COM", file_not_found}, Missing{"NODIR\\X.COM", path_not_found},
-          Missing{"BIN", access_denied}, Missing{"Q:\\X.COM", path_not_found}}) {
+          Missing{"BIN", access_denied}, Missing{"Q:\\X.COM", path_not_found},
+          Missing{"BIN\\DATA.EXE", emulated::dos_error::invalid_format}}) {
         const emulated::ExecTarget target = f.drives.resolve_program(m.path);
         EXPECT_EQ(target.kind, emulated::ExecTarget::Kind::none) << m.path;
         EXPECT_EQ(target.error, m.error) << m.path;

@@ -2,14 +2,17 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "platform/host/host_folder.hpp"
 #include "platform/testing/host_files.hpp"
 
 namespace platform::host {
@@ -31,6 +34,37 @@ std::string write_script(const fs::path& path, const std::string& body) {
     return path.string();
 }
 
+// A program of a folder, opened as the machine opens one, and the start of
+// it in that folder (or in the host's own working directory).
+class FolderProgram {
+  public:
+    FolderProgram(const fs::path& folder, const std::string& name, bool in_folder = true) {
+        std::string error;
+        folder_ = HostFolder::open(folder.string(), error);
+        EXPECT_NE(folder_, nullptr) << error;
+        uint16_t dos_error = 0;
+        opened_ = folder_ != nullptr && folder_->open_program({}, name, program_, dos_error);
+        EXPECT_TRUE(opened_) << name << ": DOS error " << dos_error;
+        if (in_folder) directory_ = folder_->open_working_directory({});
+        start_.program = &program_;
+        start_.working_directory = directory_.get();
+        start_.host_path = (folder / name).string();
+    }
+    emulated::HostExit run(PosixProcessRunner& runner, std::vector<std::string> arguments = {}) {
+        if (!opened_) return {false, ENOENT, false, 0};
+        start_.arguments = std::move(arguments);
+        return runner.run(start_);
+    }
+    emulated::HostStart& start() { return start_; }
+
+  private:
+    std::shared_ptr<HostFolder> folder_;
+    emulated::HostProgram program_;
+    std::unique_ptr<emulated::HostHandle> directory_;
+    emulated::HostStart start_;
+    bool opened_ = false;
+};
+
 class RecordingTerminal final : public TerminalModes {
   public:
     void leave_raw_mode() override { calls += "leave "; }
@@ -40,12 +74,11 @@ class RecordingTerminal final : public TerminalModes {
 
 TEST(PosixProcessRunner, PassesArgumentsAsTheyStandAndRunsInTheFolder) {
     TempFolder folder;
-    const std::string script =
-        write_script(folder.path() / "args",
-                     "for a in \"$@\"; do printf '[%s]' \"$a\"; done > out; pwd >> out\n");
+    write_script(folder.path() / "args",
+                 "for a in \"$@\"; do printf '[%s]' \"$a\"; done > out; pwd >> out\n");
     PosixProcessRunner runner;
-    const emulated::HostExit exit =
-        runner.run(script, {"one", "t*o", "\xFF", "$HOME", "a;b"}, folder.path().string());
+    FolderProgram program(folder.path(), "ARGS");
+    const emulated::HostExit exit = program.run(runner, {"one", "t*o", "\xFF", "$HOME", "a;b"});
     EXPECT_TRUE(exit.started);
     EXPECT_FALSE(exit.signalled);
     EXPECT_EQ(exit.status, 0);
@@ -56,14 +89,14 @@ TEST(PosixProcessRunner, PassesArgumentsAsTheyStandAndRunsInTheFolder) {
 TEST(PosixProcessRunner, ReportsExitStatusAndSignal) {
     TempFolder folder;
     PosixProcessRunner runner;
-    const emulated::HostExit status =
-        runner.run(write_script(folder.path() / "status", "exit 42\n"), {}, "");
+    write_script(folder.path() / "status", "exit 42\n");
+    const emulated::HostExit status = FolderProgram(folder.path(), "STATUS").run(runner);
     EXPECT_TRUE(status.started);
     EXPECT_FALSE(status.signalled);
     EXPECT_EQ(status.status, 42);
 
-    const emulated::HostExit killed =
-        runner.run(write_script(folder.path() / "killed", "kill -TERM $$\nexit 3\n"), {}, "");
+    write_script(folder.path() / "killed", "kill -TERM $$\nexit 3\n");
+    const emulated::HostExit killed = FolderProgram(folder.path(), "KILLED").run(runner);
     EXPECT_TRUE(killed.started);
     EXPECT_TRUE(killed.signalled);
     EXPECT_EQ(killed.status, SIGTERM);
@@ -72,10 +105,10 @@ TEST(PosixProcessRunner, ReportsExitStatusAndSignal) {
 TEST(PosixProcessRunner, ChildGetsDefaultInterruptHandlingAndHostEnvironment) {
     TempFolder folder;
     setenv("QUORLIX_PROCESS_TEST", "seen", 1);
-    const std::string script = write_script(
-        folder.path() / "interrupt", "printf '%s' \"$QUORLIX_PROCESS_TEST\" > env\nkill -INT $$\n");
+    write_script(folder.path() / "interrup",
+                 "printf '%s' \"$QUORLIX_PROCESS_TEST\" > env\nkill -INT $$\n");
     PosixProcessRunner runner;
-    const emulated::HostExit exit = runner.run(script, {}, folder.path().string());
+    const emulated::HostExit exit = FolderProgram(folder.path(), "INTERRUP").run(runner);
     EXPECT_TRUE(exit.signalled);
     EXPECT_EQ(exit.status, SIGINT);
     EXPECT_EQ(read_file(folder.path() / "env"), "seen");
@@ -85,23 +118,47 @@ TEST(PosixProcessRunner, ChildGetsDefaultInterruptHandlingAndHostEnvironment) {
     EXPECT_EQ(current.sa_handler, SIG_DFL);
 }
 
+TEST(PosixProcessRunner, ChildLeadsAProcessGroupOfItsOwn) {
+    TempFolder folder;
+    write_script(folder.path() / "group", "echo $$ $(cut -d' ' -f5 /proc/$$/stat) > group\n");
+    PosixProcessRunner runner;
+    ASSERT_TRUE(FolderProgram(folder.path(), "GROUP").run(runner).started);
+    std::istringstream noted(read_file(folder.path() / "group"));
+    pid_t child = 0;
+    pid_t group = 0;
+    noted >> child >> group;
+    EXPECT_GT(child, 0);
+    EXPECT_EQ(group, child);
+    EXPECT_NE(group, getpgrp());
+}
+
 TEST(PosixProcessRunner, NoShellIsInvolved) {
     TempFolder folder;
+    write_script(folder.path() / "true", "exit 0\n");
     PosixProcessRunner runner;
-    const emulated::HostExit exit = runner.run(
-        folder.path().string() + "/missing; touch " + folder.path().string() + "/hacked", {}, "");
-    EXPECT_FALSE(exit.started);
-    EXPECT_EQ(exit.error, ENOENT);
+    FolderProgram program(folder.path(), "TRUE");
+    // The host path names the program in messages only: no shell ever
+    // sees it, nor the arguments.
+    program.start().host_path = folder.path().string() + "/true; touch hacked";
+    const emulated::HostExit exit = program.run(runner, {";", "touch", "hacked2"});
+    EXPECT_TRUE(exit.started);
+    EXPECT_EQ(exit.status, 0);
     EXPECT_FALSE(fs::exists(folder.path() / "hacked"));
+    EXPECT_FALSE(fs::exists(folder.path() / "hacked2"));
 }
 
 TEST(PosixProcessRunner, TerminalLeavesRawModeWhileChildRuns) {
     TempFolder folder;
     RecordingTerminal terminal;
     PosixProcessRunner runner(&terminal);
-    runner.run(write_script(folder.path() / "true", "exit 0\n"), {}, "");
+    write_script(folder.path() / "true", "exit 0\n");
+    FolderProgram(folder.path(), "TRUE").run(runner);
     EXPECT_EQ(terminal.calls, "leave enter ");
-    runner.run((folder.path() / "missing").string(), {}, "");
+    // A child that cannot be started gives the terminal back too.
+    std::ofstream(folder.path() / "nointerp") << "#!/no/such/interpreter\n";
+    fs::permissions(folder.path() / "nointerp", fs::perms::owner_all);
+    const emulated::HostExit failed = FolderProgram(folder.path(), "NOINTERP").run(runner);
+    EXPECT_FALSE(failed.started);
     EXPECT_EQ(terminal.calls, "leave enter leave enter ");
 }
 

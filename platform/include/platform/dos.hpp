@@ -76,6 +76,17 @@ class Dos {
     virtual bool change_directory(const char*) { return false; }  // 3Bh
     // `drive`: 0 = default, 1 = A.
     virtual bool get_free_space(uint8_t, DiskSpace&) { return false; }  // 36h
+#ifndef QUORLIX_REAL_MODE
+    // The prompt's line editing; not in the DOS build's interface at all.
+    // Read key without echo and without DOS's Ctrl-C check: 03h comes back
+    // as a key, so that a prompt can cancel its line rather than end.
+    virtual uint8_t read_key_direct() { return read_key(); }  // 07h
+    // INT 10h 03h, page 0.
+    virtual void get_cursor_position(uint8_t& row, uint8_t& column) {
+        row = 0;
+        column = 0;
+    }
+#endif
 
     // INT 10h
     virtual uint8_t get_video_mode() = 0;                                             // 0Fh

@@ -5,8 +5,6 @@
 
 namespace unpack {
 
-uint8_t upper_case(uint8_t byte);
-
 // True when `a` and `b` name the same relative DOS path: case aside, '/' and
 // '\' alike.
 bool same_dos_path(const char* a, const char* b);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -20,6 +21,21 @@ struct FolderEntry {
     uint16_t time = 0;  // DOS packed time and date
     uint16_t date = 0;
     uint32_t size = 0;
+};
+
+// A host file or directory held open by the host bindings, closed when it
+// goes. The machine only hands it on: its descriptor means something to the
+// host bindings alone.
+class HostHandle {
+  public:
+    virtual ~HostHandle() = default;
+    virtual int descriptor() const = 0;
+};
+
+// A program file of a host folder, opened and checked for load and execute.
+struct HostProgram {
+    std::unique_ptr<HostHandle> file;
+    bool script = false;  // a "#!" script rather than an ELF program
 };
 
 // How a listed entry's host name is spelt: as its DOS name, as its DOS name
@@ -85,6 +101,15 @@ class DriveFolder {
     // name; "" when there is none.
     virtual std::string host_path(const DosDirectory& directory, const std::string& name) = 0;
     virtual bool free_space(DiskSpace& space) = 0;
+
+    // Opens `name` as a program to run: false with DOS's error, 2 when it is
+    // not there, 5 for a directory, 0Bh for anything the host cannot run.
+    // What it gives is the very file that was checked.
+    virtual bool open_program(const DosDirectory& directory, const std::string& name,
+                              HostProgram& program, uint16_t& error);
+    // `directory`, opened to be a child's working directory; nullptr when
+    // it cannot be opened.
+    virtual std::unique_ptr<HostHandle> open_working_directory(const DosDirectory& directory);
 };
 
 // The read-only drive in memory that holds the built-in programs.

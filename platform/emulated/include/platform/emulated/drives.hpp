@@ -36,9 +36,18 @@ struct DriveMount {
 struct ExecTarget {
     enum class Kind { none, builtin, host_file } kind = Kind::none;
     std::string builtin_name;  // for builtin: the name on Z:, such as "COMMAND.COM"
-    std::string host_path;     // for host_file: the host file
+    HostProgram program;       // for host_file: the file opened and checked
+    std::string host_path;     // for host_file: its host path, for the trace only
     uint16_t error = 2;        // for none: DOS's error code
 };
+
+// The room get current directory (47h) has for a directory, its NUL
+// included.
+inline constexpr size_t max_directory_text = 64;
+
+// A directory as DOS writes it: components joined by backslashes, without
+// drive or leading backslash ("" for the root).
+std::string directory_text(const DosDirectory& directory);
 
 class Drives {
   public:
@@ -72,10 +81,15 @@ class Drives {
     // trace.
     const std::string& last_found() const { return last_found_; }
 
-    // Resolves a program path for load and execute. On Z: every valid name
-    // is handed on as a built-in name: the loader knows which exist.
+    // Resolves a program path for load and execute, a host file opened and
+    // checked by its folder. On Z: every valid name is handed on as a
+    // built-in name: the loader knows which exist.
     ExecTarget resolve_program(const char* path);
-    // The host folder of the current directory of the current drive ("" for Z:).
+    // The current directory of the current drive, opened for a child to
+    // work in; nullptr on Z: or when it cannot be opened.
+    std::unique_ptr<HostHandle> open_current_directory() const;
+    // The host folder of the current directory of the current drive ("" for
+    // Z:), for the trace only.
     std::string current_host_directory() const;
 
   private:

@@ -10,10 +10,12 @@
 
 #include "platform/dos.hpp"
 #include "platform/emulated/dos_error.hpp"
+#include "platform/emulated/drive_folder.hpp"
 
 namespace platform::emulated {
 
 class Machine;
+struct ExecTarget;
 
 // A built-in program's code; what it captures is its own, as a loaded
 // program's data would be.
@@ -33,12 +35,19 @@ struct HostExit {
     int status = 0;  // exit status, or the signal number
 };
 
+// A host child to start: the program file and the directory it works in,
+// both held open by their folder; the host path only names it in messages.
+struct HostStart {
+    const HostProgram* program = nullptr;
+    const HostHandle* working_directory = nullptr;  // nullptr: the host's own
+    std::string host_path;
+    std::vector<std::string> arguments;  // argv[1] on
+};
+
 class HostProcessRunner {
   public:
-    // Runs `program` with `arguments` (argv[1] on) in `working_directory`
-    // (empty: the host's own) and waits until it has ended.
-    virtual HostExit run(const std::string& program, const std::vector<std::string>& arguments,
-                         const std::string& working_directory) = 0;
+    // Starts the child and waits until it has ended.
+    virtual HostExit run(const HostStart& start) = 0;
 
   protected:
     ~HostProcessRunner() = default;
@@ -60,10 +69,6 @@ uint16_t host_return_word(const HostExit& exit);
 // other byte as it stands.
 std::vector<std::string> split_tail_arguments(const std::string& tail_text);
 
-// Whether the host file is something the machine can run: executable for its
-// owner, group or others, and an ELF program or a "#!" script.
-bool is_host_executable(const std::string& host_path);
-
 class Loader {
   public:
     void add_builtin(const BuiltinProgram& program) { builtins_.push_back(program); }
@@ -78,7 +83,7 @@ class Loader {
   private:
     bool run_builtin(Machine& machine, const BuiltinProgram& program, const ExecBlock& block,
                      uint16_t& error);
-    bool run_host(Machine& machine, const std::string& host_path, const ExecBlock& block,
+    bool run_host(Machine& machine, const ExecTarget& target, const ExecBlock& block,
                   uint16_t& error);
 
     std::vector<BuiltinProgram> builtins_;

@@ -120,6 +120,8 @@ class Machine final : public Dos {
     bool rename_file(const char* old_path, const char* new_path) override;
     // The command interpreter's services (loader_services.cpp).
     uint8_t current_drive() override;
+    uint8_t read_key_direct() override;
+    void get_cursor_position(uint8_t& row, uint8_t& column) override;
     bool get_current_directory(uint8_t drive, char* directory) override;
     bool change_directory(const char* path) override;
     bool get_free_space(uint8_t drive, DiskSpace& space) override;
@@ -166,6 +168,9 @@ class Machine final : public Dos {
     // As file_result, with the name found on success.
     bool search_result(const char* service, const std::string& arguments, bool ok, uint16_t error);
     std::string describe(FarPtr p) const;
+    // The next key byte, traced under `service`; throws OutOfInput at the
+    // end of the input.
+    uint8_t next_key_byte(const char* service);
 
     MachineConfig config_;
     Memory memory_;

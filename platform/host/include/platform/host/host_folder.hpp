@@ -30,8 +30,9 @@ struct HostEntry;
 
 class HostFolder final : public emulated::DriveFolder {
   public:
-    // Opens `folder` as the root of a drive; nullptr with a message in
-    // `error` when it cannot be opened.
+    // Opens `folder` as the root of a drive, once: what the drive shows from
+    // then on is that folder, whatever its path comes to name. nullptr with
+    // the reason in `error` when it cannot be opened or read.
     static std::shared_ptr<HostFolder> open(const std::string& folder, std::string& error);
 
     HostFolder(int root, std::string root_path);
@@ -53,6 +54,10 @@ class HostFolder final : public emulated::DriveFolder {
     std::string host_path(const emulated::DosDirectory& directory,
                           const std::string& name) override;
     bool free_space(DiskSpace& space) override;
+    bool open_program(const emulated::DosDirectory& directory, const std::string& name,
+                      emulated::HostProgram& program, uint16_t& error) override;
+    std::unique_ptr<emulated::HostHandle> open_working_directory(
+        const emulated::DosDirectory& directory) override;
 
   private:
     // A descriptor of the host directory that `directory` names, or -1;

@@ -25,11 +25,15 @@ class PosixProcessRunner final : public emulated::HostProcessRunner {
     // `terminal` may be null: then the terminal's modes are left alone.
     explicit PosixProcessRunner(TerminalModes* terminal = nullptr) : terminal_(terminal) {}
 
-    // The child gets the host's environment; argv[0] is `program`. While it
-    // runs, this process ignores SIGINT and SIGQUIT so that a Ctrl-C typed at
-    // the terminal ends the child only; the child gets their defaults.
-    emulated::HostExit run(const std::string& program, const std::vector<std::string>& arguments,
-                           const std::string& working_directory) override;
+    // The kernel is handed the program's descriptor as /proc/self/fd/N,
+    // which is also argv[0]; the child works in the directory's descriptor
+    // and gets the host's environment and default signal actions. It runs in
+    // a process group of its own, which is the terminal's foreground while
+    // it runs, so that a Ctrl-C typed at the keyboard ends the child only.
+    // SIGINT, SIGTERM, SIGHUP or SIGQUIT sent to this program meanwhile are
+    // passed on to that group; the child gets two seconds to end, then its
+    // group is killed, and this program ends by the signal (128 + n).
+    emulated::HostExit run(const emulated::HostStart& start) override;
 
   private:
     TerminalModes* terminal_;

@@ -43,6 +43,10 @@ class ForwardingDos : public platform::Dos {
     }
 
     uint8_t current_drive() override { return target_.current_drive(); }
+    uint8_t read_key_direct() override { return target_.read_key_direct(); }
+    void get_cursor_position(uint8_t& row, uint8_t& column) override {
+        target_.get_cursor_position(row, column);
+    }
     bool get_current_directory(uint8_t drive, char* directory) override {
         return target_.get_current_directory(drive, directory);
     }

@@ -1,0 +1,248 @@
+// The prompt's line editing: insert and overwrite, Backspace and Del, the
+// cursor keys, Esc, F1 and F3 from the last line, and Up and Down through
+// the earlier lines. The line is redrawn through the BIOS cursor, so that it
+// may wrap over several screen rows.
+#include "commands.hpp"
+#include "output.hpp"
+
+namespace command {
+namespace {
+
+constexpr int16_t screen_columns = 80;
+
+// Scan codes of the extended keys the editor takes.
+namespace scan {
+constexpr uint8_t f1 = 0x3B;
+constexpr uint8_t f3 = 0x3D;
+constexpr uint8_t home = 0x47;
+constexpr uint8_t up = 0x48;
+constexpr uint8_t left = 0x4B;
+constexpr uint8_t right = 0x4D;
+constexpr uint8_t end = 0x4F;
+constexpr uint8_t down = 0x50;
+constexpr uint8_t insert = 0x52;
+constexpr uint8_t del = 0x53;
+}  // namespace scan
+
+void copy_text(char* destination, const char* source) {
+    uint16_t i = 0;
+    for (; source[i] != 0 && i < max_line_length; ++i) destination[i] = source[i];
+    destination[i] = 0;
+}
+
+bool same_text(const char* first, const char* second) {
+    for (; *first == *second; ++first, ++second) {
+        if (*first == 0) return true;
+    }
+    return false;
+}
+
+void place_cursor(CommandData& data, uint16_t offset) {
+    const int16_t cell = static_cast<int16_t>(data.editor.start + offset);
+    const int16_t safe = cell < 0 ? 0 : cell;
+    data.area.dos->set_cursor_position(0, static_cast<uint8_t>(safe / screen_columns),
+                                       static_cast<uint8_t>(safe % screen_columns));
+}
+
+// Writes the line from `from` to its end and `erase` blanks behind it, then
+// puts the cursor back where it stands in the line.
+void redraw(CommandData& data, uint16_t from, uint16_t erase) {
+    LineEditor& editor = data.editor;
+    place_cursor(data, from);
+    for (uint16_t i = from; i < editor.length; ++i) write_char(data, editor.text[i]);
+    for (uint16_t i = 0; i < erase; ++i) write_char(data, ' ');
+    // Where the writing ended tells where the line begins now, should the
+    // screen have scrolled under it.
+    uint8_t row = 0;
+    uint8_t column = 0;
+    data.area.dos->get_cursor_position(row, column);
+    editor.start = static_cast<int16_t>(row * screen_columns + column - (editor.length + erase));
+    place_cursor(data, editor.cursor);
+}
+
+void type_char(CommandData& data, char c) {
+    LineEditor& editor = data.editor;
+    if (!editor.overwrite || editor.cursor == editor.length) {
+        if (editor.length >= max_line_length) {
+            write_char(data, bell);
+            return;
+        }
+        for (uint16_t i = editor.length; i > editor.cursor; --i)
+            editor.text[i] = editor.text[i - 1];
+        ++editor.length;
+    }
+    editor.text[editor.cursor] = c;
+    const uint16_t from = editor.cursor++;
+    redraw(data, from, 0);
+}
+
+void remove_at(CommandData& data, uint16_t position) {
+    LineEditor& editor = data.editor;
+    for (uint16_t i = position; i + 1 < editor.length; ++i) editor.text[i] = editor.text[i + 1];
+    --editor.length;
+    redraw(data, position, 1);
+}
+
+void replace_line(CommandData& data, const char* text) {
+    LineEditor& editor = data.editor;
+    const uint16_t old_length = editor.length;
+    copy_text(editor.text, text);
+    editor.length = text_length(editor.text);
+    editor.cursor = editor.length;
+    redraw(data, 0, old_length > editor.length ? old_length - editor.length : 0);
+}
+
+// F1 (one character) and F3 (all): the last line's characters from the
+// cursor's column on, over what stands there.
+void copy_from_last_line(CommandData& data, uint16_t count) {
+    LineEditor& editor = data.editor;
+    const uint16_t last_length = text_length(editor.last_line);
+    const uint16_t from = editor.cursor;
+    for (; count > 0 && editor.cursor < last_length; --count) {
+        editor.text[editor.cursor] = editor.last_line[editor.cursor];
+        if (editor.cursor == editor.length) ++editor.length;
+        ++editor.cursor;
+    }
+    if (editor.cursor != from) redraw(data, from, 0);
+}
+
+void recall(CommandData& data, int direction) {
+    LineEditor& editor = data.editor;
+    if (direction < 0 && editor.recalled > 0) {
+        --editor.recalled;
+    } else if (direction > 0 && editor.recalled < editor.history_count) {
+        ++editor.recalled;
+    } else {
+        return;
+    }
+    replace_line(data,
+                 editor.recalled == editor.history_count ? "" : editor.history[editor.recalled]);
+}
+
+void move_cursor(CommandData& data, uint16_t to) {
+    data.editor.cursor = to;
+    place_cursor(data, to);
+}
+
+void extended_key(CommandData& data, uint8_t scan_code) {
+    LineEditor& editor = data.editor;
+    switch (scan_code) {
+        case scan::f1:
+            copy_from_last_line(data, 1);
+            break;
+        case scan::f3:
+            copy_from_last_line(data, max_line_length);
+            break;
+        case scan::left:
+            if (editor.cursor > 0) move_cursor(data, static_cast<uint16_t>(editor.cursor - 1));
+            break;
+        case scan::right:
+            if (editor.cursor < editor.length)
+                move_cursor(data, static_cast<uint16_t>(editor.cursor + 1));
+            break;
+        case scan::home:
+            move_cursor(data, 0);
+            break;
+        case scan::end:
+            move_cursor(data, editor.length);
+            break;
+        case scan::del:
+            if (editor.cursor < editor.length) remove_at(data, editor.cursor);
+            break;
+        case scan::up:
+            recall(data, -1);
+            break;
+        case scan::down:
+            recall(data, 1);
+            break;
+        case scan::insert:
+            editor.overwrite = !editor.overwrite;
+            break;
+        default:
+            break;
+    }
+}
+
+// Keeps a finished line for F1, F3 and recall; an empty line or a repeat
+// of the newest one is not recalled twice.
+void remember_line(CommandData& data) {
+    LineEditor& editor = data.editor;
+    copy_text(editor.last_line, editor.text);
+    if (editor.length == 0) return;
+    if (editor.history_count > 0 &&
+        same_text(editor.history[editor.history_count - 1], editor.text))
+        return;
+    if (editor.history_count == history_lines) {
+        for (uint16_t i = 0; i + 1 < history_lines; ++i)
+            copy_text(editor.history[i], editor.history[i + 1]);
+        --editor.history_count;
+    }
+    copy_text(editor.history[editor.history_count++], editor.text);
+}
+
+void begin_line(CommandData& data) {
+    LineEditor& editor = data.editor;
+    editor.length = 0;
+    editor.cursor = 0;
+    editor.text[0] = 0;
+    editor.recalled = editor.history_count;
+    uint8_t row = 0;
+    uint8_t column = 0;
+    data.area.dos->get_cursor_position(row, column);
+    editor.start = static_cast<int16_t>(row * screen_columns + column);
+}
+
+}  // namespace
+
+InputKey read_input_key(CommandData& data) {
+    platform::Dos& dos = *data.area.dos;
+    LineEditor& editor = data.editor;
+    for (;;) {
+        const char c = static_cast<char>(dos.read_key_direct());
+        const bool after_carriage_return = editor.after_carriage_return;
+        editor.after_carriage_return = c == carriage_return;
+        if (c == 0) return {0, dos.read_key_direct()};
+        if (c == line_feed && after_carriage_return) continue;
+        return {c == line_feed ? carriage_return : c, 0};
+    }
+}
+
+void read_line(CommandData& data) {
+    LineEditor& editor = data.editor;
+    begin_line(data);
+    bool cancelled = false;
+    for (;;) {
+        const InputKey key = read_input_key(data);
+        if (key.character == carriage_return) break;
+        if (key.character == ctrl_c) {
+            cancelled = true;
+            break;
+        }
+        if (key.character == 0) {
+            extended_key(data, key.scan_code);
+        } else if (key.character == backspace) {
+            if (editor.cursor > 0) {
+                --editor.cursor;
+                remove_at(data, editor.cursor);
+            }
+        } else if (key.character == escape) {
+            replace_line(data, "");
+            editor.recalled = editor.history_count;
+        } else if (static_cast<uint8_t>(key.character) >= 0x20) {
+            type_char(data, key.character);
+        }
+    }
+    place_cursor(data, editor.length);
+    editor.text[editor.length] = 0;
+    if (cancelled) {
+        write_text(data, "^C");
+        editor.length = 0;
+        editor.text[0] = 0;
+    } else {
+        remember_line(data);
+    }
+    copy_text(data.line, editor.text);
+    new_line(data);
+}
+
+}  // namespace command

@@ -1,0 +1,160 @@
+// Programs of a host folder: opened, checked and started through one
+// descriptor each, the child working in a descriptor of its directory.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "host_folder_fixture.hpp"
+#include "platform/emulated/machine.hpp"
+#include "platform/host/host_process.hpp"
+
+namespace platform::host {
+namespace {
+
+using emulated::ExecTarget;
+using testing::DriveFixture;
+using testing::read_file;
+using testing::write_file;
+namespace dos_error = emulated::dos_error;
+namespace fs = std::filesystem;
+
+constexpr fs::perms executable = fs::perms::owner_all;
+constexpr fs::perms not_executable = fs::perms::owner_read | fs::perms::owner_write;
+
+struct FileCase {
+    const char* label;
+    std::string bytes;
+    fs::perms permissions;
+    uint16_t error;  // 0: a program
+    bool script;
+};
+
+TEST(HostProgram, OpensRegularExecutableElfProgramsAndScriptsOnly) {
+    const FileCase cases[] = {
+        {"script", "#!/bin/sh\n", executable, 0, true},
+        {"elf",
+         std::string("\x7F"
+                     "ELF\x02\x01",
+                     6),
+         executable, 0, false},
+        {"script for others only", "#!/bin/sh\n", fs::perms::owner_read | fs::perms::others_exec, 0,
+         true},
+        {"script without execute bit", "#!/bin/sh\n", not_executable, dos_error::invalid_format,
+         false},
+        {"DOS program", std::string("MZ\x90\x00", 4), executable, dos_error::invalid_format, false},
+        {"one byte of a script", "#", executable, dos_error::invalid_format, false},
+        {"empty", "", executable, dos_error::invalid_format, false},
+    };
+    for (const FileCase& c : cases) {
+        DriveFixture f;
+        write_file(f.folder / "prog.exe", c.bytes);
+        fs::permissions(f.folder / "prog.exe", c.permissions);
+        const ExecTarget target = f.drives.resolve_program("PROG.EXE");
+        if (c.error != 0) {
+            EXPECT_EQ(target.kind, ExecTarget::Kind::none) << c.label;
+            EXPECT_EQ(target.error, c.error) << c.label;
+            continue;
+        }
+        ASSERT_EQ(target.kind, ExecTarget::Kind::host_file) << c.label;
+        EXPECT_EQ(target.program.script, c.script) << c.label;
+        // The descriptor held is the file checked, never one of the
+        // standard descriptors.
+        struct stat held {};
+        struct stat named {};
+        ASSERT_EQ(fstat(target.program.file->descriptor(), &held), 0);
+        ASSERT_EQ(stat((f.folder / "prog.exe").c_str(), &named), 0);
+        EXPECT_EQ(held.st_ino, named.st_ino) << c.label;
+        EXPECT_GE(target.program.file->descriptor(), 3) << c.label;
+        EXPECT_NE(fcntl(target.program.file->descriptor(), F_GETFD) & FD_CLOEXEC, 0) << c.label;
+    }
+}
+
+TEST(HostProgram, LinksFifosAndDirectoriesAreNoPrograms) {
+    DriveFixture f;
+    write_file(f.root.path() / "outside", "#!/bin/sh\n");
+    fs::permissions(f.root.path() / "outside", executable);
+    fs::create_symlink(f.root.path() / "outside", f.folder / "link.exe");
+    ASSERT_EQ(mkfifo((f.folder / "fifo.exe").c_str(), 0755), 0);
+    fs::create_directory(f.folder / "dir.exe");
+    struct Case {
+        const char* path;
+        uint16_t error;
+    };
+    for (const Case& c :
+         {Case{"LINK.EXE", dos_error::file_not_found}, Case{"FIFO.EXE", dos_error::file_not_found},
+          Case{"DIR.EXE", dos_error::access_denied},
+          Case{"MISSING.EXE", dos_error::file_not_found}}) {
+        const ExecTarget target = f.drives.resolve_program(c.path);
+        EXPECT_EQ(target.kind, ExecTarget::Kind::none) << c.path;
+        EXPECT_EQ(target.error, c.error) << c.path;
+    }
+}
+
+// A script that notes where it ran and what it was started as.
+void write_marker_script(const fs::path& path) {
+    write_file(path, "#!/bin/sh\npwd > ran\nprintf '%s' \"$0\" > zero\n");
+    fs::permissions(path, executable);
+}
+
+TEST(HostProgram, StartsTheFileOpenedInTheDirectoryOpenedAfterBothAreMovedAway) {
+    DriveFixture f;
+    fs::create_directory(f.folder / "sub");
+    write_marker_script(f.folder / "sub" / "prog.exe");
+    uint16_t error = 0;
+    ASSERT_TRUE(f.drives.change_directory("SUB", error));
+    const ExecTarget target = f.drives.resolve_program("PROG.EXE");
+    ASSERT_EQ(target.kind, ExecTarget::Kind::host_file);
+    const std::unique_ptr<emulated::HostHandle> directory = f.drives.open_current_directory();
+    ASSERT_NE(directory, nullptr);
+
+    // The names now lead elsewhere: another folder in SUB's place, and in
+    // it a program of the same name that would leave a file of its own.
+    fs::rename(f.folder / "sub", f.root.path() / "moved");
+    fs::create_directory(f.folder / "sub");
+    write_file(f.folder / "sub" / "prog.exe", "#!/bin/sh\ntouch impostor\n");
+    fs::permissions(f.folder / "sub" / "prog.exe", executable);
+
+    PosixProcessRunner runner;
+    emulated::HostStart start;
+    start.program = &target.program;
+    start.working_directory = directory.get();
+    start.host_path = target.host_path;
+    const emulated::HostExit exit = runner.run(start);
+    ASSERT_TRUE(exit.started);
+    EXPECT_EQ(exit.status, 0);
+    EXPECT_EQ(read_file(f.root.path() / "moved" / "ran"),
+              fs::canonical(f.root.path() / "moved").string() + "\n");
+    EXPECT_FALSE(fs::exists(f.folder / "sub" / "impostor"));
+    EXPECT_FALSE(fs::exists(f.folder / "sub" / "ran"));
+    // The script is read through the descriptor it was started from.
+    EXPECT_EQ(read_file(f.root.path() / "moved" / "zero").rfind("/proc/self/fd/", 0), 0u);
+}
+
+TEST(HostProgram, ScriptWithoutItsInterpreterIsABadFormatToDos) {
+    DriveFixture f;
+    write_file(f.folder / "orphan.exe", "#!/no/such/interpreter\necho hi\n");
+    fs::permissions(f.folder / "orphan.exe", executable);
+    PosixProcessRunner runner;
+    emulated::MachineConfig config;
+    config.drives = {host_drive('C', f.folder.string())};
+    config.host_runner = &runner;
+    emulated::Machine machine(std::move(config));
+    machine.boot("");
+    const ProgramLayout layout = machine.program_layout();
+    machine.resize_memory(layout.psp_segment, 0x100);
+    uint8_t tail[] = {0, 0x0D};
+    ExecBlock block{};
+    block.command_tail = far_from_near(tail);
+    SavedStack saved{};
+    EXPECT_FALSE(machine.load_and_execute("ORPHAN.EXE", block, saved));
+    bool reported = false;
+    for (const std::string& line : machine.trace().lines())
+        reported = reported || line.find("AX=000Bh") != std::string::npos;
+    EXPECT_TRUE(reported);
+}
+
+}  // namespace
+}  // namespace platform::host

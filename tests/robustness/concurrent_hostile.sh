@@ -1,0 +1,162 @@
+#!/bin/bash
+# Someone who can write the mounted folder changes it while the programs
+# work in it: the folder itself replaced at the prompt, the program and the
+# current directory exchanged again and again with links to the outside
+# (renameat2 with RENAME_EXCHANGE, by the swapper), a FIFO exchanged for the
+# program, the mounted folder exchanged with another. An outside tree keeps
+# its checksum throughout and no outside program ever runs (it would leave a
+# mark); a child works in the folder its program came from.
+#   concurrent_hostile.sh QUORLIX_INSTALL QUORLIX_COMMAND QUORLIX_SWAPPER [RUNS]
+set -euo pipefail
+
+installer=$(realpath "$1")
+command=$(realpath "$2")
+swapper=$(realpath "$3")
+runs=${4:-40}
+fail() {
+    echo "FAIL: $*" >&2
+    exit 1
+}
+work=$(mktemp -d)
+swapper_pid=
+cleanup() {
+    [[ -z $swapper_pid ]] || kill "$swapper_pid" 2>/dev/null || true
+    rm -rf -- "$work"
+}
+trap cleanup EXIT
+mark=$work/outside-program-ran
+
+# The outside tree: a program that leaves the mark where it runs and in
+# $mark, a folder, a file.
+outside=$work/outside
+mkdir -p "$outside/outdir"
+printf '#!/bin/sh\ntouch "%s" outside-was-here\n' "$mark" >"$outside/evil.exe"
+chmod 755 "$outside/evil.exe"
+echo "nobody's business" >"$outside/data.txt"
+checksum() {
+    (cd "$outside" && find . -printf '%p %y %m %s\n' | sort &&
+        find . -type f -print0 | sort -z | xargs -0 sha256sum) | sha256sum
+}
+sentinel=$(checksum)
+expect_outside_untouched() {
+    [[ ! -e $mark ]] || fail "$1: the outside program ran"
+    [[ $(checksum) == "$sentinel" ]] || fail "$1: the outside tree changed"
+}
+
+# logger FILE LOG: a program that notes the folder it works in.
+logger() {
+    printf '#!/bin/sh\npwd -P >>"%s"\n' "$2" >"$1"
+    chmod 755 "$1"
+}
+
+start_swapper() {
+    "$swapper" 30 "$1" "$2" >/dev/null &
+    swapper_pid=$!
+}
+stop_swapper() {
+    kill "$swapper_pid" 2>/dev/null || true
+    wait "$swapper_pid" 2>/dev/null || true
+    swapper_pid=
+}
+
+# 1. The mounted folder renamed away at the prompt and another put in its
+# place: the installation goes on in the folder it opened.
+case1=$work/replaced
+mkdir -p "$case1/drive"
+logger "$case1/drive/vortalin.095" "$case1/ran"
+echo old >"$case1/drive/go-qrx.exe"
+mkfifo "$case1/keys"
+"$installer" --drive C="$case1/drive" --screens "$case1/screens.txt" <"$case1/keys" \
+    >/dev/null 2>&1 &
+installer_pid=$!
+exec 3>"$case1/keys"
+for _ in $(seq 100); do
+    [[ -s $case1/screens.txt ]] && break
+    sleep 0.1
+done
+[[ -s $case1/screens.txt ]] || fail "replaced: the installer did not start"
+mv "$case1/drive" "$case1/opened"
+mkdir "$case1/drive"
+cp "$outside/evil.exe" "$case1/drive/VORTALIN.EXE"
+cp "$outside/evil.exe" "$case1/drive/vortalin.095"
+printf 'xxy' >&3
+exec 3>&-
+wait "$installer_pid" || fail "replaced: the installer ended with status $?"
+[[ $(cat "$case1/ran" 2>/dev/null) == "$(realpath "$case1/opened")" ]] ||
+    fail "replaced: the archive did not run in the folder opened at start"
+[[ ! -e $case1/opened/go-qrx.exe && -e $case1/drive/vortalin.095 ]] ||
+    fail "replaced: the steps did not act on the folder opened at start"
+[[ ! -e $case1/drive/outside-was-here ]] || fail "replaced: the new folder's program ran"
+expect_outside_untouched replaced
+
+# 2. The program exchanged with a link to the outside program, during
+# installations and during runs of quorlix-command.
+case2=$work/program
+for run in $(seq "$runs"); do
+    dir=$case2/install-$run
+    mkdir -p "$dir"
+    logger "$dir/vortalin.095" "$case2/install.log"
+    ln -s "$outside/evil.exe" "$dir/swap.lnk"
+    start_swapper "$dir/VORTALIN.EXE" "$dir/swap.lnk"
+    printf 'xxy' | timeout 20 "$installer" --drive C="$dir" >/dev/null 2>&1 ||
+        fail "program: installation $run ended with status $?"
+    stop_swapper
+done
+expect_outside_untouched "program (installation)"
+dir=$case2/command
+mkdir -p "$dir"
+logger "$dir/prog.exe" "$case2/command.log"
+ln -s "$outside/evil.exe" "$dir/swap.lnk"
+start_swapper "$dir/prog.exe" "$dir/swap.lnk"
+for _ in $(seq "$runs"); do
+    timeout 20 "$command" --drive C="$dir" /C PROG.EXE </dev/null >/dev/null 2>&1 || true
+done
+stop_swapper
+expect_outside_untouched "program (quorlix-command)"
+
+# 3. The current directory exchanged with a link to an outside folder
+# between "cd sub" and the start of a program of the root.
+case3=$work/directory
+mkdir -p "$case3/sub"
+printf '#!/bin/sh\ntouch created\n' >"$case3/prog.exe"
+chmod 755 "$case3/prog.exe"
+ln -s "$outside/outdir" "$case3/swap.lnk"
+start_swapper "$case3/sub" "$case3/swap.lnk"
+for _ in $(seq "$runs"); do
+    printf 'cd sub\r\\prog.exe\rexit\r' |
+        timeout 20 "$command" --drive C="$case3" >/dev/null 2>&1 || true
+done
+stop_swapper
+expect_outside_untouched directory
+
+# 4. A FIFO exchanged for the program: no run waits on it.
+case4=$work/fifo
+mkdir -p "$case4"
+logger "$case4/prog.exe" "$case4/log"
+mkfifo "$case4/swap.fifo"
+start_swapper "$case4/prog.exe" "$case4/swap.fifo"
+for run in $(seq "$runs"); do
+    status=0
+    timeout 10 "$command" --drive C="$case4" /C PROG.EXE </dev/null >/dev/null 2>&1 || status=$?
+    [[ $status -ne 124 ]] || fail "fifo: run $run hung on the FIFO"
+done
+stop_swapper
+
+# 5. The mounted folder exchanged with another folder while programs start:
+# each child's program and working directory come from the same folder.
+case5=$work/folders
+mkdir -p "$case5/drive" "$case5/other"
+for folder in drive other; do
+    inode=$(stat -c %i "$case5/$folder")
+    printf '#!/bin/sh\n[ "$(stat -c %%i .)" = %s ] || touch "%s"\n' "$inode" "$mark" \
+        >"$case5/$folder/prog.exe"
+    chmod 755 "$case5/$folder/prog.exe"
+done
+start_swapper "$case5/drive" "$case5/other"
+for _ in $(seq "$runs"); do
+    timeout 20 "$command" --drive C="$case5/drive" /C PROG.EXE </dev/null >/dev/null 2>&1 || true
+done
+stop_swapper
+[[ ! -e $mark ]] || fail "folders: a program ran in another folder than its own"
+expect_outside_untouched folders
+echo "PASS"
