@@ -69,6 +69,7 @@ void Screen::teletype(uint8_t byte) {
             return;
         default:
             cells_[cursor_row_ * columns + cursor_column_] = byte;
+            ++glyphs_written_;
             if (++cursor_column_ == columns) {
                 cursor_column_ = 0;
                 line_feed();
@@ -77,6 +78,7 @@ void Screen::teletype(uint8_t byte) {
 }
 
 void Screen::line_feed() {
+    if (observer_ != nullptr) observer_->before_line_end(*this);
     if (cursor_row_ + 1 < rows) {
         ++cursor_row_;
         return;
@@ -86,6 +88,7 @@ void Screen::line_feed() {
 }
 
 void Screen::set_mode(uint8_t mode) {
+    if (observer_ != nullptr) observer_->before_clear(*this);
     mode_ = static_cast<uint8_t>(mode & 0x7F);
     cells_.fill(' ');
     cursor_row_ = 0;
@@ -93,8 +96,11 @@ void Screen::set_mode(uint8_t mode) {
 }
 
 void Screen::set_cursor(uint8_t row, uint8_t column) {
-    cursor_row_ = row < rows ? row : rows - 1;
-    cursor_column_ = column < columns ? column : columns - 1;
+    const int new_row = row < rows ? row : rows - 1;
+    const int new_column = column < columns ? column : columns - 1;
+    if (observer_ != nullptr) observer_->before_cursor_set(*this, new_row, new_column);
+    cursor_row_ = new_row;
+    cursor_column_ = new_column;
 }
 
 std::string Screen::row_bytes(int row) const {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "platform/emulated/host_interfaces.hpp"
 #include "platform/testing/case_names.hpp"
@@ -154,6 +155,50 @@ TEST(Screen, Utf8TextHasTwentyFiveLinesOfEightyGlyphs) {
     EXPECT_EQ(text.substr(0, 9), "╔═←");
     EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 25);
     EXPECT_EQ(screen.row_utf8(1), std::string(80, ' '));
+}
+
+// Records each teletype event with the cursor's row and the start of that
+// row as the screen shows it when the event comes.
+struct EventLog final : ScreenObserver {
+    std::vector<std::string> events;
+    void note(const char* what, const Screen& screen) {
+        events.push_back(std::string(what) + ' ' + std::to_string(screen.cursor_row()) + ' ' +
+                         screen.row_bytes(screen.cursor_row()).substr(0, 4));
+    }
+    void bell(const Screen& screen) override { note("bell", screen); }
+    void before_key_read(const Screen& screen) override { note("key", screen); }
+    void before_line_end(const Screen& screen) override { note("line", screen); }
+    void before_clear(const Screen& screen) override { note("clear", screen); }
+    void before_cursor_set(const Screen& screen, int row, int column) override {
+        note("cursor", screen);
+        events.back() += " to " + std::to_string(row) + ',' + std::to_string(column);
+    }
+};
+
+TEST(ScreenEvents, ComeBeforeTheScreenChanges) {
+    EventLog log;
+    Screen screen(&log);
+    const std::string blank(4, ' ');
+    write(screen, "ab\r\n");
+    screen.set_cursor(24, 0);
+    write(screen, "last\r\n");            // scrolls: the row is reported before
+    write(screen, std::string(80, 'w'));  // a wrap in the last column
+    screen.set_cursor(99, 99);            // clamped before it is reported
+    screen.set_mode(3);
+    EXPECT_EQ(log.events, (std::vector<std::string>{
+                              "line 0 ab  ",
+                              "cursor 1 " + blank + " to 24,0",
+                              "line 24 last",
+                              "line 24 wwww",
+                              "cursor 24 " + blank + " to 24,79",
+                              "clear 24 " + blank,
+                          }));
+}
+
+TEST(ScreenEvents, GlyphsWrittenCountsShownBytesOnly) {
+    Screen screen;
+    write(screen, "ab\a\b\r\nc");
+    EXPECT_EQ(screen.glyphs_written(), 3u);
 }
 
 }  // namespace

@@ -2,46 +2,57 @@
 
 #include <unistd.h>
 
+#include <cstring>
 #include <iostream>
+#include <new>
 
 #include "platform/host/signals.hpp"
 #include "platform/host/standard_descriptors.hpp"
+#include "platform/host/write_failure.hpp"
 
 namespace platform::host {
 
 using emulated::Screen;
 
-// The terminal mirror and the screens file, both told of every event.
+// The display and the screens file, each told of the events it uses.
 class Session::Observers final : public emulated::ScreenObserver {
   public:
-    Observers(TerminalMirror* mirror, ScreensFile* screens) : mirror_(mirror), screens_(screens) {}
+    Observers(Display* display, ScreensFile* screens) : display_(display), screens_(screens) {}
 
     void bell(const Screen& screen) override {
-        if (mirror_ != nullptr) mirror_->bell(screen);
+        if (display_ != nullptr) display_->bell(screen);
     }
     void before_key_read(const Screen& screen) override {
         if (screens_ != nullptr) screens_->before_key_read(screen);
-        if (mirror_ != nullptr) mirror_->before_key_read(screen);
+        if (display_ != nullptr) display_->before_key_read(screen);
+    }
+    void before_line_end(const Screen& screen) override {
+        if (display_ != nullptr) display_->before_line_end(screen);
+    }
+    void before_clear(const Screen& screen) override {
+        if (display_ != nullptr) display_->before_clear(screen);
+    }
+    void before_cursor_set(const Screen& screen, int row, int column) override {
+        if (display_ != nullptr) display_->before_cursor_set(screen, row, column);
     }
 
   private:
-    TerminalMirror* mirror_;
+    Display* display_;
     ScreensFile* screens_;
 };
 
-Session::Session(const Options& options)
+Session::Session(const Options& options, const char* program_name)
     : options_(options),
+      program_name_(program_name),
       input_is_terminal_(isatty(STDIN_FILENO) == 1),
-      output_is_terminal_(isatty(STDOUT_FILENO) == 1),
-      mirror_(STDOUT_FILENO),
       runner_(this) {}
 
 Session::~Session() = default;
 
 std::unique_ptr<Session> Session::create(const Options& options,
                                          std::vector<emulated::BuiltinProgram> programs,
-                                         std::string& error) {
-    std::unique_ptr<Session> session(new Session(options));
+                                         std::string& error, const char* program_name) {
+    std::unique_ptr<Session> session(new Session(options, program_name));
     if (!options.screens_file.empty() && !session->screens_.open(options.screens_file)) {
         error = "cannot open the screens file " + options.screens_file;
         return nullptr;
@@ -59,9 +70,12 @@ std::unique_ptr<Session> Session::create(const Options& options,
         session->stream_keys_ = std::make_unique<StreamKeys>(STDIN_FILENO, hook);
         keys = session->stream_keys_.get();
     }
-    session->observers_ =
-        std::make_unique<Observers>(session->output_is_terminal_ ? &session->mirror_ : nullptr,
-                                    options.screens_file.empty() ? nullptr : &session->screens_);
+    // The screens on standard output take the display's place.
+    if (options.screens_file != "-") {
+        session->display_ = std::make_unique<Display>(STDOUT_FILENO, options.display);
+    }
+    session->observers_ = std::make_unique<Observers>(
+        session->display_.get(), options.screens_file.empty() ? nullptr : &session->screens_);
 
     emulated::MachineConfig config;
     config.environment = options.environment;
@@ -76,23 +90,24 @@ std::unique_ptr<Session> Session::create(const Options& options,
 }
 
 int Session::run(const emulated::BuiltinProgram& program) {
-    if (output_is_terminal_) {
-        TerminalSize size;
-        if (terminal_size(STDOUT_FILENO, size) &&
-            (size.rows < Screen::rows || size.columns < Screen::columns)) {
-            std::cerr << "warning: the terminal is " << size.columns << "x" << size.rows
-                      << "; the PC's screen needs 80x25\n";
-        }
-        mirror_.start();
+    emulated::RunResult result;
+    try {
+        if (display_) display_->start();
+        if (input_is_terminal_) raw_mode_ = std::make_unique<RawMode>(STDIN_FILENO);
+        result = machine_->run(program, options_.tail);
+        screens_.append(machine_->screen());
+        if (display_) display_->finish(machine_->screen());
+    } catch (const WriteFailure& failure) {
+        raw_mode_.reset();
+        std::cerr << program_name_ << ": cannot write " << failure.file << ": "
+                  << std::strerror(failure.error) << '\n';
+        return exit_status::write_failed;
     }
-    if (input_is_terminal_) raw_mode_ = std::make_unique<RawMode>(STDIN_FILENO);
-
-    const emulated::RunResult result = machine_->run(program, options_.tail);
-
-    screens_.append(machine_->screen());
-    if (output_is_terminal_) mirror_.finish(machine_->screen());
     raw_mode_.reset();
+    return exit_status_of(result);
+}
 
+int Session::exit_status_of(const emulated::RunResult& result) const {
     if (!result.loaded) {
         std::cerr << "the program could not be loaded (DOS error " << result.error << ")\n";
         return exit_status::not_loaded;
@@ -110,10 +125,7 @@ int Session::run(const emulated::BuiltinProgram& program) {
 }
 
 void Session::leave_raw_mode() {
-    if (output_is_terminal_) {
-        mirror_.update(machine_->screen());
-        mirror_.flush();
-    }
+    if (display_) display_->before_child(machine_->screen());
     if (raw_mode_) raw_mode_->suspend();
     child_has_terminal_ = true;
 }
@@ -123,7 +135,7 @@ void Session::enter_raw_mode() {
     // A continue while the child ran: the child's own modes are over now.
     signals::take_continued();
     if (raw_mode_) raw_mode_->resume();
-    if (output_is_terminal_) mirror_.detach(machine_->screen());
+    if (display_) display_->after_child(machine_->screen());
 }
 
 void Session::interrupted() {
@@ -131,12 +143,24 @@ void Session::interrupted() {
     const bool continued = signals::take_continued();
     const bool resized = signals::take_resized();
     if (continued && raw_mode_) raw_mode_->resume();
-    if ((continued || resized) && output_is_terminal_) {
-        mirror_.start();
-        mirror_.update(machine_->screen());
-        mirror_.flush();
-    }
+    if ((continued || resized) && display_) display_->refresh(machine_->screen());
 }
+
+namespace {
+
+const char* running_program_name = "";
+
+// Out of memory: the terminal given back and a message, without allocating.
+void on_out_of_memory() {
+    signals::restore_terminal();
+    const char* parts[] = {running_program_name, ": out of memory\n"};
+    for (const char* part : parts) {
+        [[maybe_unused]] const ssize_t ignored = write(STDERR_FILENO, part, std::strlen(part));
+    }
+    _exit(exit_status::out_of_memory);
+}
+
+}  // namespace
 
 std::unique_ptr<Session> start_session(int argc, const char* const* argv, const ProgramInfo& info,
                                        std::vector<emulated::BuiltinProgram> programs,
@@ -144,13 +168,15 @@ std::unique_ptr<Session> start_session(int argc, const char* const* argv, const 
     // Before anything is opened, so that nothing opened takes fd 0, 1 or 2.
     make_standard_descriptors_valid();
     signals::install();
+    running_program_name = info.name;
+    std::set_new_handler(on_out_of_memory);
     Options options;
     if (const auto early_status = parse_command_line(argc, argv, info, options)) {
         status = *early_status;
         return nullptr;
     }
     std::string error;
-    auto session = Session::create(options, std::move(programs), error);
+    auto session = Session::create(options, std::move(programs), error, info.name);
     if (!session) {
         std::cerr << info.name << ": " << error << '\n';
         status = exit_status::bad_command_line;

@@ -146,7 +146,7 @@ void forget_terminal_modes() {
 void set_restore_text(const char* text, size_t length) {
     terminal.restore_length = 0;
     if (length > restore_text_capacity) length = restore_text_capacity;
-    std::memcpy(terminal.restore_text, text, length);
+    if (length > 0) std::memcpy(terminal.restore_text, text, length);
     terminal.restore_length = static_cast<sig_atomic_t>(length);
 }
 
@@ -170,6 +170,10 @@ int take_passed_on_signal() {
     const int signal_number = passed_on;
     passed_on = 0;
     return signal_number;
+}
+
+void restore_terminal() {
+    give_terminal_back();
 }
 
 void end_by_signal(int signal_number) {

@@ -60,16 +60,17 @@ bool terminal_size(int fd, TerminalSize& size) {
     return true;
 }
 
-void write_all(int fd, const std::string& text) {
+bool write_all(int fd, const std::string& text) {
     size_t done = 0;
     while (done < text.size()) {
         const ssize_t written = write(fd, text.data() + done, text.size() - done);
         if (written < 0) {
             if (errno == EINTR) continue;
-            return;  // the terminal is gone; nothing more to show
+            return false;
         }
         done += static_cast<size_t>(written);
     }
+    return true;
 }
 
 void TerminalMirror::start() {
@@ -129,15 +130,15 @@ void TerminalMirror::update(const Screen& screen) {
     move_to(screen.cursor_row(), screen.cursor_column());
 }
 
-void TerminalMirror::flush() {
-    write_all(fd_, buffer_);
+bool TerminalMirror::flush() {
+    const bool written = write_all(fd_, buffer_);
     buffer_.clear();
+    return written;
 }
 
 void TerminalMirror::finish(const Screen& screen) {
     update(screen);
     if (!detached_) buffer_ += "\r\n";
-    flush();
 }
 
 void TerminalMirror::bell(const Screen& screen) {
@@ -148,7 +149,6 @@ void TerminalMirror::bell(const Screen& screen) {
 
 void TerminalMirror::before_key_read(const Screen& screen) {
     update(screen);
-    flush();
 }
 
 }  // namespace platform::host

@@ -28,12 +28,21 @@ class KeySource {
     ~KeySource() = default;
 };
 
+// Told what the screen's teletype does, so that a host can show the screen
+// as it stands or the text as it is written.
 class ScreenObserver {
   public:
     // The bell (07h) was written to the screen.
     virtual void bell(const Screen& screen) = 0;
     // A program is about to wait for a key: the screen as the user sees it.
     virtual void before_key_read(const Screen& screen) = 0;
+    // The cursor is about to leave its row for the next one: a line feed,
+    // or a glyph written in the last column. The screen has not scrolled yet.
+    virtual void before_line_end(const Screen&) {}
+    // The screen is about to be blanked (set video mode).
+    virtual void before_clear(const Screen&) {}
+    // The cursor is about to be set to `row`, `column` (already clamped).
+    virtual void before_cursor_set(const Screen&, int /*row*/, int /*column*/) {}
 
   protected:
     ~ScreenObserver() = default;

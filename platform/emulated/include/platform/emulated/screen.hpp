@@ -37,6 +37,9 @@ class Screen {
     int cursor_row() const { return cursor_row_; }
     int cursor_column() const { return cursor_column_; }
     unsigned bells() const { return bells_; }
+    // How many glyphs have been written since the start: tells an observer
+    // whether its row got any between two of its events.
+    uint64_t glyphs_written() const { return glyphs_written_; }
 
     // Row `row` as its 80 code page 437 bytes.
     std::string row_bytes(int row) const;
@@ -54,6 +57,7 @@ class Screen {
     int cursor_column_ = 0;
     uint8_t mode_ = text_mode;
     unsigned bells_ = 0;
+    uint64_t glyphs_written_ = 0;
 };
 
 }  // namespace platform::emulated

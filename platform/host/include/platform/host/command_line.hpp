@@ -16,16 +16,24 @@ namespace exit_status {
 inline constexpr int bad_command_line = 2;
 inline constexpr int out_of_input = 3;
 inline constexpr int not_loaded = 4;
+// A write to the screens file, the trace file or standard output failed.
+inline constexpr int write_failed = 5;
+inline constexpr int out_of_memory = 6;
 inline constexpr int ctrl_c = 130;
 }  // namespace exit_status
 
 inline constexpr size_t max_tail = 126;
 
+// How the PC's screen is shown (--display): chosen by where the output goes,
+// or forced.
+enum class DisplayChoice { automatic, screen, stream };
+
 struct Options {
     std::string tail;  // each argument behind one blank
     std::vector<emulated::DriveMount> drives;
     std::vector<std::pair<std::string, std::string>> environment;
-    std::string screens_file;
+    std::string screens_file;  // "-": standard output, and no display there
+    DisplayChoice display = DisplayChoice::automatic;
     std::string trace_file;
 };
 

@@ -17,7 +17,7 @@ inline constexpr const char screen_separator[] = "----- end of screen -----";
 std::string format_screen(const emulated::Screen& screen);
 
 // Appends the screen before every key read; append() adds one more (the
-// last screen, at the end).
+// last screen, at the end). A write that fails throws WriteFailure, once.
 class ScreensFile final : public emulated::ScreenObserver {
   public:
     ScreensFile() = default;
@@ -25,6 +25,7 @@ class ScreensFile final : public emulated::ScreenObserver {
     ScreensFile(const ScreensFile&) = delete;
     ScreensFile& operator=(const ScreensFile&) = delete;
 
+    // "-" is standard output.
     bool open(const std::string& path);
     void append(const emulated::Screen& screen);
 
@@ -33,9 +34,12 @@ class ScreensFile final : public emulated::ScreenObserver {
 
   private:
     std::FILE* file_ = nullptr;
+    std::string name_;
+    bool failed_ = false;
 };
 
-// The trace, one line per service call.
+// The trace, one line per service call. A write that fails throws
+// WriteFailure, once.
 class TraceFile final : public emulated::TraceSink {
   public:
     TraceFile() = default;
@@ -48,6 +52,8 @@ class TraceFile final : public emulated::TraceSink {
 
   private:
     std::FILE* file_ = nullptr;
+    std::string name_;
+    bool failed_ = false;
 };
 
 }  // namespace platform::host

@@ -9,6 +9,7 @@
 
 #include "platform/emulated/machine.hpp"
 #include "platform/host/command_line.hpp"
+#include "platform/host/display.hpp"
 #include "platform/host/host_process.hpp"
 #include "platform/host/keys.hpp"
 #include "platform/host/screens_file.hpp"
@@ -19,10 +20,12 @@ namespace platform::host {
 class Session final : private TerminalModes, private InterruptHook {
   public:
     // A machine with `programs` on Z:; nullptr, with a message in `error`,
-    // when a file cannot be opened.
+    // when a file cannot be opened. `program_name` leads the messages of a
+    // failed write.
     static std::unique_ptr<Session> create(const Options& options,
                                            std::vector<emulated::BuiltinProgram> programs,
-                                           std::string& error);
+                                           std::string& error,
+                                           const char* program_name = "quorlix");
     ~Session();
     Session(const Session&) = delete;
     Session& operator=(const Session&) = delete;
@@ -31,11 +34,14 @@ class Session final : private TerminalModes, private InterruptHook {
     emulated::Machine& machine() { return *machine_; }
 
     // Runs `program` as the first process with the options' tail, the
-    // terminal taken over while it runs; gives the exit status.
+    // terminal taken over while it runs; gives the exit status. A failed
+    // write to the screens file, the trace file or standard output ends the
+    // run with a message and exit_status::write_failed.
     int run(const emulated::BuiltinProgram& program);
 
   private:
-    explicit Session(const Options& options);
+    Session(const Options& options, const char* program_name);
+    int exit_status_of(const emulated::RunResult& result) const;
     class Observers;
 
     // Around a host child, which uses the terminal itself: the screen shown
@@ -48,11 +54,11 @@ class Session final : private TerminalModes, private InterruptHook {
     void interrupted() override;
 
     Options options_;
+    const char* program_name_;
     bool input_is_terminal_;
-    bool output_is_terminal_;
     std::unique_ptr<TerminalKeys> terminal_keys_;
     std::unique_ptr<StreamKeys> stream_keys_;
-    TerminalMirror mirror_;
+    std::unique_ptr<Display> display_;  // none when the screens go to standard output
     ScreensFile screens_;
     TraceFile trace_;
     std::unique_ptr<Observers> observers_;
@@ -66,7 +72,9 @@ class Session final : private TerminalModes, private InterruptHook {
 // Z:. nullptr when the
 // program is to end at once, with its exit status in `status`: after --help
 // or --version, or on a bad command line or a file that cannot be opened
-// (the message on standard error).
+// (the message on standard error). It first makes descriptors 0 to 2 valid,
+// installs the signal handlers and makes running out of memory end the
+// program with a message and exit_status::out_of_memory.
 std::unique_ptr<Session> start_session(int argc, const char* const* argv, const ProgramInfo& info,
                                        std::vector<emulated::BuiltinProgram> programs, int& status);
 

@@ -45,6 +45,9 @@ void set_child_group(pid_t group);
 // none.
 int take_passed_on_signal();
 
+// Gives the terminal back (modes and restore text); async-signal-safe.
+void restore_terminal();
+
 // Gives the terminal back and ends the process by `signal_number`, as its
 // default action does.
 [[noreturn]] void end_by_signal(int signal_number);

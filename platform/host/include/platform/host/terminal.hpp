@@ -60,12 +60,17 @@ class TerminalMirror final : public emulated::ScreenObserver {
     void detach(const emulated::Screen& screen);
     // Draws what changed since the last time into the buffer.
     void update(const emulated::Screen& screen);
-    void flush();
-    // Draws and writes the last state and leaves the terminal's cursor on the
-    // line after the emulated cursor.
+    // Writes what is buffered; false, with errno set, if a write failed.
+    bool flush();
+    // Draws the last state and leaves the terminal's cursor on the line
+    // after the emulated cursor (written at the next flush).
     void finish(const emulated::Screen& screen);
 
+    // Appends a sequence of the program's own (from terminfo) as it stands.
+    void add_own_sequence(const std::string& sequence) { buffer_ += sequence; }
+
     void bell(const emulated::Screen& screen) override;
+    // Draws the screen as the user is to see it (written at the next flush).
     void before_key_read(const emulated::Screen& screen) override;
 
     // What was buffered and not yet written (for tests).
@@ -85,7 +90,8 @@ class TerminalMirror final : public emulated::ScreenObserver {
     int cursor_at_detach_ = 0;
 };
 
-// Writes all of `text` to `fd`, retrying after signals and short writes.
-void write_all(int fd, const std::string& text);
+// Writes all of `text` to `fd`, retrying after signals and short writes;
+// false, with errno set, when a write fails.
+bool write_all(int fd, const std::string& text);
 
 }  // namespace platform::host

@@ -1,0 +1,236 @@
+#include "platform/host/display.hpp"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <pty.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <string>
+
+#include "platform/host/screens_file.hpp"
+#include "platform/host/write_failure.hpp"
+#include "platform/testing/case_names.hpp"
+
+namespace platform::host {
+namespace {
+
+using emulated::Screen;
+
+// A pseudo-terminal of a given size with TERM set for the test's length;
+// what the program writes to it is read back from the other end.
+class Pty {
+  public:
+    Pty(int rows, int columns, const char* term) {
+        const char* old = std::getenv("TERM");
+        had_term_ = old != nullptr;
+        if (had_term_) old_term_ = old;
+        setenv("TERM", term, 1);
+        struct winsize size {};
+        size.ws_row = static_cast<unsigned short>(rows);
+        size.ws_col = static_cast<unsigned short>(columns);
+        if (openpty(&master_, &slave_, nullptr, nullptr, &size) != 0) std::abort();
+        fcntl(master_, F_SETFL, O_NONBLOCK);
+    }
+    ~Pty() {
+        close(master_);
+        close(slave_);
+        if (had_term_) {
+            setenv("TERM", old_term_.c_str(), 1);
+        } else {
+            unsetenv("TERM");
+        }
+    }
+    Pty(const Pty&) = delete;
+    Pty& operator=(const Pty&) = delete;
+
+    int fd() const { return slave_; }
+    void resize(int rows, int columns) {
+        struct winsize size {};
+        size.ws_row = static_cast<unsigned short>(rows);
+        size.ws_col = static_cast<unsigned short>(columns);
+        ioctl(slave_, TIOCSWINSZ, &size);
+    }
+    // All that was written since the last call.
+    std::string take() {
+        std::string text;
+        char chunk[4096];
+        ssize_t count;
+        while ((count = read(master_, chunk, sizeof chunk)) > 0) text.append(chunk, count);
+        return text;
+    }
+
+  private:
+    int master_ = -1;
+    int slave_ = -1;
+    bool had_term_ = false;
+    std::string old_term_;
+};
+
+void write(Screen& screen, const std::string& text) {
+    for (char byte : text) screen.teletype(static_cast<uint8_t>(byte));
+}
+
+const char clear_sequence[] = "\x1b[H\x1b[2J";
+
+TEST(Display, MirrorsTheScreenOnAFullSizeTerminal) {
+    Pty pty(25, 80, "xterm");
+    Display display(pty.fd(), DisplayChoice::automatic);
+    display.start();
+    EXPECT_TRUE(display.screen_mode());
+    EXPECT_NE(pty.take().find(clear_sequence), std::string::npos);
+}
+
+struct TerminalCase {
+    const char* name;
+    int rows;
+    int columns;
+    const char* term;
+    bool says_too_small;
+};
+
+class StreamOnATerminal : public ::testing::TestWithParam<TerminalCase> {};
+
+TEST_P(StreamOnATerminal, PrintsLinesAndNeverClears) {
+    const TerminalCase& c = GetParam();
+    Pty pty(c.rows, c.columns, c.term);
+    Display display(pty.fd(), DisplayChoice::automatic);
+    Screen screen(&display);
+    display.start();
+    EXPECT_FALSE(display.screen_mode());
+    screen.set_mode(Screen::text_mode);
+    write(screen, "hello\r\n");
+    display.before_key_read(screen);
+    const std::string out = pty.take();
+    EXPECT_EQ(out.find('\x1b'), std::string::npos) << out;
+    EXPECT_NE(out.find("hello"), std::string::npos) << out;
+    EXPECT_EQ(out.find("smaller than the PC's screen") != std::string::npos, c.says_too_small)
+        << out;
+}
+
+INSTANTIATE_TEST_SUITE_P(Terminals, StreamOnATerminal,
+                         ::testing::Values(TerminalCase{"TwentyFourRows", 24, 80, "xterm", true},
+                                           TerminalCase{"Narrow", 25, 79, "xterm", true},
+                                           TerminalCase{"Dumb", 25, 80, "dumb", false},
+                                           TerminalCase{"UnknownTerm", 25, 80,
+                                                        "no-such-terminal-type", false}),
+                         testing_support::CaseName());
+
+TEST(Display, SwitchesToStreamWhenShrunkAndBackWhenLargeAgain) {
+    Pty pty(25, 80, "xterm");
+    Display display(pty.fd(), DisplayChoice::automatic);
+    Screen screen(&display);
+    display.start();
+    write(screen, "first row\r\nsecond");
+    display.before_key_read(screen);
+    pty.take();
+
+    pty.resize(20, 60);
+    display.refresh(screen);
+    EXPECT_FALSE(display.screen_mode());
+    const std::string shrunk = pty.take();
+    // Cleared once, then the reason and the text so far as lines.
+    const size_t cleared = shrunk.find(clear_sequence);
+    ASSERT_NE(cleared, std::string::npos) << shrunk;
+    EXPECT_NE(shrunk.find("The terminal is 60x20", cleared), std::string::npos) << shrunk;
+    EXPECT_NE(shrunk.find("first row\r\r\nsecond"), std::string::npos) << shrunk;
+    EXPECT_EQ(shrunk.find('\x1b', cleared + sizeof clear_sequence - 1), std::string::npos)
+        << shrunk;
+
+    pty.resize(25, 80);
+    display.refresh(screen);
+    EXPECT_TRUE(display.screen_mode());
+    const std::string grown = pty.take();
+    EXPECT_EQ(grown.find(clear_sequence), 0u) << grown;
+    EXPECT_NE(grown.find("first row"), std::string::npos) << grown;
+    EXPECT_NE(grown.find("second"), std::string::npos) << grown;
+}
+
+TEST(Display, AForcedScreenStaysOnASmallTerminalAndIsDrawnAnewOnAResize) {
+    Pty pty(20, 60, "xterm");
+    Display display(pty.fd(), DisplayChoice::screen);
+    Screen screen(&display);
+    display.start();
+    write(screen, "text");
+    display.before_key_read(screen);
+    pty.take();
+    pty.resize(21, 61);
+    display.refresh(screen);
+    EXPECT_TRUE(display.screen_mode());
+    const std::string out = pty.take();
+    EXPECT_EQ(out.find(clear_sequence), 0u);
+    EXPECT_NE(out.find("text"), std::string::npos);
+}
+
+TEST(Display, EndsWithTheAttributesResetAndTheCursorShown) {
+    Pty pty(25, 80, "xterm");
+    Display display(pty.fd(), DisplayChoice::automatic);
+    Screen screen(&display);
+    display.start();
+    display.finish(screen);
+    const std::string out = pty.take();
+    const TerminalCapabilities xterm = terminal_capabilities(pty.fd());
+    ASSERT_FALSE(xterm.reset_attributes.empty());
+    ASSERT_FALSE(xterm.show_cursor.empty());
+    EXPECT_NE(out.find(xterm.reset_attributes + xterm.show_cursor), std::string::npos);
+}
+
+TEST(Display, StreamsToAPipeAndReportsAFailedWrite) {
+    // As the program's signal handling has it: a write to a closed pipe fails.
+    struct sigaction ignore {};
+    struct sigaction saved {};
+    ignore.sa_handler = SIG_IGN;
+    sigaction(SIGPIPE, &ignore, &saved);
+    int ends[2];
+    ASSERT_EQ(pipe(ends), 0);
+    Display display(ends[1], DisplayChoice::automatic);
+    Screen screen(&display);
+    display.start();
+    EXPECT_FALSE(display.screen_mode());
+    write(screen, "line\r\n");
+    display.before_key_read(screen);
+    char got[16] = {};
+    ASSERT_EQ(read(ends[0], got, sizeof got), 5);
+    EXPECT_EQ(std::string(got), "line\n");
+    close(ends[0]);
+    write(screen, "more\r\n");
+    try {
+        display.before_key_read(screen);
+        ADD_FAILURE() << "a write to a closed pipe was not reported";
+    } catch (const WriteFailure& failure) {
+        EXPECT_EQ(failure.file, "standard output");
+        EXPECT_EQ(failure.error, EPIPE);
+    }
+    close(ends[1]);
+    sigaction(SIGPIPE, &saved, nullptr);
+}
+
+TEST(ScreensAndTrace, AFailedWriteIsReportedWithTheFileNamed) {
+    Screen screen;
+    ScreensFile screens;
+    ASSERT_TRUE(screens.open("/dev/full"));
+    try {
+        screens.append(screen);
+        ADD_FAILURE() << "a write to /dev/full was not reported";
+    } catch (const WriteFailure& failure) {
+        EXPECT_EQ(failure.file, "the screens file /dev/full");
+        EXPECT_EQ(failure.error, ENOSPC);
+    }
+    screens.append(screen);  // reported once
+
+    TraceFile trace;
+    ASSERT_TRUE(trace.open("/dev/full"));
+    try {
+        trace.trace_line("21.08 read_key");
+        ADD_FAILURE() << "a trace line to /dev/full was not reported";
+    } catch (const WriteFailure& failure) {
+        EXPECT_EQ(failure.file, "the trace file /dev/full");
+        EXPECT_EQ(failure.error, ENOSPC);
+    }
+}
+
+}  // namespace
+}  // namespace platform::host
