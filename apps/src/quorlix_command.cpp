@@ -1,11 +1,51 @@
 // quorlix-command: the command interpreter of the emulated PC, in a Linux
 // terminal, to look at folders with DOS's eyes ("quorlix-command /C dir/w").
+#include <string>
+
+#include "command/command.hpp"
+#include "command/command_table.hpp"
 #include "platform/host/session.hpp"
 #include "programs/programs.hpp"
 
+namespace {
+
+// The command tail's two forms and the interpreter's commands, from the
+// table that HELP and /? show too.
+std::string interpreter_help() {
+    std::string text =
+        "The DOS command tail (ARG...):\n"
+        "  /C COMMAND   carry out COMMAND and end with its return code\n"
+        "  (none)       prompt (C:\\>) and read commands until EXIT\n"
+        "\n"
+        "Commands (HELP lists them, COMMAND /? shows one):\n";
+    for (const command::CommandSpec& spec : command::command_table) {
+        std::string names = std::string("  ") + spec.name;
+        if (spec.alias != nullptr) names += std::string(", ") + spec.alias;
+        names.resize(2 + command::help_name_width, ' ');
+        text += names + spec.summary + '\n';
+    }
+    text +=
+        "  D:           Makes drive D: the current one.\n"
+        "Anything else runs as a program from the current directory or along PATH.\n"
+        "\n"
+        "Return codes of the interpreter, and so the exit status of /C:\n"
+        "  a program's own for a program run;\n"
+        "  " +
+        std::to_string(command::return_code::success) + " for an internal command done, " +
+        std::to_string(command::return_code::failed) + " for one that failed, " +
+        std::to_string(command::return_code::not_found) +
+        " for a command not found;\n"
+        "  EXIT N ends with N, EXIT alone with the code of the last command.\n"
+        "\n";
+    return text;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
-    const platform::host::ProgramInfo info{
+    platform::host::ProgramInfo info{
         "quorlix-command", "The command interpreter of the emulated PC, with its own DOS"};
+    info.help_text = interpreter_help();
     int status = 0;
     const auto session =
         platform::host::start_session(argc, argv, info, programs::standard_programs(), status);

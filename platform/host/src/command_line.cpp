@@ -2,6 +2,7 @@
 
 #include <CLI/CLI.hpp>
 #include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <iostream>
 #include <map>
@@ -11,6 +12,9 @@
 
 #ifndef QUORLIX_VERSION
 #define QUORLIX_VERSION "unknown"
+#endif
+#ifndef QUORLIX_LICENCE
+#define QUORLIX_LICENCE "There is NO WARRANTY, to the extent permitted by law."
 #endif
 
 namespace platform::host {
@@ -33,6 +37,10 @@ bool same_name(const std::string& a, const std::string& b) {
 emulated::DriveMount parse_drive(const std::string& text) {
     char letter =
         text.empty() ? '\0' : static_cast<char>(std::toupper(static_cast<unsigned char>(text[0])));
+    if (letter == 'Z' && text.size() >= 2 && text[1] == '=') {
+        throw BadCommandLine{"--drive " + text +
+                             ": Z: is the emulated PC's built-in drive; take a letter from A to Y"};
+    }
     if (text.size() < 3 || text[1] != '=' || letter < 'A' || letter > 'Y') {
         throw BadCommandLine{"--drive takes LETTER=FOLDER with a letter from A to Y, not \"" +
                              text + "\""};
@@ -66,8 +74,26 @@ void add_drive(std::vector<emulated::DriveMount>& drives, const emulated::DriveM
     drives.push_back(mount);
 }
 
+// A letter given twice is refused, as a DOS emulator refuses to mount a
+// drive that is there already: neither folder would be the obvious one.
+void refuse_letters_given_twice(const std::vector<std::string>& drive_options) {
+    for (size_t i = 0; i < drive_options.size(); ++i) {
+        for (size_t j = 0; j < i; ++j) {
+            const std::string& a = drive_options[i];
+            const std::string& b = drive_options[j];
+            if (a.size() < 2 || b.size() < 2 || a[1] != '=' || b[1] != '=' ||
+                !same_name(a.substr(0, 1), b.substr(0, 1)))
+                continue;
+            throw BadCommandLine{"--drive " + a + ": drive " +
+                                 static_cast<char>(std::toupper(static_cast<unsigned char>(a[0]))) +
+                                 ": is given already (--drive " + b + ")"};
+        }
+    }
+}
+
 std::vector<emulated::DriveMount> build_drives(const std::vector<std::string>& drive_options) {
     std::vector<emulated::DriveMount> drives;
+    refuse_letters_given_twice(drive_options);
     for (const std::string& option : drive_options) add_drive(drives, parse_drive(option));
     const bool has_c = std::any_of(drives.begin(), drives.end(),
                                    [](const emulated::DriveMount& d) { return d.letter == 'C'; });
@@ -90,6 +116,15 @@ std::vector<std::pair<std::string, std::string>> build_environment(
     for (const std::string& name : removals) unset_variable(environment, name);
     return environment;
 }
+
+const char* const exit_statuses_text =
+    "Exit status:\n"
+    "  N     the return code of the DOS program, when it ended through DOS's end program\n"
+    "  2     bad command line, or a screens or trace file that cannot be opened\n"
+    "  3     standard input ran out while the program waited for a key\n"
+    "  4     the program could not be loaded (not enough memory for its environment)\n"
+    "  130   Ctrl-C at a key read: DOS's break ended the program\n"
+    "  128+n ended by signal n, the terminal's modes given back first\n";
 
 }  // namespace
 
@@ -118,7 +153,13 @@ void unset_variable(std::vector<std::pair<std::string, std::string>>& environmen
 std::optional<int> parse_command_line(int argc, const char* const* argv, const ProgramInfo& info,
                                       Options& options) {
     CLI::App app(info.description, info.name);
-    app.set_version_flag("--version", std::string(info.name) + ' ' + QUORLIX_VERSION);
+    app.set_version_flag("--version",
+                         std::string(info.name) + ' ' + QUORLIX_VERSION + '\n' + QUORLIX_LICENCE);
+    app.footer(info.help_text + exit_statuses_text);
+    // The parser's own messages as every other one: the program's name first.
+    app.failure_message([name = std::string(info.name)](const CLI::App*, const CLI::Error& e) {
+        return name + ": " + e.what() + "\nTry '" + name + " --help' for more information.\n";
+    });
     std::vector<std::string> drive_options;
     std::vector<std::string> settings;
     std::vector<std::string> removals;

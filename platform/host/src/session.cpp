@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
 #include <iostream>
 #include <new>
@@ -54,11 +55,12 @@ std::unique_ptr<Session> Session::create(const Options& options,
                                          std::string& error, const char* program_name) {
     std::unique_ptr<Session> session(new Session(options, program_name));
     if (!options.screens_file.empty() && !session->screens_.open(options.screens_file)) {
-        error = "cannot open the screens file " + options.screens_file;
+        error =
+            "cannot open the screens file " + options.screens_file + ": " + std::strerror(errno);
         return nullptr;
     }
     if (!options.trace_file.empty() && !session->trace_.open(options.trace_file)) {
-        error = "cannot open the trace file " + options.trace_file;
+        error = "cannot open the trace file " + options.trace_file + ": " + std::strerror(errno);
         return nullptr;
     }
     emulated::KeySource* keys = nullptr;
@@ -109,12 +111,14 @@ int Session::run(const emulated::BuiltinProgram& program) {
 
 int Session::exit_status_of(const emulated::RunResult& result) const {
     if (!result.loaded) {
-        std::cerr << "the program could not be loaded (DOS error " << result.error << ")\n";
+        std::cerr << program_name_ << ": the program could not be loaded (DOS error "
+                  << result.error << ")\n";
         return exit_status::not_loaded;
     }
     switch (result.end) {
         case emulated::RunResult::End::out_of_input:
-            std::cerr << "end of input while the program waits for a key\n";
+            std::cerr << program_name_
+                      << ": end of input while the program waits for a key\n";
             return exit_status::out_of_input;
         case emulated::RunResult::End::ctrl_c:
             return exit_status::ctrl_c;

@@ -1,0 +1,136 @@
+#!/bin/bash
+# Both programs as Linux commands: what they write to standard error for a
+# bad command line and with what status, --help and --version, the man pages
+# made from them, the tree that cmake --install makes, and the completion.
+#   linux_commands.sh QUORLIX_INSTALL QUORLIX_COMMAND MAN_FOLDER BUILD_FOLDER COMPLETION
+set -euo pipefail
+
+install_program=$(realpath "$1")
+command_program=$(realpath "$2")
+man_folder=$3
+build_folder=$4
+completion=$5
+fail() {
+    echo "FAIL: $*" >&2
+    exit 1
+}
+work=$(mktemp -d)
+trap 'rm -rf -- "$work"' EXIT
+cd "$work"
+mkdir a b
+touch plain
+
+# Each case: status|first line of standard error|arguments (one per line in
+# the field, split at ';').
+check_errors() {
+    local program=$1 name
+    name=$(basename "$program")
+    shift
+    local case status message arguments
+    for case in "$@"; do
+        IFS='|' read -r status message arguments <<<"$case"
+        local -a argv=()
+        IFS=';' read -r -a argv <<<"$arguments"
+        local got=0
+        "$program" "${argv[@]}" </dev/null >/dev/null 2>stderr || got=$?
+        [[ $got -eq $status ]] || fail "$name ${argv[*]}: status $got, not $status"
+        [[ $(head -n 1 stderr) == "$name: $message" ]] ||
+            fail "$name ${argv[*]}: stderr \"$(head -n 1 stderr)\", not \"$name: $message\""
+    done
+}
+long_tail=$(printf 'x%.0s' $(seq 127))
+for program in "$install_program" "$command_program"; do
+    check_errors "$program" \
+        "2|--drive C=plain: not a folder|--drive;C=plain" \
+        "2|--drive C=nothere: No such file or directory|--drive;C=nothere" \
+        "2|--drive c=b: drive C: is given already (--drive C=a)|--drive;C=a;--drive;c=b" \
+        "2|--drive D=a: drive D: is given already (--drive D=a)|--drive;D=a;--drive;D=a" \
+        "2|--drive Z=a: Z: is the emulated PC's built-in drive; take a letter from A to Y|--drive;Z=a" \
+        "2|--drive takes LETTER=FOLDER with a letter from A to Y, not \"1=a\"|--drive;1=a" \
+        "2|--env takes NAME=VALUE, not \"PATH\"|--env;PATH" \
+        "2|--env: 1 required NAME=VALUE missing|--env" \
+        "2|The following argument was not expected: --nosuch|--nosuch" \
+        "2|cannot open the screens file nothere/s.txt: No such file or directory|--screens;nothere/s.txt" \
+        "2|cannot open the trace file nothere/t.txt: No such file or directory|--trace;nothere/t.txt" \
+        "2|the arguments make a DOS command tail of 128 bytes; DOS allows at most 126|$long_tail"
+done
+# Out of input at the prompt or at a pause.
+check_errors "$command_program" "3|end of input while the program waits for a key|"
+check_errors "$install_program" "3|end of input while the program waits for a key|"
+
+# --help and --version on standard output, status 0.
+for program in "$install_program" "$command_program"; do
+    name=$(basename "$program")
+    "$program" --help >"$name.help" 2>stderr || fail "$name --help ended with $?"
+    [[ ! -s stderr ]] || fail "$name --help wrote to standard error"
+    for option in --drive --env --unset-env --screens --trace --help --version; do
+        grep -q -- "$option" "$name.help" || fail "$name --help does not list $option"
+    done
+    grep -q '^Exit status:' "$name.help" || fail "$name --help does not give the exit statuses"
+    "$program" --version >"$name.version" || fail "$name --version ended with $?"
+    [[ $(sed -n 1p "$name.version") =~ ^$name\ [0-9]+\.[0-9]+\.[0-9]+$ ]] ||
+        fail "$name --version's first line is \"$(sed -n 1p "$name.version")\""
+    [[ -n $(sed -n 2p "$name.version") ]] || fail "$name --version has no licence line"
+done
+# quorlix-command's help names the /C form and every command that the
+# interpreter's own HELP lists.
+grep -q '/C COMMAND' quorlix-command.help || fail "quorlix-command --help does not give /C"
+"$command_program" --screens help.screens /C help </dev/null >/dev/null
+commands=$(grep -oE '^[A-Z]+(, [A-Z]+)? +[A-Z][a-z]' help.screens | grep -oE '^[A-Z]+(, [A-Z]+)?')
+[[ $(wc -l <<<"$commands") -ge 9 ]] || fail "HELP listed only: $commands"
+while read -r names; do
+    grep -qF "  $names " quorlix-command.help || fail "quorlix-command --help does not list $names"
+done <<<"$commands"
+
+# The man pages: made from --help, so each option and command is in them;
+# man shows them.
+for program in "$install_program" "$command_program"; do
+    name=$(basename "$program")
+    page="$man_folder/$name.1"
+    [[ -s $page ]] || fail "no man page $page"
+    MANWIDTH=100 man -l "$page" >"$name.man" 2>/dev/null || fail "man -l $page failed"
+    grep -q "^NAME" "$name.man" || fail "$name.1 has no NAME section"
+    grep -q "$name - $(sed -n 1p "$name.help")" "$name.man" ||
+        fail "$name.1's NAME is not the first line of --help"
+    for option in $(grep -oE -- '--[a-z][a-z-]*' "$name.help" | sort -u); do
+        grep -q -- "$option" "$name.man" || fail "$name.1 does not show $option from --help"
+    done
+done
+while read -r names; do
+    grep -qF "$names" quorlix-command.man || fail "quorlix-command.1 does not list $names"
+done <<<"$commands"
+
+# cmake --install under a prefix: both programs, INSTALL.COM, the man pages
+# and the completion script.
+cmake --install "$build_folder" --prefix "$work/prefix" >install.log 2>&1 ||
+    { cat install.log >&2; fail "cmake --install failed"; }
+for file in bin/quorlix-install bin/quorlix-command share/quorlix/INSTALL.COM \
+    share/man/man1/quorlix-install.1 share/man/man1/quorlix-command.1 \
+    share/bash-completion/completions/quorlix-install \
+    share/bash-completion/completions/quorlix-command; do
+    [[ -s "$work/prefix/$file" ]] || fail "cmake --install did not install $file"
+done
+"$work/prefix/bin/quorlix-command" /C exit 4 </dev/null >/dev/null && status=0 || status=$?
+[[ $status -eq 4 ]] || fail "the installed quorlix-command ended /C exit 4 with $status"
+cmp -s "$build_folder/INSTALL.COM" "$work/prefix/share/quorlix/INSTALL.COM" ||
+    fail "the installed INSTALL.COM is not the one built"
+
+# The completion: options after "-", folders after "--drive C=".
+# shellcheck source=/dev/null
+source "$completion"
+complete_words() {
+    COMP_WORDS=("$@")
+    COMP_CWORD=$((${#COMP_WORDS[@]} - 1))
+    COMPREPLY=()
+    _quorlix "$install_program"
+}
+complete_words quorlix-install --dr
+[[ ${COMPREPLY[*]} == "--drive" ]] || fail "--dr completes to \"${COMPREPLY[*]}\""
+complete_words quorlix-install --
+[[ " ${COMPREPLY[*]} " == *" --unset-env "* && " ${COMPREPLY[*]} " == *" --trace "* ]] ||
+    fail "-- completes to \"${COMPREPLY[*]}\""
+complete_words quorlix-install --drive C=
+[[ " ${COMPREPLY[*]} " == *" C=a "* && " ${COMPREPLY[*]} " == *" C=b "* ]] ||
+    fail "--drive C= completes to \"${COMPREPLY[*]}\""
+[[ " ${COMPREPLY[*]} " != *" C=plain "* ]] || fail "--drive C= offers a file"
+echo "PASS"

@@ -1,0 +1,98 @@
+/* quorlix-bench-rename-loop [--sorted] FOLDER EXTENSION NEW_EXTENSION: the
+ * least a rename of every *.EXTENSION file costs: one pass over the folder,
+ * then one renameat2 with RENAME_NOREPLACE per file to its upper-case name
+ * with NEW_EXTENSION, as REN gives it. Case is ignored in EXTENSION. The
+ * files are renamed in the order the folder lists them, or with --sorted in
+ * name order, the order of a DOS search. */
+#define _GNU_SOURCE
+#include <ctype.h>
+#include <dirent.h>
+#include <fcntl.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <strings.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#ifndef RENAME_NOREPLACE
+#define RENAME_NOREPLACE 1
+#endif
+
+/* The names of FOLDER that end in ".EXTENSION", one after the other, each
+ * ended by a NUL; NULL when the folder cannot be read. */
+static char* matching_names(DIR* folder, const char* extension, size_t* count) {
+    size_t used = 0, size = 1 << 16;
+    char* names = malloc(size);
+    const size_t extension_length = strlen(extension);
+    struct dirent* entry;
+    *count = 0;
+    while (names != NULL && (entry = readdir(folder)) != NULL) {
+        const size_t length = strlen(entry->d_name);
+        if (length <= extension_length + 1 || entry->d_name[length - extension_length - 1] != '.' ||
+            strcasecmp(entry->d_name + length - extension_length, extension) != 0)
+            continue;
+        if (used + length + 1 > size) {
+            size *= 2;
+            char* grown = realloc(names, size);
+            if (grown == NULL) free(names);
+            names = grown;
+            if (names == NULL) break;
+        }
+        memcpy(names + used, entry->d_name, length + 1);
+        used += length + 1;
+        ++*count;
+    }
+    return names;
+}
+
+static int by_name(const void* a, const void* b) {
+    return strcmp(*(char* const*)a, *(char* const*)b);
+}
+
+/* The names one after the other, in name order when `sorted`. */
+static char** in_order(char* names, size_t count, int sorted) {
+    char** order = malloc((count + 1) * sizeof *order);
+    if (order == NULL) return NULL;
+    for (size_t i = 0; i < count; ++i, names += strlen(names) + 1) order[i] = names;
+    if (sorted) qsort(order, count, sizeof *order, by_name);
+    return order;
+}
+
+int main(int argc, char** argv) {
+    const int sorted = argc == 5 && strcmp(argv[1], "--sorted") == 0;
+    if (argc != 4 + sorted) {
+        fprintf(stderr,
+                "usage: quorlix-bench-rename-loop [--sorted] FOLDER EXTENSION NEW_EXTENSION\n");
+        return 2;
+    }
+    argv += sorted;
+    const int folder = open(argv[1], O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    DIR* stream = folder < 0 ? NULL : fdopendir(dup(folder));
+    size_t count = 0;
+    char* names = stream == NULL ? NULL : matching_names(stream, argv[2], &count);
+    char** order = names == NULL ? NULL : in_order(names, count, sorted);
+    if (order == NULL) {
+        perror(argv[1]);
+        return 1;
+    }
+    int failed = 0;
+    char new_name[256];
+    for (size_t i = 0; i < count; ++i) {
+        const char* name = order[i];
+        const size_t base = strlen(name) - strlen(argv[2]);
+        if (base + strlen(argv[3]) >= sizeof new_name) {
+            failed = 1;
+            continue;
+        }
+        for (size_t j = 0; j < base; ++j) new_name[j] = (char)toupper((unsigned char)name[j]);
+        strcpy(new_name + base, argv[3]);
+        if (syscall(SYS_renameat2, folder, name, folder, new_name, RENAME_NOREPLACE) != 0)
+            failed = 1;
+    }
+    free(order);
+    free(names);
+    closedir(stream);
+    close(folder);
+    return failed;
+}
