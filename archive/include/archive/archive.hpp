@@ -88,7 +88,16 @@ struct InflateState {
     uint16_t input_end;
     uint16_t window_position;
     uint32_t total_out;  // bytes written to the sink, valid after inflate returns
+    ByteSource* source;
+    ByteSink* sink;
+    Result status;
+    bool read_error;
+    bool last_block;
 };
+
+// 35,940 bytes in the DOS build: a DOS program keeps it in its one 64 KiB
+// segment beside its code, data and stack, so it must not grow unnoticed.
+static_assert(sizeof(InflateState) <= 36 * 1024, "the inflate state no longer fits its budget");
 
 // Decodes one raw deflate stream from `source` to `sink`, through the window
 // of `state`, and returns ok at the end of its last block. The sink is given
