@@ -18,11 +18,11 @@ std::string interpreter_help() {
         "  (none)       prompt (C:\\>) and read commands until EXIT\n"
         "\n"
         "Commands (HELP lists them, COMMAND /? shows one):\n";
-    for (const command::CommandSpec& spec : command::command_table) {
-        std::string names = std::string("  ") + spec.name;
-        if (spec.alias != nullptr) names += std::string(", ") + spec.alias;
+    for (const command::CommandEntry& entry : command::command_table) {
+        std::string names = std::string("  ") + entry.name;
+        if (entry.alias != nullptr) names += std::string(", ") + entry.alias;
         names.resize(2 + command::help_name_width, ' ');
-        text += names + spec.summary + '\n';
+        text += names + entry.summary + '\n';
     }
     text +=
         "  D:           Makes drive D: the current one.\n"

@@ -67,6 +67,10 @@ for program in "$install_program" "$command_program"; do
         grep -q -- "$option" "$name.help" || fail "$name --help does not list $option"
     done
     grep -q '^Exit status:' "$name.help" || fail "$name --help does not give the exit statuses"
+    for status in 2 3 4 5 6 130 '128+n'; do
+        grep -q "^  $status  *[A-Za-z]" "$name.help" ||
+            fail "$name --help does not explain exit status $status"
+    done
     "$program" --version >"$name.version" || fail "$name --version ended with $?"
     [[ $(sed -n 1p "$name.version") =~ ^$name\ [0-9]+\.[0-9]+\.[0-9]+$ ]] ||
         fail "$name --version's first line is \"$(sed -n 1p "$name.version")\""

@@ -4,10 +4,10 @@
 
 namespace command {
 
-const CommandSpec* find_command(const char* word) {
-    for (const CommandSpec& spec : command_table) {
-        if (names_equal(word, spec.name)) return &spec;
-        if (spec.alias != nullptr && names_equal(word, spec.alias)) return &spec;
+const CommandEntry* find_command(const char* word) {
+    for (const CommandEntry& entry : command_table) {
+        if (names_equal(word, entry.name)) return &entry;
+        if (entry.alias != nullptr && names_equal(word, entry.alias)) return &entry;
     }
     return nullptr;
 }
@@ -29,11 +29,11 @@ void write_syntax(CommandData& data, const char* name, const char* syntax) {
 
 }  // namespace
 
-void write_command_help(CommandData& data, const CommandSpec& spec) {
-    write_line(data, spec.summary);
+void write_command_help(CommandData& data, const CommandEntry& entry) {
+    write_line(data, entry.summary);
     new_line(data);
-    write_syntax(data, spec.name, spec.syntax);
-    if (spec.alias != nullptr) write_syntax(data, spec.alias, spec.syntax);
+    write_syntax(data, entry.name, entry.syntax);
+    if (entry.alias != nullptr) write_syntax(data, entry.alias, entry.syntax);
 }
 
 namespace handlers {
@@ -41,25 +41,25 @@ namespace handlers {
 Outcome help(CommandData& data, const char* arguments) {
     const char* position = arguments;
     if (next_argument(position, data.argument)) {
-        const CommandSpec* spec = find_command(data.argument);
-        if (spec == nullptr) {
+        const CommandEntry* entry = find_command(data.argument);
+        if (entry == nullptr) {
             write_text(data, "Help not available for this command - ");
             write_line(data, data.argument);
             return Outcome::failed;
         }
-        write_command_help(data, *spec);
+        write_command_help(data, *entry);
         return Outcome::done;
     }
-    for (const CommandSpec& spec : command_table) {
-        uint16_t width = text_length(spec.name);
-        write_text(data, spec.name);
-        if (spec.alias != nullptr) {
+    for (const CommandEntry& entry : command_table) {
+        uint16_t width = text_length(entry.name);
+        write_text(data, entry.name);
+        if (entry.alias != nullptr) {
             write_text(data, ", ");
-            write_text(data, spec.alias);
-            width = static_cast<uint16_t>(width + 2 + text_length(spec.alias));
+            write_text(data, entry.alias);
+            width = static_cast<uint16_t>(width + 2 + text_length(entry.alias));
         }
         for (; width < help_name_width; ++width) write_char(data, ' ');
-        write_line(data, spec.summary);
+        write_line(data, entry.summary);
     }
     new_line(data);
     write_line(data, "A drive letter and a colon (D:) makes that drive the current one.");

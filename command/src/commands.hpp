@@ -39,7 +39,7 @@ InputKey read_input_key(CommandData& data);
 
 // Whether one of the arguments is "/?".
 bool asks_for_help(const char* arguments);
-// What `spec` does and its syntax, as "/?" shows them.
-void write_command_help(CommandData& data, const CommandSpec& spec);
+// What `entry` does and its syntax, as "/?" shows them.
+void write_command_help(CommandData& data, const CommandEntry& entry);
 
 }  // namespace command

@@ -120,16 +120,16 @@ bool execute_line(CommandData& data) {
     const char* arguments = take_command_word(data, position, length);
     if (is_drive_change(data.program_name, length))
         return record(data, change_drive(data, data.program_name[0]));
-    const CommandSpec* spec = find_command(data.program_name);
-    if (spec == nullptr) {
+    const CommandEntry* entry = find_command(data.program_name);
+    if (entry == nullptr) {
         run_external(data, arguments);
         return true;
     }
     if (asks_for_help(arguments)) {
-        write_command_help(data, *spec);
+        write_command_help(data, *entry);
         return record(data, Outcome::done);
     }
-    return record(data, spec->handler(data, arguments));
+    return record(data, entry->handler(data, arguments));
 }
 
 void command_main(CommandData& data) {

@@ -354,16 +354,17 @@ INSTANTIATE_TEST_SUITE_P(
     });
 
 TEST_F(InterpreterTest, EveryCommandAndAliasAnswersHelpSwitchWithItsSummary) {
-    for (const CommandSpec& spec : command_table) {
-        for (const char* name : {spec.name, spec.alias}) {
+    for (const CommandEntry& entry : command_table) {
+        for (const char* name : {entry.name, entry.alias}) {
             if (name == nullptr) continue;
             SCOPED_TRACE(name);
             const RunResult result = run(std::string(" /C ") + name + " /?");
             EXPECT_EQ(result.return_code, 0);
             const std::vector<std::string> lines = screen_lines();
             ASSERT_GE(lines.size(), 3u);
-            EXPECT_EQ(lines[0], spec.summary);
-            EXPECT_EQ(lines[2], std::string(spec.name) + (spec.syntax[0] ? " " : "") + spec.syntax);
+            EXPECT_EQ(lines[0], entry.summary);
+            EXPECT_EQ(lines[2],
+                      std::string(entry.name) + (entry.syntax[0] ? " " : "") + entry.syntax);
         }
     }
 }
@@ -373,11 +374,11 @@ TEST_F(InterpreterTest, HelpListsEveryCommandWithItsAliases) {
     const std::vector<std::string> lines = screen_lines();
     ASSERT_GE(lines.size(), std::size(command_table));
     for (size_t i = 0; i < std::size(command_table); ++i) {
-        const CommandSpec& spec = command_table[i];
-        std::string names = spec.name;
-        if (spec.alias != nullptr) names += std::string(", ") + spec.alias;
+        const CommandEntry& entry = command_table[i];
+        std::string names = entry.name;
+        if (entry.alias != nullptr) names += std::string(", ") + entry.alias;
         names.resize(help_name_width, ' ');
-        EXPECT_EQ(lines[i], names + spec.summary);
+        EXPECT_EQ(lines[i], names + entry.summary);
     }
 }
 
@@ -429,6 +430,18 @@ TEST_F(InterpreterTest, CtrlCAtThePromptCancelsTheLineOnly) {
     EXPECT_EQ(screen_lines(),
               (std::vector<std::string>{"", "C:\\>del *.*^C", "", "C:\\>echo still here",
                                         "still here", "", "C:\\>exit 4"}));
+}
+
+// A second interpreter started from the first: Ctrl-C cancels its line, its
+// EXIT gives its code back to the first, whose EXIT ends with that code.
+TEST_F(InterpreterTest, CtrlCInASecondInterpreterCancelsItsLineOnly) {
+    const RunResult result = run("",
+                                 "command\rver\x03"
+                                 "exit 5\rexit\r");
+    EXPECT_EQ(result.end, RunResult::End::normal);
+    EXPECT_EQ(result.return_code, 5);
+    EXPECT_EQ(screen_lines(), (std::vector<std::string>{"", "C:\\>command", "", "C:\\>ver^C", "",
+                                                        "C:\\>exit 5", "", "C:\\>exit"}));
 }
 
 TEST_F(InterpreterTest, CtrlCAtDeleteQuestionDeletesNothing) {

@@ -415,7 +415,7 @@ def case_exe_file_services(folder):
         "data=[6789]", "open_missing=0", "mkdir=1", "mkdir_again=0", "attributes=1",
         "is_directory=16", "attributes_missing=0", "create_kept=1", "full_path=1",
         "full_path_text=[C:\\F.BIN]", "delete=1",
-        "delete_missing=0", "answer?answer=121", "",
+        "break_on=1", "break_off=0", "delete_missing=0", "answer?answer=121", "",
     ]
     check(got == expected, "FILES.EXE:\n  " + "\n  ".join(got))
     names = {file.name for file in folder.path.iterdir()}

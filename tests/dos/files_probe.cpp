@@ -1,7 +1,8 @@
 // FILES.EXE: a small-model EXE of ours that checks what its start-up and the
 // file services give it, one line per check on standard output: the segment
 // registers all equal to the prefix's, its own path and tail, then a file
-// written, sought, read back, dated and deleted, and a directory made.
+// written, sought, read back, dated and deleted, a directory made, and
+// BREAK switched on and off.
 #include "platform/far.hpp"
 #include "platform/realmode/realmode_files.hpp"
 
@@ -88,6 +89,12 @@ void check_files(Probe& p) {
     p.line("full_path", p.files.full_path("sub\\..\\f.bin", p.text));
     p.quoted("full_path_text", p.text);
     p.line("delete", p.files.delete_file("F.BIN"));
+    const bool break_was = p.files.break_checking();
+    p.files.set_break_checking(true);
+    p.line("break_on", p.files.break_checking());
+    p.files.set_break_checking(false);
+    p.line("break_off", p.files.break_checking());
+    p.files.set_break_checking(break_was);
     p.line("delete_missing", p.files.delete_file("F.BIN"));
 }
 

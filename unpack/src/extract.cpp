@@ -112,19 +112,15 @@ void report_failure(Run& run, archive::Result result, bool disk_full) {
                  : Outcome::member_failed);
 }
 
-void extract_file(Run& run) {
+// Creates the file and writes the member's data into it; a file that does
+// not come out whole is deleted again.
+bool write_member(Run& run) {
     char* path = run.work.output_path;
-    if (!make_folders(run.files, path, false)) {
-        write_line(run.files, "error: cannot make the folder of ", path);
-        run.fail(Outcome::write_failed);
-        return;
-    }
-    if (!may_write(run)) return;
     uint16_t handle = 0;
     if (!run.files.create_file(path, handle)) {
         write_line(run.files, "error: cannot create ", path);
         run.fail(Outcome::member_failed);
-        return;
+        return false;
     }
     DosFileSink sink(run.files, handle);
     archive::Result result = archive::extract(run.zip, run.entry, run.work.inflate, sink);
@@ -137,12 +133,30 @@ void extract_file(Run& run) {
     if (result != archive::Result::ok) {
         run.files.delete_file(path);
         report_failure(run, result, sink.disk_full());
-        return;
-    }
-    if (run.request.verbose) {
-        write_line(run.files, run.entry.method == 0 ? " extracting: " : "  inflating: ", path);
+        return false;
     }
     record_extracted(run.work, run.entry.dos_path);
+    return true;
+}
+
+void extract_file(Run& run) {
+    char* path = run.work.output_path;
+    if (!make_folders(run.files, path, false)) {
+        write_line(run.files, "error: cannot make the folder of ", path);
+        run.fail(Outcome::write_failed);
+        return;
+    }
+    if (!may_write(run)) return;
+    // With BREAK ON, Ctrl-C would end the program inside a write and leave
+    // a partial file; it is off while the file is open, and Ctrl-C then
+    // counts at the next console call.
+    const bool break_on = run.files.break_checking();
+    if (break_on) run.files.set_break_checking(false);
+    const bool written = write_member(run);
+    if (break_on) run.files.set_break_checking(true);
+    if (written && run.request.verbose) {
+        write_line(run.files, run.entry.method == 0 ? " extracting: " : "  inflating: ", path);
+    }
 }
 
 void extract_entry(Run& run) {

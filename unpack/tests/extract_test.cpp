@@ -2,6 +2,7 @@
 // and what never does.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -36,6 +37,22 @@ TEST_F(Extract, WritesEveryMemberWithItsDateAndTime) {
               " extracting: README.DOC\r\n"
               "   creating: DOCS\\\r\n"
               "  inflating: DOCS\\MANUAL.DOC\r\n");
+}
+
+TEST_F(Extract, WritesWithBreakOffAndGivesItBack) {
+    put_archive(sample_archive());
+    files.break_on = true;
+    EXPECT_EQ(extract(request_for()), Outcome::ok);
+    EXPECT_FALSE(files.break_on_at_writes.empty());
+    EXPECT_EQ(std::count(files.break_on_at_writes.begin(), files.break_on_at_writes.end(), true),
+              0);
+    EXPECT_TRUE(files.break_on);
+}
+
+TEST_F(Extract, LeavesBreakOffWhenItWasOff) {
+    put_archive(sample_archive());
+    EXPECT_EQ(extract(request_for()), Outcome::ok);
+    EXPECT_FALSE(files.break_on);
 }
 
 TEST_F(Extract, IntoAFolderMadeWithItsParents) {

@@ -29,7 +29,7 @@ Outcome ren(CommandData& data, const char* arguments);
 Outcome ver(CommandData& data, const char* arguments);
 }  // namespace handlers
 
-struct CommandSpec {
+struct CommandEntry {
     const char* name;
     const char* alias;  // or null
     Handler handler;
@@ -37,7 +37,7 @@ struct CommandSpec {
     const char* syntax;   // its arguments, behind the name
 };
 
-inline constexpr CommandSpec command_table[] = {
+inline constexpr CommandEntry command_table[] = {
     {"CD", "CHDIR", handlers::cd, "Shows or changes the current directory.", "[drive:][path]"},
     {"CLS", nullptr, handlers::cls, "Clears the screen.", ""},
     {"DEL", "ERASE", handlers::del, "Deletes one or more files.", "[drive:][path]filename"},
@@ -64,12 +64,13 @@ constexpr uint16_t length(const char* text) {
 }
 // Each line of HELP fits in the 80 columns of the screen, without wrapping.
 constexpr bool help_lines_fit() {
-    for (const CommandSpec& spec : command_table) {
+    for (const CommandEntry& entry : command_table) {
         const uint16_t names =
-            length(spec.name) + (spec.alias != nullptr ? 2 + length(spec.alias) : 0);
-        if (names + 2 > help_name_width || help_name_width + length(spec.summary) > 79)
+            length(entry.name) + (entry.alias != nullptr ? 2 + length(entry.alias) : 0);
+        if (names + 2 > help_name_width || help_name_width + length(entry.summary) > 79)
             return false;
-        if (length(spec.alias != nullptr ? spec.alias : spec.name) + 1 + length(spec.syntax) > 79)
+        if (length(entry.alias != nullptr ? entry.alias : entry.name) + 1 + length(entry.syntax) >
+            79)
             return false;
     }
     return true;
@@ -78,6 +79,6 @@ static_assert(help_lines_fit());
 }  // namespace table_checks
 
 // The entry whose name or alias is `word`, case aside; null when none is.
-const CommandSpec* find_command(const char* word);
+const CommandEntry* find_command(const char* word);
 
 }  // namespace command

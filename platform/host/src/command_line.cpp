@@ -117,14 +117,29 @@ std::vector<std::pair<std::string, std::string>> build_environment(
     return environment;
 }
 
-const char* const exit_statuses_text =
-    "Exit status:\n"
-    "  N     the return code of the DOS program, when it ended through DOS's end program\n"
-    "  2     bad command line, or a screens or trace file that cannot be opened\n"
-    "  3     standard input ran out while the program waited for a key\n"
-    "  4     the program could not be loaded (not enough memory for its environment)\n"
-    "  130   Ctrl-C at a key read: DOS's break ended the program\n"
-    "  128+n ended by signal n, the terminal's modes given back first\n";
+// The exit statuses for --help, from the constants the programs end with.
+std::string exit_statuses_text() {
+    const std::pair<int, const char*> statuses[] = {
+        {exit_status::bad_command_line,
+         "bad command line, or a screens or trace file that cannot be opened"},
+        {exit_status::out_of_input, "standard input ran out while the program waited for a key"},
+        {exit_status::not_loaded,
+         "the program could not be loaded (no memory for its environment)"},
+        {exit_status::write_failed,
+         "a write to the screens or trace file or to standard output failed"},
+        {exit_status::out_of_memory, "the host ran out of memory"},
+        {exit_status::ctrl_c, "Ctrl-C at a key read: DOS's break ended the program"},
+    };
+    std::string text =
+        "Exit status:\n"
+        "  N      the return code of the DOS program, when it ended through DOS's end program\n";
+    for (const auto& [status, meaning] : statuses) {
+        std::string number = "  " + std::to_string(status);
+        number.resize(9, ' ');
+        text += number + meaning + '\n';
+    }
+    return text + "  128+n  ended by signal n, the terminal's modes given back first\n";
+}
 
 }  // namespace
 
@@ -155,7 +170,7 @@ std::optional<int> parse_command_line(int argc, const char* const* argv, const P
     CLI::App app(info.description, info.name);
     app.set_version_flag("--version",
                          std::string(info.name) + ' ' + QUORLIX_VERSION + '\n' + QUORLIX_LICENCE);
-    app.footer(info.help_text + exit_statuses_text);
+    app.footer(info.help_text + exit_statuses_text());
     // The parser's own messages as every other one: the program's name first.
     app.failure_message([name = std::string(info.name)](const CLI::App*, const CLI::Error& e) {
         return name + ": " + e.what() + "\nTry '" + name + " --help' for more information.\n";

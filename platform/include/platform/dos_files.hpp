@@ -43,6 +43,10 @@ class DosFiles {
     // The full, upper-case path of `path` (DOS's true name) into `full` of
     // 128 bytes, so that two spellings of one file compare equal.
     virtual bool full_path(const char* path, char* full) = 0;  // 60h
+    // DOS's extended Ctrl-C checking (BREAK ON), which lets Ctrl-C end the
+    // program inside any service, a file write included.
+    virtual bool break_checking() = 0;             // 33h 00h
+    virtual void set_break_checking(bool on) = 0;  // 33h 01h
 
     // Writes `count` bytes to standard output (handle 1), so that the
     // program's messages go where its output is redirected.

@@ -111,6 +111,17 @@ bool RealModeFiles::full_path(const char* path, char* full) {
     return !failed;
 }
 
+bool RealModeFiles::break_checking() {
+    Registers r{0x3300, 0, 0, 0};
+    dos_call(r);
+    return (r.dx & 0xFF) != 0;
+}
+
+void RealModeFiles::set_break_checking(bool on) {
+    Registers r{0x3301, 0, 0, on ? uint16_t{1} : uint16_t{0}};
+    dos_call(r);
+}
+
 void RealModeFiles::write_output(const char* text, uint16_t count) {
     Registers r{0x4000, 1, count, near_address(text)};
     dos_call(r);

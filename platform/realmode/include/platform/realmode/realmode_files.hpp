@@ -21,6 +21,8 @@ class RealModeFiles final : public DosFiles {
     bool get_attributes(const char* path, uint8_t& attributes) override;
     bool set_file_time(uint16_t handle, uint16_t time, uint16_t date) override;
     bool full_path(const char* path, char* full) override;
+    bool break_checking() override;
+    void set_break_checking(bool on) override;
 
     void write_output(const char* text, uint16_t count) override;
     uint8_t read_input() override;

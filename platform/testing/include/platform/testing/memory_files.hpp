@@ -38,6 +38,9 @@ class MemoryFiles final : public platform::DosFiles {
     std::string tail;
     // Bytes the disk still takes.
     size_t free_bytes = SIZE_MAX;
+    bool break_on = false;
+    // Whether BREAK was on at each write to a file.
+    std::vector<bool> break_on_at_writes;
 
     static std::string key(const std::string& path) {
         std::string k;
@@ -93,6 +96,7 @@ class MemoryFiles final : public platform::DosFiles {
         auto open = handles_.find(handle);
         if (open == handles_.end() || !open->second.writable) return false;
         std::vector<uint8_t>& file = nodes.at(open->second.key).data;
+        break_on_at_writes.push_back(break_on);
         while (done < count && free_bytes != 0) {
             if (open->second.position >= file.size()) file.resize(open->second.position + 1);
             file[open->second.position++] = static_cast<const uint8_t*>(data)[done++];
@@ -146,6 +150,8 @@ class MemoryFiles final : public platform::DosFiles {
         full[text.size()] = 0;
         return true;
     }
+    bool break_checking() override { return break_on; }
+    void set_break_checking(bool on) override { break_on = on; }
     void write_output(const char* text, uint16_t count) override { output.append(text, count); }
     // The end of redirected input reads as 1Ah, as a file's end of text.
     uint8_t read_input() override {
