@@ -3,7 +3,6 @@
 // binding (the mirror is live when standard output is a terminal).
 #include <fstream>
 #include <iostream>
-#include <iterator>
 #include <string>
 
 #include "bench/session_run.hpp"
@@ -25,9 +24,11 @@ int main(int argc, char** argv) {
         std::cerr << "usage: quorlix-bench-print FILE\n";
         return 2;
     }
-    std::ifstream file(argv[1], std::ios::binary);
-    std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    if (!file.good() && !file.eof()) {
+    // Read in one piece: reading is not what is measured.
+    std::ifstream file(argv[1], std::ios::binary | std::ios::ate);
+    std::string text(file.good() ? static_cast<size_t>(file.tellg()) : 0, '\0');
+    file.seekg(0);
+    if (!file.read(text.data(), static_cast<std::streamsize>(text.size()))) {
         std::cerr << "quorlix-bench-print: cannot read " << argv[1] << '\n';
         return 2;
     }

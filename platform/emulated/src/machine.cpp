@@ -21,6 +21,13 @@ void put_bytes(FarPtr to, std::initializer_list<uint8_t> bytes) {
 std::string call(const char* number, const char* name) {
     return std::string(number) + ' ' + name;
 }
+
+// The line of a one-byte output service, out of line: the services that a
+// program calls for every byte it writes stay small with the trace off.
+[[gnu::noinline]] void trace_byte(Trace& trace, const char* number, const char* name,
+                                  uint8_t byte) {
+    trace.line(call(number, name) + ' ' + Trace::quote_byte(byte));
+}
 }  // namespace
 
 Machine::Machine(MachineConfig config)
@@ -204,7 +211,7 @@ std::string Machine::describe(FarPtr p) const {
 // INT 21h
 
 void Machine::display_char(uint8_t byte) {
-    if (trace_.on()) trace_.line(call("21.02", "display_char") + ' ' + Trace::quote_byte(byte));
+    if (trace_.on()) trace_byte(trace_, "21.02", "display_char", byte);
     screen_.teletype(byte);
 }
 
@@ -365,7 +372,7 @@ void Machine::get_cursor_position(uint8_t& row, uint8_t& column) {
 }
 
 void Machine::teletype_output(uint8_t byte) {
-    if (trace_.on()) trace_.line(call("10.0E", "teletype_output") + ' ' + Trace::quote_byte(byte));
+    if (trace_.on()) trace_byte(trace_, "10.0E", "teletype_output", byte);
     screen_.teletype(byte);
 }
 

@@ -68,7 +68,7 @@ void Screen::teletype(uint8_t byte) {
             line_feed();
             return;
         default:
-            cells_[cursor_row_ * columns + cursor_column_] = byte;
+            cells_[start_of(cursor_row_) + cursor_column_] = byte;
             ++glyphs_written_;
             if (++cursor_column_ == columns) {
                 cursor_column_ = 0;
@@ -83,14 +83,17 @@ void Screen::line_feed() {
         ++cursor_row_;
         return;
     }
-    for (int i = 0; i < (rows - 1) * columns; ++i) cells_[i] = cells_[i + columns];
-    for (int i = (rows - 1) * columns; i < rows * columns; ++i) cells_[i] = ' ';
+    // The top row goes and comes back blank as the bottom one.
+    const int top = start_of(0);
+    for (int i = top; i < top + columns; ++i) cells_[i] = ' ';
+    top_row_ = top_row_ + 1 == rows ? 0 : top_row_ + 1;
 }
 
 void Screen::set_mode(uint8_t mode) {
     if (observer_ != nullptr) observer_->before_clear(*this);
     mode_ = static_cast<uint8_t>(mode & 0x7F);
     cells_.fill(' ');
+    top_row_ = 0;
     cursor_row_ = 0;
     cursor_column_ = 0;
 }
@@ -104,7 +107,7 @@ void Screen::set_cursor(uint8_t row, uint8_t column) {
 }
 
 std::string Screen::row_bytes(int row) const {
-    return std::string(reinterpret_cast<const char*>(&cells_[row * columns]), columns);
+    return std::string(reinterpret_cast<const char*>(&cells_[start_of(row)]), columns);
 }
 
 std::string Screen::row_utf8(int row) const {

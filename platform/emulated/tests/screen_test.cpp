@@ -93,6 +93,25 @@ TEST(Screen, LineFeedOnTheBottomRowScrollsUp) {
     EXPECT_EQ(screen.cursor_row(), 24);
 }
 
+// Many scrolls, past a whole screen's worth and more, then a clear: every
+// row and cell reads as the last 25 lines written, in order.
+TEST(Screen, ScrollingFarShowsTheLastLinesInOrder) {
+    Screen screen;
+    for (int line = 0; line < 60; ++line) write(screen, "line" + std::to_string(line) + "\r\n");
+    for (int row = 0; row < 24; ++row) {
+        const std::string expected = "line" + std::to_string(36 + row);
+        EXPECT_EQ(screen.row_bytes(row), expected + std::string(80 - expected.size(), ' '));
+        EXPECT_EQ(screen.cell(row, 4), expected[4]) << "row " << row;
+    }
+    EXPECT_EQ(screen.row_bytes(24), std::string(80, ' '));
+    EXPECT_EQ(screen.row_utf8(0).substr(0, 6), "line36");
+    screen.set_mode(3);
+    write(screen, "top");
+    EXPECT_EQ(screen.row_bytes(0).substr(0, 4), "top ");
+    EXPECT_EQ(screen.cell(0, 0), 't');
+    for (int row = 1; row < 25; ++row) EXPECT_EQ(screen.row_bytes(row), std::string(80, ' '));
+}
+
 TEST(Screen, WritingTheLastCellScrolls) {
     Screen screen;
     screen.set_cursor(24, 79);

@@ -33,7 +33,7 @@ class Screen {
     // A row or column beyond the screen is clamped to its last one.
     void set_cursor(uint8_t row, uint8_t column);
 
-    uint8_t cell(int row, int column) const { return cells_[row * columns + column]; }
+    uint8_t cell(int row, int column) const { return cells_[start_of(row) + column]; }
     int cursor_row() const { return cursor_row_; }
     int cursor_column() const { return cursor_column_; }
     unsigned bells() const { return bells_; }
@@ -50,9 +50,16 @@ class Screen {
 
   private:
     void line_feed();
+    // Where row `row` begins in `cells_`: the rows are kept as a ring, so
+    // that a scroll blanks one row and moves none.
+    int start_of(int row) const {
+        const int stored = top_row_ + row;
+        return (stored < rows ? stored : stored - rows) * columns;
+    }
 
     ScreenObserver* observer_;
     std::array<uint8_t, rows * columns> cells_;
+    int top_row_ = 0;  // the stored row that is shown at the top
     int cursor_row_ = 0;
     int cursor_column_ = 0;
     uint8_t mode_ = text_mode;
