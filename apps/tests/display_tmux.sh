@@ -6,11 +6,13 @@
 # - started at 80x24: stream mode, the line on the size kept after the
 #   program's first clear screen;
 # - TERM=dumb: stream mode without escape sequences;
-# - at the end the cursor is shown and the pane is on its normal screen.
-#   display_tmux.sh QUORLIX_INSTALL
+# - at the end the cursor is shown and the pane is on its normal screen;
+# - a resize while a host child runs takes effect at the next prompt.
+#   display_tmux.sh QUORLIX_INSTALL QUORLIX_COMMAND
 set -euo pipefail
 
 installer=$(realpath "$1")
+command=$(realpath "$2")
 fail() {
     echo "FAIL: $*" >&2
     exit 1
@@ -118,4 +120,16 @@ tmux_ capture-pane -p -J -S - -t dumb >"$work/dumb.history"
 grep -q "WELCOME" "$work/dumb.history" || fail "dumb: the welcome screen is not in the stream"
 grep -q "The terminal is" "$work/dumb.history" && fail "dumb: a line on the size for a dumb terminal"
 only_whole_rows dumb
+
+# A resize while a child runs, seen at the interpreter's next prompt.
+printf '#!/bin/sh\nsleep 1\n' >"$work/c/nap.com"
+chmod +x "$work/c/nap.com"
+tmux_ -f /dev/null new-session -d -x 80 -y 25 -s child sh -c 'cd "$1/c" && "$2" --drive C=.; sleep 60' \
+    sh "$work" "$command"
+tmux_ set-option -t child status off >/dev/null
+wait_for child 'C:\>'
+tmux_ send-keys -t child nap Enter
+sleep 0.3
+tmux_ resize-window -t child -x 60 -y 20
+wait_in_history child "The terminal is 60x20, smaller than the PC's screen of 80x25"
 echo "PASS"
