@@ -31,7 +31,7 @@ class Session final : private TerminalModes, private InterruptHook, private Chil
     Session(const Session&) = delete;
     Session& operator=(const Session&) = delete;
 
-    // Register built-in programs and attach their data here before run().
+    // Register built-in programs here before run().
     emulated::Machine& machine() { return *machine_; }
 
     // Runs `program` as the first process with the options' tail, the
