@@ -53,6 +53,7 @@ class InterpreterTest : public ::testing::Test {
         platform::emulated::MachineConfig config;
         config.drives = {platform::host::host_drive('C', folder.string())};
         config.keys = keys_.get();
+        config.keep_trace = true;
         config.programs = programs::standard_programs();
         machine = std::make_unique<Machine>(config);
         return machine->run(programs::command_interpreter(), tail);

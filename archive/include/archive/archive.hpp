@@ -173,8 +173,10 @@ Result open_archive(ZipArchive& zip, ArchiveFile& file);
 void rewind_entries(ZipArchive& zip);
 
 // Reads the next central directory entry while `zip.entries_left` is not 0.
-// A bad_name result still fills every field but `dos_path` and moves on, so
-// that the walk can go on with the next entry. Errors: truncated, corrupt,
+// A bad_name or unsupported result still fills every field but `dos_path`
+// and moves on, so that the walk can go on with the next entry; an entry
+// that cannot be read or lies outside the directory ends the walk
+// (`entries_left` becomes 0). Errors: corrupt, unsupported (ZIP64 sizes),
 // bad_name, read_failed.
 Result next_entry(ZipArchive& zip, ZipEntry& entry);
 

@@ -91,7 +91,6 @@ std::unique_ptr<Session> Session::create(const Options& options,
     config.keys = keys;
     config.screen_observer = session->observers_.get();
     config.trace = options.trace_file.empty() ? nullptr : &session->trace_;
-    config.keep_trace = false;
     config.host_runner = &session->runner_;
     config.programs = std::move(programs);
     session->machine_ = std::make_unique<emulated::Machine>(std::move(config));
