@@ -19,6 +19,17 @@ printf 'keep' >"$work/c/keep.txt"
 printf '#!/bin/sh\necho napping\nexec sleep 30\n' >"$work/c/nap.com"
 chmod +x "$work/c/nap.com"
 
+# wait_prompt CASE: until the last line the pane shows is a fresh prompt.
+# Keys typed before it may be dropped, as the terminal's modes change back.
+wait_prompt() {
+    for _ in $(seq 100); do
+        [[ $(tmux_ capture-pane -p -t "$1" | grep -v '^ *$' | tail -n 1) == 'C:\>' ]] && return 0
+        sleep 0.1
+    done
+    tmux_ capture-pane -p -t "$1" >&2
+    fail "$1: no fresh prompt"
+}
+
 expect_status() {
     wait_file "$work/$1.status"
     [ "$(cat "$work/$1.status")" = "$2" ] || fail "$1: exit status $(cat "$work/$1.status"), not $2"
@@ -44,6 +55,7 @@ wait_for prompt 'xabc'
 tmux_ send-keys -t prompt 'nap' Enter
 wait_for prompt 'napping'
 tmux_ send-keys -t prompt C-c
+wait_prompt prompt
 # VER's output, which no echo of the typed keys can show.
 tmux_ send-keys -t prompt 'ver' Enter
 wait_for prompt 'DOS version 5.00'
