@@ -3,6 +3,7 @@
 // pattern, then the source path.
 #include "filecmd/filecmd.hpp"
 #include "fuzz_support.hpp"
+#include "platform/testing/far_compare.hpp"
 
 namespace {
 
@@ -133,7 +134,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* input, size_t size) {
     const filecmd::RenameNames names =
         filecmd::build_rename_target(files, target_copy.get(), source_copy.get());
 
-    FUZZ_CHECK(platform::far_equal(dos.get_transfer_address(), transfer));
+    FUZZ_CHECK(testing_support::far_equal(dos.get_transfer_address(), transfer));
     FUZZ_CHECK(names.old_name == source_copy.get());
     const bool has_wildcard = target.find_first_of("?*") != std::string::npos;
     FUZZ_CHECK(dos.probes == (has_wildcard ? 0 : 1));

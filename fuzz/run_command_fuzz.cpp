@@ -8,6 +8,7 @@
 #include "fuzz_support.hpp"
 #include "installer/strings.hpp"
 #include "launcher/launcher.hpp"
+#include "platform/testing/far_compare.hpp"
 
 namespace {
 
@@ -38,19 +39,19 @@ class LaunchDos final : public fuzz::NullDos {
         FUZZ_CHECK(length < size);
         attempts.emplace_back(path, length);
 
-        FUZZ_CHECK(
-            platform::far_equal(block.first_fcb, platform::far_from_near(&launcher->first_fcb)));
-        FUZZ_CHECK(
-            platform::far_equal(block.second_fcb, platform::far_from_near(&launcher->second_fcb)));
+        FUZZ_CHECK(testing_support::far_equal(block.first_fcb,
+                                              platform::far_from_near(&launcher->first_fcb)));
+        FUZZ_CHECK(testing_support::far_equal(block.second_fcb,
+                                              platform::far_from_near(&launcher->second_fcb)));
         if (interpreter) {
-            FUZZ_CHECK(platform::far_equal(block.command_tail,
-                                           platform::far_from_near(area->path_buffer)));
+            FUZZ_CHECK(testing_support::far_equal(block.command_tail,
+                                                  platform::far_from_near(area->path_buffer)));
             const size_t text = bounded_length(area->path_buffer + 1, path_size - 1);
             FUZZ_CHECK(text < path_size - 1);
             interpreter_tail.assign(area->path_buffer, text + 1);
         } else {
-            FUZZ_CHECK(platform::far_equal(block.command_tail,
-                                           platform::far_from_near(area->transfer_area)));
+            FUZZ_CHECK(testing_support::far_equal(block.command_tail,
+                                                  platform::far_from_near(area->transfer_area)));
         }
         return attempts.size() - 1 == succeeding_attempt;
     }

@@ -5,6 +5,7 @@
 
 #include "fuzz_support.hpp"
 #include "installer/installer.hpp"
+#include "platform/testing/far_compare.hpp"
 
 namespace {
 
@@ -108,7 +109,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* input, size_t size) {
     std::vector<std::string> arguments;
     bool table_ended = false;
     for (const FarPtr& entry : data.argument_table) {
-        if (platform::far_equal(entry, empty)) {
+        if (testing_support::far_equal(entry, empty)) {
             table_ended = true;
             continue;
         }

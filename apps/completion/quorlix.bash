@@ -15,6 +15,10 @@ _quorlix() {
         fi
         return
         ;;
+    --display)
+        mapfile -t COMPREPLY < <(compgen -W "screen stream" -- "$current")
+        return
+        ;;
     --env | --unset-env) return ;;
     esac
     if [[ $current == -* ]]; then

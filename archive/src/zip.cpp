@@ -250,6 +250,20 @@ Result check_data_descriptor(ZipArchive& zip, const ZipEntry& entry, uint32_t of
     return matches ? Result::ok : Result::corrupt;
 }
 
+// Reads the fixed part of the central entry at `offset` into the scratch
+// buffer and checks that the whole entry lies inside the directory.
+Result read_entry_header(ZipArchive& zip, uint32_t offset) {
+    if (zip.entries_left == 0) return Result::corrupt;
+    if (zip.directory_end - offset < central_entry_size) return Result::corrupt;
+    const uint8_t* fields = zip.scratch;
+    if (!zip.file->read_at(offset, zip.scratch, central_entry_size)) return Result::read_failed;
+    if (get32(fields) != central_entry_signature) return Result::corrupt;
+    const uint32_t variable_length =
+        static_cast<uint32_t>(get16(fields + 28)) + get16(fields + 30) + get16(fields + 32);
+    if (zip.directory_end - offset - central_entry_size < variable_length) return Result::corrupt;
+    return Result::ok;
+}
+
 }  // namespace
 
 Result open_archive(ZipArchive& zip, ArchiveFile& file) {
@@ -273,16 +287,17 @@ void rewind_entries(ZipArchive& zip) {
 Result next_entry(ZipArchive& zip, ZipEntry& entry) {
     entry.name[0] = 0;
     entry.dos_path[0] = 0;
-    if (zip.entries_left == 0) return Result::corrupt;
     const uint32_t offset = zip.next_entry_offset;
-    if (zip.directory_end - offset < central_entry_size) return Result::corrupt;
+    const Result located = read_entry_header(zip, offset);
+    if (located != Result::ok) {
+        // Without this entry's length the next one cannot be found.
+        zip.entries_left = 0;
+        return located;
+    }
     const uint8_t* fields = zip.scratch;
-    if (!zip.file->read_at(offset, zip.scratch, central_entry_size)) return Result::read_failed;
-    if (get32(fields) != central_entry_signature) return Result::corrupt;
     const uint16_t name_length = get16(fields + 28);
     const uint32_t variable_length =
         static_cast<uint32_t>(name_length) + get16(fields + 30) + get16(fields + 32);
-    if (zip.directory_end - offset - central_entry_size < variable_length) return Result::corrupt;
 
     entry.flags = get16(fields + 8);
     entry.method = get16(fields + 10);

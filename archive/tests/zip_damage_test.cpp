@@ -286,6 +286,23 @@ TEST(ZipNames, BadNameIsReportedAndTheWalkGoesOn) {
     EXPECT_EQ(archive::next_entry(zip, entry), Result::bad_name);
 }
 
+// A walk that goes on after every error still ends: an entry that cannot
+// be read leaves no entries to walk.
+TEST(ZipNames, DamagedEntryEndsTheWalk) {
+    const std::vector<MemberSpec> members = two_members();
+    WrittenZip written = write_zip(members);
+    written.bytes[written.central_entries[1]] = 'X';
+    StringFile file(written.bytes);
+    archive::ZipArchive zip{};
+    ASSERT_EQ(archive::open_archive(zip, file), Result::ok);
+    archive::ZipEntry entry{};
+    EXPECT_EQ(archive::next_entry(zip, entry), Result::ok);
+    EXPECT_EQ(zip.entries_left, 1);
+    EXPECT_EQ(archive::next_entry(zip, entry), Result::corrupt);
+    EXPECT_EQ(zip.entries_left, 0);
+    EXPECT_EQ(archive::next_entry(zip, entry), Result::corrupt);
+}
+
 // --- failing files and sinks ------------------------------------------------
 
 TEST(ZipFailures, ReadErrorIsReported) {

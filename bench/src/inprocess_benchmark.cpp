@@ -87,9 +87,7 @@ std::string screen_text(size_t size) {
 void print_text_bios(benchmark::State& state) {
     const std::string text = screen_text(static_cast<size_t>(state.range(0)));
     // As in the host programs: no trace file, so no trace lines kept.
-    platform::emulated::MachineConfig config;
-    config.keep_trace = false;
-    platform::emulated::Machine machine{config};
+    platform::emulated::Machine machine{platform::emulated::MachineConfig{}};
     console::Console writer{};
     writer.dos = &machine;
     console::set_bios_output(writer);

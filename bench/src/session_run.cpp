@@ -7,17 +7,8 @@
 namespace bench {
 namespace {
 
-using platform::emulated::Machine;
-
-struct Body {
-    ProgramBody body;
-    void* context;
-};
-
-void entry(platform::Dos& dos) {
-    auto& machine = static_cast<Machine&>(dos);
-    const auto* body = static_cast<const Body*>(machine.program_data());
-    body->body(dos, body->context);
+void entry(platform::Dos& dos, ProgramBody body, void* context) {
+    body(dos, context);
     dos.end_program(0);
 }
 
@@ -32,9 +23,8 @@ int run_in_session(const std::vector<std::string>& session_arguments, ProgramBod
     const auto session = platform::host::start_session(static_cast<int>(argv.size()), argv.data(),
                                                        info, programs::standard_programs(), status);
     if (!session) return status;
-    Body program_body{body, context};
-    session->machine().attach_program_data(entry, &program_body);
-    const platform::emulated::BuiltinProgram program{"BENCH.COM", entry, 0x100};
+    const platform::emulated::BuiltinProgram program{
+        "BENCH.COM", [body, context](platform::Dos& dos) { entry(dos, body, context); }, 0x100};
     session->machine().loader().add_builtin(program);
     return session->run(program);
 }

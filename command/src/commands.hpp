@@ -7,12 +7,12 @@
 
 namespace command {
 
-inline constexpr char carriage_return = 0x0D;
-inline constexpr char line_feed = 0x0A;
-inline constexpr char backspace = 0x08;
-inline constexpr char escape = 0x1B;
-inline constexpr char ctrl_c = 0x03;
-inline constexpr char bell = 0x07;
+inline constexpr char carriage_return = '\r';
+inline constexpr char line_feed = '\n';
+inline constexpr char backspace = '\b';
+inline constexpr char escape = '\x1b';
+inline constexpr char ctrl_c = '\x03';
+inline constexpr char bell = '\a';
 
 // Takes the next argument at `position` into `out` (line_size bytes): a
 // switch, "/" and what follows up to a blank or the next slash, or else a word

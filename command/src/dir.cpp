@@ -11,8 +11,15 @@ using platform::FindRecord;
 constexpr uint16_t wide_columns = 5;
 constexpr uint16_t wide_width = 16;
 
+// With /P, the lines written before each pause: a screen of 25 rows less
+// the pause line and the row the cursor stands on.
+constexpr uint16_t lines_per_page = 23;
+constexpr uint16_t header_lines = 4;
+
 struct Listing {
     bool wide = false;
+    bool paged = false;
+    uint16_t lines = header_lines;  // written since the last pause
     bool has_path = false;
     uint16_t entries = 0;
     uint32_t bytes = 0;
@@ -36,7 +43,9 @@ bool parse_arguments(CommandData& data, const char* arguments, Listing& listing)
             const char option = upper(data.argument[1]);
             if (option == 'W' && data.argument[2] == 0) {
                 listing.wide = true;
-            } else if (option != 'P' || data.argument[2] != 0) {
+            } else if (option == 'P' && data.argument[2] == 0) {
+                listing.paged = true;
+            } else {
                 write_text(data, "Invalid switch - ");
                 write_line(data, data.argument);
                 return false;
@@ -186,6 +195,18 @@ void write_wide_entry(CommandData& data, Listing& listing) {
     if (listing.entries % wide_columns == wide_columns - 1) new_line(data);
 }
 
+// With /P, a pause when a screen is full; false when Ctrl-C ended the
+// listing there.
+bool page_break(CommandData& data, Listing& listing) {
+    if (!listing.paged || ++listing.lines < lines_per_page) return true;
+    listing.lines = 0;
+    write_text(data, "Press any key to continue . . .");
+    const bool cancelled = read_input_key(data).character == ctrl_c;
+    if (cancelled) write_text(data, "^C");
+    new_line(data);
+    return !cancelled;
+}
+
 void write_summary(CommandData& data, const Listing& listing) {
     write_number(data, listing.entries, 9);
     write_text(data, " file(s)");
@@ -225,6 +246,7 @@ Outcome dir(CommandData& data, const char* arguments) {
         return Outcome::failed;
     }
     do {
+        const bool line_ends = !listing.wide || listing.entries % wide_columns == wide_columns - 1;
         if (listing.wide) {
             write_wide_entry(data, listing);
         } else {
@@ -232,6 +254,7 @@ Outcome dir(CommandData& data, const char* arguments) {
         }
         if (!found(data).is_directory()) listing.bytes += found(data).size();
         ++listing.entries;
+        if (line_ends && !page_break(data, listing)) return Outcome::failed;
     } while (dos.find_next());
     if (listing.wide && listing.entries % wide_columns != 0) new_line(data);
     write_summary(data, listing);

@@ -148,10 +148,12 @@ Outcome cd(CommandData& data, const char* arguments) {
 
 bool drive_is_valid(CommandData& data, const char* path) {
     if (path[0] == 0 || path[1] != ':') return true;
+    // Free space is there for every drive there is, however deep its
+    // current directory lies.
     const char letter = upper(path[0]);
+    platform::DiskSpace space{};
     if (letter >= 'A' && letter <= 'Z' &&
-        data.area.dos->get_current_directory(static_cast<uint8_t>(letter - 'A' + 1),
-                                             data.directory))
+        data.area.dos->get_free_space(static_cast<uint8_t>(letter - 'A' + 1), space))
         return true;
     write_line(data, "Invalid drive specification");
     return false;

@@ -53,6 +53,7 @@ class InterpreterTest : public ::testing::Test {
         platform::emulated::MachineConfig config;
         config.drives = {platform::host::host_drive('C', folder.string())};
         config.keys = keys_.get();
+        config.keep_trace = true;
         config.programs = programs::standard_programs();
         machine = std::make_unique<Machine>(config);
         return machine->run(programs::command_interpreter(), tail);
@@ -145,6 +146,30 @@ TEST_F(InterpreterTest, LongListingShowsSizeDateAndTime) {
     EXPECT_EQ(lines[5], "..           <DIR>         05-12-24   3:07p");
     EXPECT_EQ(lines[6], "INNER    TXT             5 05-12-24   3:07p");
     EXPECT_EQ(lines[7], "        3 file(s)              5 bytes");
+}
+
+// /P: a pause after each 23 lines; a key goes on, Ctrl-C ends the listing.
+TEST_F(InterpreterTest, DirWithPauseWaitsAfterEachScreen) {
+    for (int i = 0; i < 30; ++i) make_file("f" + std::to_string(100 + i) + ".txt", 1);
+    const std::string pause = "Press any key to continue . . .";
+    const RunResult listed = run(" /C dir /p", " ");
+    EXPECT_EQ(listed.return_code, 0);
+    std::vector<std::string> lines = screen_lines();
+    ASSERT_GE(lines.size(), 24u);
+    const auto paused = std::find(lines.begin(), lines.end(), pause);
+    ASSERT_NE(paused, lines.end()) << testing::PrintToString(lines);
+    // The header's 4 lines and 19 files before it, the 20th file after it.
+    ASSERT_NE(paused, lines.begin());
+    ASSERT_NE(paused + 1, lines.end());
+    EXPECT_EQ(paused[-1].substr(0, 4), "F118");
+    EXPECT_EQ(paused[1].substr(0, 4), "F119");
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), pause), 1);
+    EXPECT_EQ(lines.back().substr(lines.back().size() - 11), " bytes free");
+
+    const RunResult cancelled = run(" /C dir /p", "\x03");
+    EXPECT_EQ(cancelled.return_code, 1);
+    lines = screen_lines();
+    EXPECT_EQ(lines.back(), pause + "^C");
 }
 
 TEST_F(InterpreterTest, DirOfNothingSaysFileNotFound) {
@@ -305,6 +330,8 @@ INSTANTIATE_TEST_SUITE_P(
                     {}},
         MessageCase{
             "CdOnMissingDrive", Folder::empty, "cd q:\\", {"Invalid drive specification"}, 1, {}},
+        MessageCase{"CdOfDriveLetterShowsItsDirectory", Folder::empty, "cd c:", {"C:\\"}, 0, {}},
+        MessageCase{"DelWithDriveLetter", Folder::files, "del c:a.txt", {}, 0, {"b.txt"}},
         MessageCase{
             "DirWithUnknownSwitch", Folder::empty, "dir /x", {"Invalid switch - /x"}, 1, {}},
         MessageCase{"DirOfTwoPaths", Folder::empty, "dir a b", {"Too many parameters - b"}, 1, {}},
@@ -345,7 +372,7 @@ INSTANTIATE_TEST_SUITE_P(
                     Folder::empty,
                     "help dir",
                     {"Lists the files and subdirectories of a directory.", "",
-                     "DIR [drive:][path][filename] [/W]"},
+                     "DIR [drive:][path][filename] [/W] [/P]"},
                     0,
                     {}}),
     [](const ::testing::TestParamInfo<MessageCase>& param_info) {

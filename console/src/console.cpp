@@ -3,7 +3,7 @@
 namespace console {
 namespace {
 
-constexpr uint8_t escape = 0x1B;
+constexpr uint8_t escape = '\x1b';
 constexpr char backslash = '\\';
 
 bool is_digit(char byte) {

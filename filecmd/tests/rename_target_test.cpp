@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "platform/testing/far_compare.hpp"
 #include "scripted_dos.hpp"
 
 namespace filecmd {
@@ -108,11 +109,11 @@ TEST(BuildRenameTarget, RestoresTransferAddressAfterProbe) {
         const platform::FarPtr before = platform::far_from_near(f.area.transfer_area);
         f.dos.set_transfer_address(before);
         build_rename_target(f.files, "SUB", "X.DAT");
-        EXPECT_TRUE(platform::far_equal(f.dos.transfer_address, before));
+        EXPECT_TRUE(testing_support::far_equal(f.dos.transfer_address, before));
         ASSERT_EQ(f.dos.transfer_addresses.size(), 3u);
-        EXPECT_TRUE(platform::far_equal(f.dos.transfer_addresses[1],
-                                        platform::far_from_near(f.files.probe_area)));
-        EXPECT_TRUE(platform::far_equal(f.files.saved_transfer_address, before));
+        EXPECT_TRUE(testing_support::far_equal(f.dos.transfer_addresses[1],
+                                               platform::far_from_near(f.files.probe_area)));
+        EXPECT_TRUE(testing_support::far_equal(f.files.saved_transfer_address, before));
     }
 }
 

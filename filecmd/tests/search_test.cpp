@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/testing/far_compare.hpp"
 #include "scripted_dos.hpp"
 
 namespace filecmd {
@@ -67,8 +68,8 @@ TEST(FindNextMatch, MakesTransferAreaCurrentAgain) {
     uint8_t other[128] = {};
     f.dos.set_transfer_address(platform::far_from_near(other));
     ASSERT_TRUE(find_next_match(f.files));
-    EXPECT_TRUE(
-        platform::far_equal(f.dos.transfer_address, platform::far_from_near(f.area.transfer_area)));
+    EXPECT_TRUE(testing_support::far_equal(f.dos.transfer_address,
+                                           platform::far_from_near(f.area.transfer_area)));
     EXPECT_STREQ(f.area.path_buffer, "B");
     // Nothing more: the last match stays.
     EXPECT_FALSE(find_next_match(f.files));

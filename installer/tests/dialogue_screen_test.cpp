@@ -40,17 +40,9 @@ class Recorder final : public platform::emulated::ScreenObserver {
     std::vector<Snapshot> snapshots;
 };
 
-void installer_entry(platform::Dos& dos) {
-    auto& machine = static_cast<Machine&>(dos);
-    auto* data = static_cast<installer::InstallerData*>(machine.program_data());
-    installer::bind(*data, dos);
-    installer::installer_main(*data);
-}
-
 struct Session {
     KeyQueue keys;
     Recorder recorder;
-    std::unique_ptr<installer::InstallerData> data = std::make_unique<installer::InstallerData>();
     std::unique_ptr<Machine> machine;
     RunResult result;
 
@@ -60,8 +52,7 @@ struct Session {
         config.screen_observer = &recorder;
         config.programs = programs::standard_programs();
         machine = std::make_unique<Machine>(config);
-        machine->attach_program_data(installer_entry, data.get());
-        result = machine->run(BuiltinProgram{"INSTALL.COM", installer_entry, 0x100}, tail);
+        result = machine->run(programs::installer(), tail);
     }
 };
 
@@ -249,10 +240,7 @@ TEST(PromptAnswer, YesGoesOnToTheInstallation) {
         config.trace = &trace;
         config.programs = programs::standard_programs();
         Machine machine(config);
-        auto data = std::make_unique<installer::InstallerData>();
-        machine.attach_program_data(installer_entry, data.get());
-        const RunResult result =
-            machine.run(BuiltinProgram{"INSTALL.COM", installer_entry, 0x100}, "");
+        const RunResult result = machine.run(programs::installer(), "");
         EXPECT_EQ(result.end, RunResult::End::normal);
         EXPECT_EQ(result.return_code, 0);
         // The installation's first step searches for the files left from earlier runs.

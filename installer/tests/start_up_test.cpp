@@ -7,6 +7,7 @@
 #include "far_text.hpp"
 #include "installer/installer.hpp"
 #include "platform/testing/case_names.hpp"
+#include "platform/testing/far_compare.hpp"
 #include "platform/testing/recording_dos.hpp"
 
 namespace {
@@ -34,11 +35,11 @@ struct Installer {
         std::vector<std::string> found;
         int entry = 0;
         for (; entry < installer::argument_count; ++entry) {
-            if (platform::far_equal(data->argument_table[entry], empty)) break;
+            if (testing_support::far_equal(data->argument_table[entry], empty)) break;
             found.push_back(far_string(data->argument_table[entry]));
         }
         for (; entry < installer::argument_count; ++entry) {
-            EXPECT_TRUE(platform::far_equal(data->argument_table[entry], empty)) << entry;
+            EXPECT_TRUE(testing_support::far_equal(data->argument_table[entry], empty)) << entry;
         }
         return found;
     }
@@ -54,7 +55,7 @@ TEST(IsSeparator, BlankCommaSemicolonAndTabOnly) {
 TEST(Bind, PointsEveryEntryAtOneEmptyString) {
     Installer installer;
     for (const platform::FarPtr& entry : installer.data->argument_table) {
-        EXPECT_TRUE(platform::far_equal(entry, installer.data->argument_table[0]));
+        EXPECT_TRUE(testing_support::far_equal(entry, installer.data->argument_table[0]));
         EXPECT_EQ(platform::far_get(entry), 0);
     }
     EXPECT_EQ(installer.data->console.output_mode, console::dos_mode);
@@ -157,8 +158,9 @@ TEST(StartUp, ResizesRecordsTheEnvironmentAndSetsTheTransferArea) {
     EXPECT_EQ(far_string(installer.data->argument_table[0]), "setup");
     EXPECT_EQ(installer.data->launcher.exec_block.env_segment, RecordingDos::env_segment);
     EXPECT_EQ(far_string(installer.data->launcher.path_value), "C:\\DOS");
-    EXPECT_TRUE(platform::far_equal(installer.dos.transfer_address,
-                                    platform::far_from_near(installer.data->area.transfer_area)));
+    EXPECT_TRUE(
+        testing_support::far_equal(installer.dos.transfer_address,
+                                   platform::far_from_near(installer.data->area.transfer_area)));
 }
 
 TEST(StartUp, WithoutPathPointsToTheBlocksEnd) {

@@ -36,20 +36,15 @@ struct TailRecord {
 
 enum class Step { listing, installation };
 
-// Everything one run of a step needs, reached by the built-in entries through
-// the machine's program data.
+// Everything one run of a step needs, reached by the built-in entries that
+// capture it.
 struct StepsRun {
     InstallerData data;
     Step step = Step::installation;
     std::vector<TailRecord> tails;
 };
 
-Machine& machine_of(platform::Dos& dos) {
-    return static_cast<Machine&>(dos);
-}
-
-void steps_entry(platform::Dos& dos) {
-    auto& run = *static_cast<StepsRun*>(machine_of(dos).program_data());
+void steps_entry(platform::Dos& dos, StepsRun& run) {
     bind(run.data, dos);
     start_up(run.data);
     console::set_bios_output(run.data.console);
@@ -67,10 +62,7 @@ constexpr char lister_name[] = "LISTER.COM";
 
 // A built-in program of Z: that records its command tail and first FCB.
 
-template <const char* name>
-void recorder_entry(platform::Dos& dos) {
-    Machine& machine = machine_of(dos);
-    auto& run = *static_cast<StepsRun*>(machine.program_data());
+void record_tail(platform::Dos& dos, const char* name, StepsRun& run) {
     uint16_t psp = dos.program_layout().psp_segment;
     TailRecord record{name, {}, {}};
     const platform::ProgramPrefix prefix(dos.far_address(psp, 0));
@@ -143,13 +135,13 @@ class StepsTest : public ::testing::Test {
         config.host_runner = &runner;
         config.programs = programs::standard_programs();
         machine = std::make_unique<Machine>(config);
-        for (const BuiltinProgram& program : recorders) machine->loader().add_builtin(program);
-        BuiltinProgram installer{"INSTALL.COM", steps_entry, 0x400};
-        run.step = step;
-        machine->attach_program_data(steps_entry, &run);
-        for (const BuiltinProgram& program : recorders) {
-            machine->attach_program_data(program.entry, &run);
+        for (const char* name : recorders) {
+            machine->loader().add_builtin(
+                {name, [this, name](platform::Dos& dos) { record_tail(dos, name, run); }, 0x10});
         }
+        const BuiltinProgram installer{
+            "INSTALL.COM", [this](platform::Dos& dos) { steps_entry(dos, run); }, 0x400};
+        run.step = step;
         return machine->run(installer, "").return_code;
     }
 
@@ -160,7 +152,7 @@ class StepsTest : public ::testing::Test {
     fs::path folder = root / "c";
     fs::path log_path = root / "log";
     platform::host::PosixProcessRunner runner;
-    std::vector<BuiltinProgram> recorders;
+    std::vector<const char*> recorders;  // names of built-in tail recorders
     std::unique_ptr<Machine> machine;
     StepsRun run;
 };
@@ -178,8 +170,7 @@ std::string hex(const std::string& text) {
 
 TEST_F(StepsTest, NothingPresentStillTriesBothProgramsAndEndsWithZero) {
     write_file(folder / "keep.txt", "unrelated\n");
-    recorders = {{vortalin_name, recorder_entry<vortalin_name>, 0x10},
-                 {qrxsetup_name, recorder_entry<qrxsetup_name>, 0x10}};
+    recorders = {vortalin_name, qrxsetup_name};
 
     EXPECT_EQ(run_step(Step::installation), 0);
 
@@ -270,7 +261,7 @@ TEST_F(StepsTest, ListingShowsTheCurrentDirectoryThroughTheInterpreter) {
 }
 
 TEST_F(StepsTest, ListingReachesTheInterpreterWithAnEmptyTail) {
-    recorders = {{lister_name, recorder_entry<lister_name>, 0x10}};
+    recorders = {lister_name};
 
     EXPECT_EQ(run_step(Step::listing, {{"COMSPEC", "Z:\\LISTER.COM"}, {"PATH", "Z:\\"}}), 0);
     ASSERT_EQ(run.tails.size(), 1u);

@@ -7,6 +7,7 @@
 
 #include "far_text.hpp"
 #include "platform/testing/case_names.hpp"
+#include "platform/testing/far_compare.hpp"
 #include "platform/testing/recording_dos.hpp"
 
 namespace {
@@ -65,7 +66,7 @@ TEST(CopyString, CopiesTheNulAndGivesThePositionsPastIt) {
     const installer::CopyEnd end = installer::copy_string(source, far_from_near(destination));
     EXPECT_EQ(std::string(destination, 5), std::string("abc\0#", 5));
     EXPECT_EQ(far_distance(source, end.source), 4);
-    EXPECT_TRUE(platform::far_equal(end.destination, far_from_near(destination + 4)));
+    EXPECT_TRUE(testing_support::far_equal(end.destination, far_from_near(destination + 4)));
 }
 
 TEST(CopyString, CopiesAnEmptyString) {
@@ -75,8 +76,8 @@ TEST(CopyString, CopiesAnEmptyString) {
         installer::copy_string(far_from_near(source), far_from_near(destination));
     EXPECT_EQ(destination[0], 0);
     EXPECT_EQ(destination[1], '#');
-    EXPECT_TRUE(platform::far_equal(end.source, far_from_near(source + 1)));
-    EXPECT_TRUE(platform::far_equal(end.destination, far_from_near(destination + 1)));
+    EXPECT_TRUE(testing_support::far_equal(end.source, far_from_near(source + 1)));
+    EXPECT_TRUE(testing_support::far_equal(end.destination, far_from_near(destination + 1)));
 }
 
 struct AppendCase {
@@ -100,8 +101,8 @@ TEST_P(AppendString, OverwritesTheNulAndCopiesTheSourceWithItsNul) {
     const std::string joined = GetParam().destination + GetParam().source;
     EXPECT_EQ(std::string(destination, joined.size() + 2), joined + '\0' + '#');
     EXPECT_EQ(far_distance(source, end.source), static_cast<int>(GetParam().source.size() + 1));
-    EXPECT_TRUE(
-        platform::far_equal(end.destination, far_from_near(destination + joined.size() + 1)));
+    EXPECT_TRUE(testing_support::far_equal(end.destination,
+                                           far_from_near(destination + joined.size() + 1)));
 }
 
 INSTANTIATE_TEST_SUITE_P(Strings, AppendString,

@@ -1,9 +1,10 @@
+#include "installer/strings.hpp"
 #include "launcher/launcher.hpp"
 
 namespace launcher {
 namespace {
 
-constexpr uint8_t carriage_return = 0x0D;
+constexpr uint8_t carriage_return = '\r';
 
 void clear_fcb(Fcb& fcb) {
     fcb.drive = 0;
@@ -45,9 +46,7 @@ bool fill_field(Fcb& fcb, const char*& position) {
 }  // namespace
 
 uint8_t next_upper_char(const char*& position) {
-    uint8_t byte = static_cast<uint8_t>(*position++);
-    if (byte >= 0x61 && byte <= 0x7A) byte = static_cast<uint8_t>(byte - 0x20);
-    return byte;
+    return static_cast<uint8_t>(installer::upper(*position++));
 }
 
 void fill_default_fcbs(Launcher& launcher, const char* tail_text) {

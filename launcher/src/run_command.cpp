@@ -9,7 +9,7 @@ using platform::far_from_near;
 using platform::far_get;
 using platform::FarPtr;
 
-constexpr char carriage_return = 0x0D;
+constexpr char carriage_return = '\r';
 constexpr uint16_t path_buffer_size = sizeof(platform::ProgramArea::path_buffer);
 constexpr uint16_t comspec_size = sizeof(Launcher::comspec_path);
 // ".com" or ".exe" and the NUL behind.
@@ -39,8 +39,9 @@ bool is_drive_change(const char* name) {
 
 void select_named_drive(Launcher& launcher, const char* name) {
     uint8_t letter = static_cast<uint8_t>(name[0]);
-    if (letter >= 0x61) letter = static_cast<uint8_t>(letter - 0x20);
-    launcher.area->dos->select_drive(static_cast<uint8_t>(letter - 0x41));
+    // Every byte from 'a' up loses 20h, so that 'a' to 'z' name A: to Z:.
+    if (letter >= 'a') letter = static_cast<uint8_t>(letter - ('a' - 'A'));
+    launcher.area->dos->select_drive(static_cast<uint8_t>(letter - 'A'));
 }
 
 // Counts and trims the tail text, writes the count before it and points

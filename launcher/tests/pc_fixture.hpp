@@ -35,6 +35,7 @@ class PcFixture : public ::testing::Test {
         config.environment = environment;
         config.drives = {platform::host::host_drive('C', folder.string())};
         config.host_runner = &runner;
+        config.keep_trace = true;
         config.programs = programs::standard_programs();
         machine = std::make_unique<platform::emulated::Machine>(config);
         machine->boot("");

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "pc_fixture.hpp"
+#include "platform/testing/far_compare.hpp"
 
 namespace launcher::testing {
 namespace {
@@ -108,7 +109,7 @@ TEST_F(PcRunTest, ParentBuffersAreIntactAfterTheInterpreterRan) {
     std::string expected_path(sizeof area.path_buffer, '\x5A');
     expected_path.replace(0, 13, std::string("\x09/C dir/w \r\r\x00", 13));
     EXPECT_EQ(std::string(area.path_buffer, sizeof area.path_buffer), expected_path);
-    EXPECT_TRUE(platform::far_equal(machine->get_transfer_address(), parent_dta));
+    EXPECT_TRUE(testing_support::far_equal(machine->get_transfer_address(), parent_dta));
     EXPECT_EQ(machine->program_layout().psp_segment, parent_psp);
     EXPECT_NE(screen_text().find("README.TXT"), std::string::npos) << screen_text();
     EXPECT_EQ(area.status_word, 0);

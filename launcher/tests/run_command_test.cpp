@@ -3,6 +3,7 @@
 
 #include "launcher_fixture.hpp"
 #include "platform/testing/case_names.hpp"
+#include "platform/testing/far_compare.hpp"
 
 namespace launcher::testing {
 namespace {
@@ -89,10 +90,12 @@ TEST_F(RunCommandTest, DriveChangeSelectsDriveAndTouchesNothingElse) {
         EXPECT_EQ(std::memcmp(&area, area_before, sizeof area), 0);
         EXPECT_EQ(std::memcmp(&launcher.first_fcb, fcbs_before, sizeof fcbs_before), 0);
         EXPECT_EQ(launcher.exec_block.env_segment, block_before.env_segment);
+        EXPECT_TRUE(testing_support::far_equal(launcher.exec_block.command_tail,
+                                               block_before.command_tail));
         EXPECT_TRUE(
-            platform::far_equal(launcher.exec_block.command_tail, block_before.command_tail));
-        EXPECT_TRUE(platform::far_equal(launcher.exec_block.first_fcb, block_before.first_fcb));
-        EXPECT_TRUE(platform::far_equal(launcher.exec_block.second_fcb, block_before.second_fcb));
+            testing_support::far_equal(launcher.exec_block.first_fcb, block_before.first_fcb));
+        EXPECT_TRUE(
+            testing_support::far_equal(launcher.exec_block.second_fcb, block_before.second_fcb));
         EXPECT_EQ(launcher.tail_pointer, tail_pointer_before);
     }
 }

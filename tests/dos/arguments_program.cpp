@@ -2,6 +2,7 @@
 // each entry of argument_table as "[text]" (bytes outside 20h to 7Eh as <XX>),
 // PATH's value and whether the transfer area moved. It writes the file itself,
 // since a command line with an open quote leaves the shell no redirection.
+#include "far_compare.hpp"
 #include "installer/installer.hpp"
 #include "platform/realmode/realmode_dos.hpp"
 
@@ -63,8 +64,8 @@ extern "C" [[noreturn]] void quorlix_entry() {
     static constinit Output output{};
     for (platform::FarPtr entry : data.argument_table) output.put_far("", entry);
     output.put_far("path=", data.launcher.path_value);
-    const bool moved = platform::far_equal(dos.get_transfer_address(),
-                                           platform::far_from_near(data.area.transfer_area));
+    const bool moved = probe::far_equal(dos.get_transfer_address(),
+                                        platform::far_from_near(data.area.transfer_area));
     output.put_text(moved ? "transfer_area=ours\r\n" : "transfer_area=other\r\n");
     output.write_file("OUT.TXT");
     dos.end_program(0);

@@ -11,6 +11,7 @@
 //                                  and whether the transfer area is the same
 //
 // An empty argument is written "" on the command line.
+#include "far_compare.hpp"
 #include "installer/installer.hpp"
 #include "recording_dos.hpp"
 
@@ -77,7 +78,7 @@ void target(Probe& p, const char* target_pattern, const char* source) {
         p.log.quoted(names.new_name);
     }
     p.log.end_line();
-    const bool same = platform::far_equal(before, p.dos.get_transfer_address());
+    const bool same = probe::far_equal(before, p.dos.get_transfer_address());
     p.log.text(same ? "transfer address kept" : "transfer address changed").end_line();
 }
 

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "far_compare.hpp"
 #include "platform/realmode/realmode_dos.hpp"
 #include "probe_log.hpp"
 
@@ -113,8 +114,8 @@ class RecordingDos final : public platform::Dos {
     }
 
     const char* area_name(platform::FarPtr area) const {
-        if (platform::far_equal(area, transfer_area_)) return "transfer_area";
-        if (platform::far_equal(area, probe_area_)) return "probe_area";
+        if (probe::far_equal(area, transfer_area_)) return "transfer_area";
+        if (probe::far_equal(area, probe_area_)) return "probe_area";
         return "other";
     }
 

@@ -2,6 +2,7 @@
 // writes what it got, one line per check, to standard output. Started with the
 // argument "child" it ends at once with return code 7, so that it can serve as
 // its own child program.
+#include "far_compare.hpp"
 #include "platform/far.hpp"
 #include "platform/realmode/realmode_dos.hpp"
 
@@ -46,7 +47,7 @@ bool tail_is_child(platform::Dos& dos, uint16_t psp) {
 void check_searches(Checker& c) {
     c.dos.set_transfer_address(platform::far_from_near(c.transfer_area));
     FarPtr area = c.dos.get_transfer_address();
-    c.line("dta_is_ours", platform::far_equal(area, platform::far_from_near(c.transfer_area)));
+    c.line("dta_is_ours", probe::far_equal(area, platform::far_from_near(c.transfer_area)));
     for (bool found = c.dos.find_first("*.TXT", 0); found; found = c.dos.find_next()) {
         c.found_name();
     }

@@ -107,30 +107,43 @@ def case_installation(folder):
         position = found
 
 
-def case_second_run(folder):
-    # The second run's archive asks before replacing QRXSETUP.EXE; the key
-    # file answers after the installer's three keys, as DOS hands the child
-    # the same standard input.
-    codes, screens = folder.install([KEYS, KEYS + b"Y"])
-    check(codes == [0, 0], f"return codes {codes}")
+def second_run(folder, answer):
+    """Installs, marks the extracted setup program as an older one (bytes
+    behind its image, which DOS does not load), and installs again with
+    `answer` to the archive's replace question. Gives the second run's
+    return code and screens."""
+    codes, _ = folder.install([KEYS])
+    check(codes == [0], f"first run: return code {codes[0]}, not 0")
+    setup = folder.file(SETUP)
+    setup.write_bytes(setup.read_bytes() + b"older")
+    (folder.path / "SCREENS.BIN").unlink()
+    # The key file answers after the installer's three keys: DOS hands the
+    # child the same standard input.
+    codes, screens = folder.install([KEYS + answer])
+    check(codes == [0], f"second run: return code {codes[0]}, not 0")
     check("VORTALIN.095" not in folder.names(), "vortalin.095 is still there")
-    check_installed(folder)
     # The screen at the archive's key read ends with the question itself.
     asking = [screen for screen in screens
               if any(row.rstrip().endswith("Replace QRXSETUP.EXE (Y/N)?") for row in screen)]
     check(len(asking) == 1, f"the replace question was asked {len(asking)} times, not once")
+    return screens
+
+
+def case_second_run(folder):
+    screens = second_run(folder, b"Y")
+    check_installed(folder)
     final = screen_text(screens[-1])
     check("Replace QRXSETUP.EXE (Y/N)? Y\n" in final, f"the answer is not on the screen:\n{final}")
     check("THE QUORLIX is installed in QUORLIX:" in final, "the second setup did not install")
 
 
 def case_second_run_declined(folder):
-    codes, screens = folder.install([KEYS, KEYS + b"N"])
-    check(codes == [0, 0], f"return codes {codes}")
+    screens = second_run(folder, b"N")
     final = screen_text(screens[-1])
     check("Replace QRXSETUP.EXE (Y/N)? N\n" in final and "skipped: QRXSETUP.EXE" in final,
           f"the refusal is not on the screen:\n{final}")
-    check_installed(folder)
+    check(folder.file(SETUP).read_bytes().endswith(b"older"), "QRXSETUP.EXE was replaced")
+    check("THE QUORLIX is installed in QUORLIX:" in final, "the older setup did not install")
 
 
 def corrupt_member(folder, name):

@@ -34,9 +34,7 @@ struct StepRun {
     Step step = Step::installation;
 };
 
-inline void step_entry(platform::Dos& dos) {
-    auto& run =
-        *static_cast<StepRun*>(static_cast<platform::emulated::Machine&>(dos).program_data());
+inline void step_entry(platform::Dos& dos, StepRun& run) {
     installer::bind(run.data, dos);
     installer::start_up(run.data);
     console::set_bios_output(run.data.console);
@@ -128,12 +126,14 @@ class InstallerRun : public ::testing::Test {
         config.drives.emplace_back('C', folder.string(), faults);
         config.host_runner = &runner;
         config.trace = trace;
+        config.keep_trace = true;
         config.programs = programs::standard_programs();
         machine = std::make_unique<platform::emulated::Machine>(config);
         run = std::make_unique<StepRun>();
         run->step = step;
-        machine->attach_program_data(step_entry, run.get());
-        const platform::emulated::BuiltinProgram program{"INSTALL.COM", step_entry, 0x400};
+        StepRun& step_run = *run;
+        const platform::emulated::BuiltinProgram program{
+            "INSTALL.COM", [&step_run](platform::Dos& dos) { step_entry(dos, step_run); }, 0x400};
         return machine->run(program, "").return_code;
     }
 

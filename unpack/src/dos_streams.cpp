@@ -9,15 +9,9 @@ bool DosArchiveFile::read_at(uint32_t offset, uint8_t* buffer, uint16_t count) {
         position != offset) {
         return false;
     }
-    while (count != 0) {
-        uint16_t done = 0;
-        if (!files_.read_file(handle_, buffer, count, done) || done == 0 || done > count) {
-            return false;
-        }
-        buffer += done;
-        count = static_cast<uint16_t>(count - done);
-    }
-    return true;
+    // DOS reads a file in full up to its end, so a short read is the end.
+    uint16_t done = 0;
+    return files_.read_file(handle_, buffer, count, done) && done == count;
 }
 
 bool DosFileSink::write(const uint8_t* data, uint16_t count) {

@@ -2,6 +2,7 @@
 
 #include "dos_streams.hpp"
 #include "installer/strings.hpp"
+#include "platform/find_record.hpp"
 #include "unpack/console.hpp"
 #include "unpack/names.hpp"
 
@@ -24,28 +25,25 @@ struct Run {
 
 bool is_directory(platform::DosFiles& files, const char* path) {
     uint8_t attributes = 0;
-    return files.get_attributes(path, attributes) && (attributes & 0x10) != 0;
+    return files.get_attributes(path, attributes) &&
+           (attributes & platform::attribute::directory) != 0;
 }
 
 // Makes every folder of `path` up to its last backslash, and `path` itself
-// when `whole`; false when one of them is missing afterwards.
+// when `whole`; false when one of them cannot be made. Neither a drive ("C:")
+// nor the root ("\", "C:\") is made.
 bool make_folders(platform::DosFiles& files, char* path, bool whole) {
-    for (uint16_t i = 0;; ++i) {
+    const uint16_t length = installer::text_length(path);
+    for (uint16_t i = 1; i <= length; ++i) {
         const char c = path[i];
-        if (c != '\\' && !(c == 0 && whole)) {
-            if (c == 0) return true;
-            continue;
-        }
-        // Neither a drive ("C:") nor the root ("\", "C:\") is made.
-        if (i != 0 && path[i - 1] != ':' && path[i - 1] != '\\') {
-            path[i] = 0;
-            const bool there = is_directory(files, path) ||
-                               (files.make_directory(path) && is_directory(files, path));
-            path[i] = c;
-            if (!there) return false;
-        }
-        if (c == 0) return true;
+        if (c != '\\' && !(i == length && whole)) continue;
+        if (path[i - 1] == ':' || path[i - 1] == '\\') continue;
+        path[i] = 0;
+        const bool there = is_directory(files, path) || files.make_directory(path);
+        path[i] = c;
+        if (!there) return false;
     }
+    return true;
 }
 
 // Which of the selected names `dos_path` is, or max_selected for none.
@@ -87,7 +85,7 @@ bool may_write(Run& run) {
     }
     uint8_t attributes = 0;
     if (!run.files.get_attributes(path, attributes)) return true;
-    if ((attributes & 0x10) != 0) {
+    if ((attributes & platform::attribute::directory) != 0) {
         write_line(run.files, "error: ", path, " is a folder; not replaced.");
         run.fail(Outcome::member_failed);
         return false;

@@ -24,22 +24,16 @@ bool same_dos_path(const char* a, const char* b) {
 }
 
 bool join_path(const char* folder, const char* name, char* path, uint16_t capacity) {
-    uint16_t length = 0;
-    auto put = [&](char c) {
-        if (length + 1 >= capacity) return false;
-        path[length++] = c;
-        return true;
-    };
-    for (; *folder != 0; ++folder) {
-        if (!put(*folder)) return false;
-    }
-    if (length != 0 && path[length - 1] != '\\' && path[length - 1] != ':' && !put('\\')) {
-        return false;
-    }
-    for (; *name != 0; ++name) {
-        if (!put(*name)) return false;
-    }
-    path[length] = 0;
+    const uint16_t folder_length = installer::text_length(folder);
+    const char last = folder_length == 0 ? '\\' : folder[folder_length - 1];
+    const uint16_t separator = last == '\\' || last == ':' ? 0 : 1;
+    const uint32_t length = uint32_t{folder_length} + separator + installer::text_length(name);
+    if (length >= capacity) return false;
+    uint16_t at = 0;
+    while (*folder != 0) path[at++] = *folder++;
+    if (separator != 0) path[at++] = '\\';
+    while (*name != 0) path[at++] = *name++;
+    path[at] = 0;
     return true;
 }
 

@@ -1,6 +1,7 @@
 #include "unpack/programs.hpp"
 
 #include "installer/strings.hpp"
+#include "platform/find_record.hpp"
 #include "unpack/console.hpp"
 #include "unpack/names.hpp"
 
@@ -80,7 +81,7 @@ bool started_by_installer(platform::DosFiles& files, ProgramData& data) {
 bool ready_package_folder(platform::DosFiles& files) {
     uint8_t attributes = 0;
     if (files.get_attributes(package_folder, attributes)) {
-        if ((attributes & 0x10) != 0) return true;
+        if ((attributes & platform::attribute::directory) != 0) return true;
         write_line(files, "QRXSETUP: ", package_folder,
                    " exists and is not a folder; nothing installed.");
         return false;
@@ -109,7 +110,8 @@ Outcome run_setup(platform::DosFiles& files, ProgramData& data) {
         return Outcome::usage;
     }
     uint8_t attributes = 0;
-    if (!files.get_attributes(archive_name, attributes) || (attributes & 0x10) != 0) {
+    if (!files.get_attributes(archive_name, attributes) ||
+        (attributes & platform::attribute::directory) != 0) {
         write_line(files, "QRXSETUP: ", archive_name,
                    " not found in the current directory; nothing installed.");
         return Outcome::archive_failed;

@@ -63,6 +63,32 @@ TEST_F(Extract, IntoAFolderMadeWithItsParents) {
     EXPECT_EQ(files.node("OUT\\SUB\\DOCS\\MANUAL.DOC").data.size(), 70000u);
 }
 
+// Spellings of one target folder: with a drive, from the root, with a
+// trailing backslash. Neither the drive nor the root is made as a folder.
+struct TargetSpelling {
+    const char* name;
+    const char* target;
+};
+
+class TargetSpellings : public ExtractFixture,
+                        public ::testing::WithParamInterface<TargetSpelling> {};
+
+TEST_P(TargetSpellings, AllLandInTheSameFolder) {
+    put_archive(sample_archive());
+    EXPECT_EQ(extract(request_for(GetParam().target)), Outcome::ok) << files.output;
+    EXPECT_EQ(file_text("OUT\\README.DOC"), "read me\r\n");
+    EXPECT_TRUE(files.node("OUT\\DOCS").is_directory);
+    EXPECT_EQ(files.nodes.size(), 5u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Targets, TargetSpellings,
+                         ::testing::Values(TargetSpelling{"relative", "OUT"},
+                                           TargetSpelling{"drive_and_root", "C:\\OUT"},
+                                           TargetSpelling{"root", "\\OUT"},
+                                           TargetSpelling{"trailing_backslash", "OUT\\"},
+                                           TargetSpelling{"lower_case", "out"}),
+                         testing_support::CaseName());
+
 TEST_F(Extract, OnlyTheNamedMembersInAnyCase) {
     put_archive(sample_archive());
     unpack::Request request = request_for();

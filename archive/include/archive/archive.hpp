@@ -62,7 +62,6 @@ namespace detail {
 // with the symbols in code order for the longer ones.
 template <uint16_t Symbols, uint8_t FastBits>
 struct HuffmanTable {
-    static constexpr uint8_t fast_bits = FastBits;
     uint16_t fast[1u << FastBits];  // symbol << 4 | code length; length 0: a longer code
     uint16_t count[16];
     uint16_t symbol[Symbols];
@@ -173,8 +172,10 @@ Result open_archive(ZipArchive& zip, ArchiveFile& file);
 void rewind_entries(ZipArchive& zip);
 
 // Reads the next central directory entry while `zip.entries_left` is not 0.
-// A bad_name result still fills every field but `dos_path` and moves on, so
-// that the walk can go on with the next entry. Errors: truncated, corrupt,
+// A bad_name or unsupported result still fills every field but `dos_path`
+// and moves on, so that the walk can go on with the next entry; an entry
+// that cannot be read or lies outside the directory ends the walk
+// (`entries_left` becomes 0). Errors: corrupt, unsupported (ZIP64 sizes),
 // bad_name, read_failed.
 Result next_entry(ZipArchive& zip, ZipEntry& entry);
 

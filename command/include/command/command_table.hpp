@@ -42,7 +42,7 @@ inline constexpr CommandEntry command_table[] = {
     {"CLS", nullptr, handlers::cls, "Clears the screen.", ""},
     {"DEL", "ERASE", handlers::del, "Deletes one or more files.", "[drive:][path]filename"},
     {"DIR", nullptr, handlers::dir, "Lists the files and subdirectories of a directory.",
-     "[drive:][path][filename] [/W]"},
+     "[drive:][path][filename] [/W] [/P]"},
     {"ECHO", nullptr, handlers::echo, "Shows a message, or switches the prompt on or off.",
      "[ON | OFF | message]"},
     {"EXIT", nullptr, handlers::exit, "Ends the command interpreter with a return code.", "[code]"},

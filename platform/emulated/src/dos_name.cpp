@@ -46,7 +46,7 @@ bool parse_field(std::string_view text, bool wildcards, char* out, size_t width)
 }  // namespace
 
 char dos_upper(char c) {
-    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 0x20) : c;
+    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - ('a' - 'A')) : c;
 }
 
 std::string dos_upper(std::string_view text) {

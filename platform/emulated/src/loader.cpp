@@ -44,11 +44,11 @@ uint16_t spawn_error_code(int host_error) {
     switch (host_error) {
         case EACCES:
         case EPERM:
-            return exec_error::access_denied;
+            return dos_error::access_denied;
         case ENOMEM:
-            return exec_error::not_enough_memory;
+            return dos_error::not_enough_memory;
         default:
-            return exec_error::invalid_format;
+            return dos_error::invalid_format;
     }
 }
 
@@ -100,11 +100,11 @@ bool Loader::load_and_execute(Machine& machine, const char* path, ExecBlock& blo
             // Z: holds built-in programs only: a name the loader does not
             // know is no file there.
             if (program == nullptr) {
-                error = exec_error::file_not_found;
+                error = dos_error::file_not_found;
                 return false;
             }
             if (program->entry == nullptr) {
-                error = exec_error::invalid_format;
+                error = dos_error::invalid_format;
                 return false;
             }
             return run_builtin(machine, *program, block, error);
@@ -112,7 +112,7 @@ bool Loader::load_and_execute(Machine& machine, const char* path, ExecBlock& blo
         case ExecTarget::Kind::host_file:
             return run_host(machine, target, block, error);
     }
-    error = exec_error::file_not_found;
+    error = dos_error::file_not_found;
     return false;
 }
 
@@ -136,20 +136,20 @@ bool Loader::run_host(Machine& machine, const ExecTarget& target, const ExecBloc
                       uint16_t& error) {
     HostProcessRunner* runner = machine.host_runner();
     if (runner == nullptr) {
-        error = exec_error::invalid_format;
+        error = dos_error::invalid_format;
         return false;
     }
     // A child needs room for at least its prefix and stack, as a DOS program
     // would; a parent that kept all memory gets DOS's answer.
     if (machine.memory().largest_free() < Machine::psp_paragraphs + Machine::stack_paragraphs) {
-        error = exec_error::not_enough_memory;
+        error = dos_error::not_enough_memory;
         return false;
     }
     // A child works in the DOS current directory, never elsewhere: one that
     // cannot be opened any more stops the load. On Z: it keeps the host's own.
     const std::unique_ptr<HostHandle> directory = machine.drives().open_current_directory();
     if (directory == nullptr && machine.drives().current_drive() != Drives::builtin_drive) {
-        error = exec_error::path_not_found;
+        error = dos_error::path_not_found;
         return false;
     }
     HostStart start;

@@ -8,7 +8,7 @@ namespace platform::emulated {
 namespace {
 constexpr uint16_t max_tail = ProgramPrefix::longest_tail;
 constexpr uint32_t max_environment = 0x8000;  // DOS's limit for an environment block
-constexpr uint8_t carriage_return = 0x0D;
+constexpr uint8_t carriage_return = '\r';
 
 void put_bytes(FarPtr to, const uint8_t* bytes, uint16_t count) {
     for (uint16_t i = 0; i < count; ++i) far_set(far_add(to, i), bytes[i]);
@@ -64,7 +64,7 @@ RunResult Machine::start_program(const BuiltinProgram& program, const ProgramSta
         return result;
     }
     const bool first = processes_.size() == 1;
-    uint8_t how = end_kind::normal;
+    uint8_t how = termination::normal;
     try {
         program.entry(*this);
     } catch (const ProgramEnd& end) {
@@ -73,22 +73,22 @@ RunResult Machine::start_program(const BuiltinProgram& program, const ProgramSta
     } catch (const OutOfInput&) {
         // Out of input ends every program: each level cleans up its own
         // process; the first one reports it.
-        end_process(0, end_kind::normal);
+        end_process(0, termination::normal);
         if (!first) throw;
         result.end = RunResult::End::out_of_input;
         return result;
     } catch (...) {
-        end_process(0, end_kind::normal);
+        end_process(0, termination::normal);
         throw;
     }
     end_process(result.return_code, how);
-    if (how == end_kind::ctrl_c) result.end = RunResult::End::ctrl_c;
+    if (how == termination::ctrl_c) result.end = RunResult::End::ctrl_c;
     return result;
 }
 
 bool Machine::create_process(const BuiltinProgram& program, const ProgramStart& start,
                              uint16_t& error) {
-    error = memory_error::not_enough_memory;
+    error = dos_error::not_enough_memory;
     const uint16_t env = create_environment(start, program.name, error);
     if (env == 0) return false;
     // A program is loaded owning the largest free block, as DOS loads it.
@@ -97,7 +97,7 @@ bool Machine::create_process(const BuiltinProgram& program, const ProgramStart& 
     if (psp == 0 || memory_.block(psp)->paragraphs < needed) {
         if (psp != 0) memory_.free(psp);
         memory_.free(env);
-        error = memory_error::not_enough_memory;
+        error = dos_error::not_enough_memory;
         return false;
     }
     memory_.set_owner(env, psp);
@@ -110,11 +110,11 @@ bool Machine::create_process(const BuiltinProgram& program, const ProgramStart& 
     process.stack_segment = static_cast<uint16_t>(psp + psp_paragraphs + program.image_paragraphs);
     process.transfer_address = prefix(psp).default_transfer_area();
     process.env_segment = env;
-    process.entry = program.entry;
     processes_.push_back(process);
-    trace_.line(call("--", "start") + ' ' + Trace::quote(program.name) +
-                " psp=" + Trace::hex16(psp) + " env=" + Trace::hex16(env) +
-                " tail=" + Trace::quote(start.tail.substr(0, max_tail).c_str()));
+    if (trace_.on())
+        trace_.line(call("--", "start") + ' ' + Trace::quote(program.name) +
+                    " psp=" + Trace::hex16(psp) + " env=" + Trace::hex16(env) +
+                    " tail=" + Trace::quote(start.tail.substr(0, max_tail).c_str()));
     return true;
 }
 
@@ -156,13 +156,13 @@ uint16_t Machine::create_environment(const ProgramStart& start, const char* name
     strings += path;
     strings += '\0';
     if (strings.size() > max_environment + 0x100) {
-        error = memory_error::not_enough_memory;
+        error = dos_error::not_enough_memory;
         return 0;
     }
     const auto paragraphs = static_cast<uint16_t>((strings.size() + 15) / 16);
     const uint16_t env = memory_.allocate(paragraphs, 0);
     if (env == 0) {
-        error = memory_error::not_enough_memory;
+        error = dos_error::not_enough_memory;
         return 0;
     }
     std::copy(strings.begin(), strings.end(), memory_.base() + env * 16u);
@@ -196,20 +196,9 @@ void Machine::end_process(uint8_t return_code, uint8_t how) {
     memory_.free_owned_by(ended.psp_segment);
     if (has_process())
         current_process().child_return_code = static_cast<uint16_t>(return_code | how << 8);
-    trace_.line(call("--", "end") + " psp=" + Trace::hex16(ended.psp_segment) +
-                " code=" + Trace::hex8(return_code) + (how == end_kind::ctrl_c ? " ctrl-c" : ""));
-}
-
-void Machine::attach_program_data(ProgramEntry entry, void* data) {
-    program_data_.emplace_back(entry, data);
-}
-
-void* Machine::program_data() {
-    if (!has_process()) return nullptr;
-    for (const auto& [entry, data] : program_data_) {
-        if (entry == current_process().entry) return data;
-    }
-    return nullptr;
+    if (!trace_.on()) return;
+    trace_.line(call("--", "end") + " psp=" + Trace::hex16(ended.psp_segment) + " code=" +
+                Trace::hex8(return_code) + (how == termination::ctrl_c ? " ctrl-c" : ""));
 }
 
 std::string Machine::describe(FarPtr p) const {
@@ -230,7 +219,7 @@ uint8_t Machine::next_key_byte(const char* service) {
     if (config_.screen_observer != nullptr) config_.screen_observer->before_key_read(screen_);
     uint8_t byte = 0;
     if (!keyboard_.read_byte(byte)) {
-        trace_.line(std::string(service) + " -> out of input");
+        if (trace_.on()) trace_.line(std::string(service) + " -> out of input");
         throw OutOfInput{};
     }
     if (trace_.on()) trace_.line(std::string(service) + " -> " + Trace::hex8(byte));
@@ -247,7 +236,7 @@ uint8_t Machine::read_key() {
     if (byte == ctrl_c_key && !scan_code) {
         // DOS's break: shown, then the running program is ended.
         for (uint8_t shown : {'^', 'C', '\r', '\n'}) screen_.teletype(shown);
-        throw ProgramEnd{0, end_kind::ctrl_c};
+        throw ProgramEnd{0, termination::ctrl_c};
     }
     return byte;
 }
@@ -302,18 +291,22 @@ bool Machine::resize_memory(uint16_t segment, uint16_t paragraphs) {
 bool Machine::load_and_execute(const char* path, ExecBlock& block, SavedStack& saved_stack) {
     // The stack is the host's; nothing to keep across the call.
     (void)saved_stack;
-    const std::string arguments = Trace::quote(path) + " env=" + Trace::hex16(block.env_segment) +
-                                  " tail=" + describe(block.command_tail);
-    // The child's own calls come between these two lines.
-    trace_.line(call("21.4B", "load_and_execute") + ' ' + arguments);
+    std::string arguments;
+    if (trace_.on()) {
+        arguments = Trace::quote(path) + " env=" + Trace::hex16(block.env_segment) +
+                    " tail=" + describe(block.command_tail);
+        // The child's own calls come between these two lines.
+        trace_.line(call("21.4B", "load_and_execute") + ' ' + arguments);
+    }
     uint16_t error = 0;
     const bool ok = loader_.load_and_execute(*this, path, block, error);
+    if (!trace_.on()) return ok;
     return file_result("21.4B load_and_execute", arguments, ok, error);
 }
 
 void Machine::end_program(uint8_t return_code) {
     if (trace_.on()) trace_.line(call("21.4C", "end_program") + ' ' + Trace::hex8(return_code));
-    throw ProgramEnd{return_code, end_kind::normal};
+    throw ProgramEnd{return_code, termination::normal};
 }
 
 uint16_t Machine::child_return_code() {

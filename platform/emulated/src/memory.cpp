@@ -98,12 +98,12 @@ std::vector<MemoryBlock>::iterator Memory::find(uint16_t segment) {
 bool Memory::resize(uint16_t segment, uint16_t paragraphs, uint16_t& error) {
     const auto it = find(segment);
     if (it == blocks_.end()) {
-        error = memory_error::invalid_block;
+        error = dos_error::invalid_block;
         return false;
     }
     const auto index = static_cast<size_t>(it - blocks_.begin());
     if (segment + uint32_t{paragraphs} > room_end(index)) {
-        error = memory_error::not_enough_memory;
+        error = dos_error::not_enough_memory;
         return false;
     }
     it->paragraphs = paragraphs;

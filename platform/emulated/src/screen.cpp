@@ -54,17 +54,17 @@ Screen::Screen(ScreenObserver* observer) : observer_(observer) {
 
 void Screen::control(uint8_t byte) {
     switch (byte) {
-        case 0x07:
+        case '\a':
             ++bells_;
             if (observer_ != nullptr) observer_->bell(*this);
             return;
-        case 0x08:
+        case '\b':
             if (cursor_column_ > 0) --cursor_column_;
             return;
-        case 0x0D:
+        case '\r':
             cursor_column_ = 0;
             return;
-        default:
+        default:  // '\n'
             line_feed();
     }
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/emulated/machine.hpp"
+#include "platform/testing/far_compare.hpp"
 #include "platform/testing/host_files.hpp"
 
 namespace platform::emulated {
@@ -58,9 +59,8 @@ struct ProbeRecord {
     uint16_t parent_psp = 0;
 };
 
-void probe_entry(Dos& dos) {
+void probe_entry(Dos& dos, ProbeRecord& record) {
     auto& machine = static_cast<Machine&>(dos);
-    auto& record = *static_cast<ProbeRecord*>(machine.program_data());
     const uint16_t psp = machine.program_layout().psp_segment;
     const uint8_t* base = machine.memory().base() + psp * 16u;
     record.tail.assign(reinterpret_cast<const char*>(base + 0x80), base[0x80] + 2u);
@@ -68,30 +68,31 @@ void probe_entry(Dos& dos) {
     record.second_fcb.assign(reinterpret_cast<const char*>(base + 0x6C), 16);
     record.environment = machine.environment_strings(machine.memory().word(psp, 0x2C));
     record.own_transfer_area =
-        far_equal(machine.get_transfer_address(), machine.far_address(psp, 0x80));
+        testing_support::far_equal(machine.get_transfer_address(), machine.far_address(psp, 0x80));
     record.parent_psp = machine.memory().word(psp, 0x16);
     dos.end_program(0x2A);
 }
 
 class BuiltinChildTest : public ::testing::Test {
   protected:
-    BuiltinChildTest() : machine(config()) {
-        machine.attach_program_data(probe_entry, &record);
+    BuiltinChildTest() : machine(config(record)) {
         machine.boot("");
         const ProgramLayout layout = machine.program_layout();
         machine.resize_memory(layout.psp_segment, static_cast<uint16_t>(layout.stack_segment -
                                                                         layout.psp_segment + 0x60));
         parent_psp = layout.psp_segment;
     }
-    static MachineConfig config() {
+    static MachineConfig config(ProbeRecord& record) {
         MachineConfig c;
         c.environment = {{"PATH", "Z:\\"}, {"COMSPEC", "Z:\\COMMAND.COM"}, {"X", "1"}};
-        c.programs = {BuiltinProgram{"PROBE.COM", probe_entry, 0x20}};
+        c.keep_trace = true;
+        c.programs = {
+            BuiltinProgram{"PROBE.COM", [&record](Dos& dos) { probe_entry(dos, record); }, 0x20}};
         return c;
     }
 
+    ProbeRecord record;  // before the machine, whose probe program writes it
     Machine machine;
-    ProbeRecord record;
     uint16_t parent_psp = 0;
 };
 
@@ -116,7 +117,7 @@ TEST_F(BuiltinChildTest, ChildGetsTailFcbsEnvironmentAndTransferAreaOfItsOwn) {
 
     // Back in the parent: its prefix and transfer area, and the child's word once.
     EXPECT_EQ(machine.program_layout().psp_segment, parent_psp);
-    EXPECT_TRUE(far_equal(machine.get_transfer_address(), parent_dta));
+    EXPECT_TRUE(testing_support::far_equal(machine.get_transfer_address(), parent_dta));
     EXPECT_EQ(machine.child_return_code(), 0x002A);
     EXPECT_EQ(machine.child_return_code(), 0x0000);
 }
@@ -142,6 +143,7 @@ void ends_at_once(Dos& dos) {
 
 TEST(BuiltinChild, ParentOwningAllMemoryCannotLoad) {
     MachineConfig config;
+    config.keep_trace = true;
     config.programs = {BuiltinProgram{"COMMAND.COM", ends_at_once, 0x20}};
     Machine machine(config);
     machine.boot("");

@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "platform/testing/far_compare.hpp"
+
 namespace platform::emulated {
 namespace {
 
@@ -29,7 +31,17 @@ TEST(MachineBoot, BuildsTheProgramSegmentPrefix) {
     EXPECT_EQ(memory.largest_free(), 0);
     EXPECT_EQ(memory.byte(psp, 0x80), 12);
     EXPECT_EQ(environment_block(machine, psp, 0x80 + 14).substr(0x81), " hello world\r");
-    EXPECT_TRUE(far_equal(machine.get_transfer_address(), machine.far_address(psp, 0x80)));
+    EXPECT_TRUE(
+        testing_support::far_equal(machine.get_transfer_address(), machine.far_address(psp, 0x80)));
+}
+
+TEST(MachineTrace, WithoutASinkNoLineIsKeptByDefault) {
+    Machine machine({});
+    machine.boot("");
+    machine.teletype_output('A');
+    machine.find_first("NOPE.TXT", 0);
+    EXPECT_TRUE(machine.trace().lines().empty());
+    EXPECT_FALSE(machine.trace().on());
 }
 
 TEST(MachineTrace, WithoutASinkLinesAreKeptOnlyWhenAskedTo) {
@@ -80,8 +92,14 @@ TEST(MachineBoot, TailIsCutTo126Bytes) {
 }
 
 // Start-up's shrink: stack segment minus prefix plus 60h paragraphs.
+MachineConfig traced() {
+    MachineConfig config;
+    config.keep_trace = true;
+    return config;
+}
+
 TEST(MachineBoot, ResizeReallyShrinksTheProgramsBlock) {
-    Machine machine({});
+    Machine machine(traced());
     machine.boot("");
     const ProgramLayout layout = machine.program_layout();
     const auto size = static_cast<uint16_t>(layout.stack_segment - layout.psp_segment + 0x60);
@@ -146,23 +164,21 @@ struct Observer final : ScreenObserver {
     void before_key_read(const Screen& screen) override { screens.push_back(screen.row_bytes(0)); }
 };
 
-// Test programs. A program's entry gets only the service interface, so each
-// reaches its test through the data attached to it.
+// Test programs: each entry reaches its test's data through what it captured.
 struct Script {
     std::string text;
     int reads = 0;
     uint8_t code = 0;
 };
 
-Script& script_of(Dos& dos) {
-    return *static_cast<Script*>(static_cast<Machine&>(dos).program_data());
-}
-
-void writer_then_end(Dos& dos) {
-    Script& script = script_of(dos);
+void writer_then_end(Dos& dos, const Script& script) {
     for (char c : script.text) dos.teletype_output(static_cast<uint8_t>(c));
     for (int i = 0; i < script.reads; ++i) dos.read_key();
     dos.end_program(script.code);
+}
+
+BuiltinProgram writer(const Script& script) {
+    return {"TEST.COM", [&script](Dos& dos) { writer_then_end(dos, script); }, 0x20};
 }
 
 void returns_without_ending(Dos& dos) {
@@ -177,8 +193,7 @@ TEST(MachineRun, EndProgramGivesItsReturnCodeAndFreesItsMemory) {
     config.screen_observer = &observer;
     Machine machine(config);
     Script script{"hi", 1, 7};
-    machine.attach_program_data(writer_then_end, &script);
-    const RunResult result = machine.run({"TEST.COM", writer_then_end, 0x20}, "");
+    const RunResult result = machine.run(writer(script), "");
     EXPECT_TRUE(result.loaded);
     EXPECT_EQ(result.return_code, 7);
     EXPECT_EQ(result.end, RunResult::End::normal);
@@ -202,8 +217,7 @@ TEST(MachineRun, CtrlCAtAKeyReadShowsCaretCAndEndsTheProgram) {
     config.keys = &keys;
     Machine machine(config);
     Script script{"ab", 5, 9};
-    machine.attach_program_data(writer_then_end, &script);
-    const RunResult result = machine.run({"TEST.COM", writer_then_end, 0x20}, "");
+    const RunResult result = machine.run(writer(script), "");
     EXPECT_EQ(result.end, RunResult::End::ctrl_c);
     EXPECT_EQ(result.return_code, 0);
     EXPECT_EQ(machine.screen().row_bytes(0).substr(0, 5), "ab^C ");
@@ -214,8 +228,7 @@ TEST(MachineRun, CtrlCAtAKeyReadShowsCaretCAndEndsTheProgram) {
 TEST(MachineRun, OutOfInputEndsTheRun) {
     Machine machine({});
     Script script{"", 1, 0};
-    machine.attach_program_data(writer_then_end, &script);
-    const RunResult result = machine.run({"TEST.COM", writer_then_end, 0x20}, "");
+    const RunResult result = machine.run(writer(script), "");
     EXPECT_EQ(result.end, RunResult::End::out_of_input);
     EXPECT_TRUE(machine.memory().blocks().empty());
 }
@@ -237,12 +250,7 @@ Family make_family(BuiltinProgram child, bool shrink_first = true) {
     return family;
 }
 
-Family& family_of(Dos& dos) {
-    return *static_cast<Family*>(static_cast<Machine&>(dos).program_data());
-}
-
-void parent(Dos& dos) {
-    Family& family = family_of(dos);
+void parent(Dos& dos, Family& family) {
     auto& machine = static_cast<Machine&>(dos);
     if (family.shrink_first) {
         const ProgramLayout layout = dos.program_layout();
@@ -258,6 +266,10 @@ void parent(Dos& dos) {
     dos.end_program(1);
 }
 
+BuiltinProgram parent_of(Family& family) {
+    return {"PARENT.COM", [&family](Dos& dos) { parent(dos, family); }, 0x20};
+}
+
 void child_reads_a_key(Dos& dos) {
     dos.read_key();
     dos.end_program(0x42);
@@ -266,10 +278,9 @@ void child_reads_a_key(Dos& dos) {
 TEST(MachineRun, ChildLoadFailsWhileTheParentHoldsAllMemory) {
     Machine machine({});
     Family family = make_family({"CHILD.COM", child_reads_a_key, 0x10}, false);
-    machine.attach_program_data(parent, &family);
-    const RunResult result = machine.run({"PARENT.COM", parent, 0x20}, "");
+    const RunResult result = machine.run(parent_of(family), "");
     EXPECT_FALSE(family.child_result.loaded);
-    EXPECT_EQ(family.child_result.error, memory_error::not_enough_memory);
+    EXPECT_EQ(family.child_result.error, dos_error::not_enough_memory);
     EXPECT_TRUE(family.after_child);
     EXPECT_EQ(result.return_code, 1);
 }
@@ -280,8 +291,7 @@ TEST(MachineRun, ChildReturnCodeWordIsGivenOnce) {
     config.keys = &keys;
     Machine machine(config);
     Family family = make_family({"CHILD.COM", child_reads_a_key, 0x10});
-    machine.attach_program_data(parent, &family);
-    machine.run({"PARENT.COM", parent, 0x20}, "");
+    machine.run(parent_of(family), "");
     EXPECT_TRUE(family.child_result.loaded);
     EXPECT_EQ(family.child_result.return_code, 0x42);
     EXPECT_EQ(family.child_word, 0x0042);
@@ -294,8 +304,7 @@ TEST(MachineRun, CtrlCEndsOnlyTheChild) {
     config.keys = &keys;
     Machine machine(config);
     Family family = make_family({"CHILD.COM", child_reads_a_key, 0x10});
-    machine.attach_program_data(parent, &family);
-    const RunResult result = machine.run({"PARENT.COM", parent, 0x20}, "");
+    const RunResult result = machine.run(parent_of(family), "");
     EXPECT_EQ(family.child_result.end, RunResult::End::ctrl_c);
     EXPECT_EQ(family.child_word, 0x0100);
     EXPECT_EQ(result.end, RunResult::End::normal);
@@ -305,8 +314,7 @@ TEST(MachineRun, CtrlCEndsOnlyTheChild) {
 TEST(MachineRun, OutOfInputInAChildEndsEveryProgram) {
     Machine machine({});
     Family family = make_family({"CHILD.COM", child_reads_a_key, 0x10});
-    machine.attach_program_data(parent, &family);
-    const RunResult result = machine.run({"PARENT.COM", parent, 0x20}, "");
+    const RunResult result = machine.run(parent_of(family), "");
     EXPECT_EQ(result.end, RunResult::End::out_of_input);
     EXPECT_FALSE(family.after_child);
     EXPECT_TRUE(machine.memory().blocks().empty());
@@ -324,14 +332,13 @@ TEST(MachineRun, ChildGetsACopyOfTheParentsEnvironment) {
     config.environment = {{"A", "1"}};
     Machine machine(config);
     Family family = make_family({"CHILD.COM", child_checks_environment, 0x10});
-    machine.attach_program_data(parent, &family);
-    machine.run({"PARENT.COM", parent, 0x20}, "");
+    machine.run(parent_of(family), "");
     ASSERT_TRUE(family.child_result.loaded);
     EXPECT_EQ(family.child_result.return_code, 0);
 }
 
 TEST(MachineTrace, OneLinePerCallWithQuotedBytes) {
-    Machine machine({});
+    Machine machine(traced());
     machine.boot("");
     machine.trace().clear();
     machine.teletype_output(0x07);
@@ -358,7 +365,7 @@ void ends_at_once(Dos& dos) {
 }
 
 TEST(MachineTrace, SearchesShowTheNameFound) {
-    MachineConfig config;
+    MachineConfig config = traced();
     config.programs = {BuiltinProgram{"COMMAND.COM", ends_at_once, 0x20}};
     Machine machine(config);
     machine.boot("");

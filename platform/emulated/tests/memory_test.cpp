@@ -46,7 +46,7 @@ TEST(Memory, ShrinkingGivesRoomBackAndGrowingTakesItAgain) {
     EXPECT_EQ(child, segment + 0x200 + 1);
     // Growing into the child's block fails and changes nothing.
     EXPECT_FALSE(memory.resize(segment, 0x201, error));
-    EXPECT_EQ(error, memory_error::not_enough_memory);
+    EXPECT_EQ(error, dos_error::not_enough_memory);
     EXPECT_EQ(memory.block(segment)->paragraphs, 0x200);
     memory.free(child);
     EXPECT_TRUE(memory.resize(segment, arena_paragraphs, error));
@@ -56,7 +56,7 @@ TEST(Memory, ResizeOfNoBlockIsInvalid) {
     Memory memory;
     uint16_t error = 0;
     EXPECT_FALSE(memory.resize(0x3000, 1, error));
-    EXPECT_EQ(error, memory_error::invalid_block);
+    EXPECT_EQ(error, dos_error::invalid_block);
 }
 
 TEST(Memory, FirstFitReusesAFreedHole) {

@@ -5,7 +5,6 @@
 #include <cctype>
 #include <filesystem>
 #include <iostream>
-#include <map>
 
 #include "platform/emulated/machine.hpp"
 #include "platform/host/host_folder.hpp"
@@ -197,12 +196,12 @@ std::optional<int> parse_command_line(int argc, const char* const* argv, const P
                    "Append every screen (25 UTF-8 lines and a separator line) before each key "
                    "read and at the end; - writes them to standard output instead of the display")
         ->type_name("FILE");
-    app.add_option("--display", options.display,
+    std::string display;
+    app.add_option("--display", display,
                    "Show the PC's screen mirrored on the terminal (screen) or as lines of text "
                    "(stream); by default screen on a terminal of at least 80x25 that can "
                    "address the cursor, else stream")
-        ->transform(CLI::CheckedTransformer(std::map<std::string, DisplayChoice>{
-            {"screen", DisplayChoice::screen}, {"stream", DisplayChoice::stream}}))
+        ->check(CLI::IsMember({"screen", "stream"}).description(""))
         ->type_name("screen|stream");
     app.add_option("--trace", options.trace_file, "Write one line per DOS or BIOS service call")
         ->type_name("FILE");
@@ -214,6 +213,9 @@ std::optional<int> parse_command_line(int argc, const char* const* argv, const P
         options.drives = build_drives(drive_options);
         options.environment = build_environment(settings, removals);
         options.tail = build_command_tail(arguments);
+        if (!display.empty()) {
+            options.display = display == "screen" ? DisplayChoice::screen : DisplayChoice::stream;
+        }
         if (options.screens_file == "-" && app.count("--display") > 0) {
             throw BadCommandLine{
                 "--screens - writes the screens to standard output, where "

@@ -34,14 +34,16 @@ Display::Display(int fd, DisplayChoice choice)
       mirror_(fd),
       stream_(fd, to_terminal_) {}
 
-bool Display::screen_fits(TerminalSize& size) const {
+bool Display::screen_fits(TerminalSize& size) {
     // A terminal that cannot tell its size is taken to be large enough.
     if (!terminal_size(fd_, size)) return true;
+    known_size_ = size;
     return size.rows >= Screen::rows && size.columns >= Screen::columns;
 }
 
 void Display::start() {
     TerminalSize size;
+    if (to_terminal_) terminal_size(fd_, known_size_);
     switch (choice_) {
         case DisplayChoice::screen:
             enter_screen_mode(nullptr);
@@ -121,6 +123,13 @@ void Display::before_child(const Screen& screen) {
 
 void Display::after_child(const Screen& screen) {
     if (screen_mode_) mirror_.detach(screen);
+    // The child's process group had the terminal, and with it any resize
+    // signal: the size is looked at again.
+    TerminalSize size;
+    if (to_terminal_ && terminal_size(fd_, size) &&
+        (size.rows != known_size_.rows || size.columns != known_size_.columns)) {
+        refresh(screen);
+    }
 }
 
 void Display::bell(const Screen& screen) {

@@ -10,7 +10,7 @@ using emulated::Key;
 
 namespace {
 
-constexpr uint8_t escape = 0x1B;
+constexpr uint8_t escape = '\x1b';
 
 // PC scan codes of the extended keys.
 namespace scan {

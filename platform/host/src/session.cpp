@@ -18,7 +18,8 @@ using emulated::Screen;
 // The display and the screens file, each told of the events it uses.
 class Session::Observers final : public emulated::ScreenObserver {
   public:
-    Observers(Display* display, ScreensFile* screens) : display_(display), screens_(screens) {}
+    Observers(Session* session, Display* display, ScreensFile* screens)
+        : session_(session), display_(display), screens_(screens) {}
 
     void bell(const Screen& screen) override {
         if (display_ != nullptr) display_->bell(screen);
@@ -26,6 +27,9 @@ class Session::Observers final : public emulated::ScreenObserver {
     void before_key_read(const Screen& screen) override {
         if (screens_ != nullptr) screens_->before_key_read(screen);
         if (display_ != nullptr) display_->before_key_read(screen);
+        // A resize or continue that came while no key was awaited (during
+        // output, or while a child had the terminal) is acted on now.
+        if (signals::events_pending()) session_->interrupted();
     }
     void before_line_end(const Screen& screen) override {
         if (display_ != nullptr) display_->before_line_end(screen);
@@ -38,6 +42,7 @@ class Session::Observers final : public emulated::ScreenObserver {
     }
 
   private:
+    Session* session_;
     Display* display_;
     ScreensFile* screens_;
 };
@@ -76,8 +81,9 @@ std::unique_ptr<Session> Session::create(const Options& options,
     if (options.screens_file != "-") {
         session->display_ = std::make_unique<Display>(STDOUT_FILENO, options.display);
     }
-    session->observers_ = std::make_unique<Observers>(
-        session->display_.get(), options.screens_file.empty() ? nullptr : &session->screens_);
+    session->observers_ =
+        std::make_unique<Observers>(session.get(), session->display_.get(),
+                                    options.screens_file.empty() ? nullptr : &session->screens_);
 
     emulated::MachineConfig config;
     config.environment = options.environment;
@@ -85,7 +91,6 @@ std::unique_ptr<Session> Session::create(const Options& options,
     config.keys = keys;
     config.screen_observer = session->observers_.get();
     config.trace = options.trace_file.empty() ? nullptr : &session->trace_;
-    config.keep_trace = false;
     config.host_runner = &session->runner_;
     config.programs = std::move(programs);
     session->machine_ = std::make_unique<emulated::Machine>(std::move(config));
@@ -118,8 +123,7 @@ int Session::exit_status_of(const emulated::RunResult& result) const {
     }
     switch (result.end) {
         case emulated::RunResult::End::out_of_input:
-            std::cerr << program_name_
-                      << ": end of input while the program waits for a key\n";
+            std::cerr << program_name_ << ": end of input while the program waits for a key\n";
             return exit_status::out_of_input;
         case emulated::RunResult::End::ctrl_c:
             return exit_status::ctrl_c;

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/testing/case_names.hpp"
 #include "platform/testing/host_files.hpp"
 
 namespace platform::host {
@@ -42,6 +43,45 @@ TEST(CommandLine, ArgumentsAfterDoubleDashMayLookLikeOptions) {
     EXPECT_EQ(parse({"--", "--env", "-x"}, options), std::nullopt);
     EXPECT_EQ(options.tail, " --env -x");
 }
+
+struct DisplayCase {
+    const char* name;
+    std::vector<std::string> arguments;
+    std::optional<int> status;
+    DisplayChoice display;  // when parsed
+};
+
+class DisplayOption : public ::testing::TestWithParam<DisplayCase> {};
+
+TEST_P(DisplayOption, ChoosesOrRefuses) {
+    Options options;
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(parse(GetParam().arguments, options), GetParam().status);
+    testing::internal::GetCapturedStderr();
+    if (!GetParam().status) {
+        EXPECT_EQ(options.display, GetParam().display);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    CommandLine, DisplayOption,
+    ::testing::Values(
+        DisplayCase{"ByDefaultChosenByTheOutput", {}, std::nullopt, DisplayChoice::automatic},
+        DisplayCase{"Screen", {"--display=screen"}, std::nullopt, DisplayChoice::screen},
+        DisplayCase{"Stream", {"--display", "stream"}, std::nullopt, DisplayChoice::stream},
+        DisplayCase{"UnknownValue",
+                    {"--display=1"},
+                    exit_status::bad_command_line,
+                    DisplayChoice::automatic},
+        DisplayCase{"ScreensOnStandardOutputAlone",
+                    {"--screens", "-"},
+                    std::nullopt,
+                    DisplayChoice::automatic},
+        DisplayCase{"ScreensOnStandardOutputBesideADisplay",
+                    {"--screens", "-", "--display=stream"},
+                    exit_status::bad_command_line,
+                    DisplayChoice::automatic}),
+    testing_support::CaseName());
 
 TEST(CommandLine, DefaultsAreTheCurrentFolderAsCAndTheStandardEnvironment) {
     Options options;

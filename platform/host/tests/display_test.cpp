@@ -149,6 +149,25 @@ TEST(Display, SwitchesToStreamWhenShrunkAndBackWhenLargeAgain) {
     EXPECT_NE(grown.find("second"), std::string::npos) << grown;
 }
 
+// A child in the terminal's foreground gets the resize signal, not this
+// program: the size is looked at when the child is done.
+TEST(Display, LooksAtTheSizeAgainAfterAChild) {
+    Pty pty(25, 80, "xterm");
+    Display display(pty.fd(), DisplayChoice::automatic);
+    Screen screen(&display);
+    display.start();
+    display.before_child(screen);
+    display.after_child(screen);
+    EXPECT_TRUE(display.screen_mode());
+    pty.take();
+
+    display.before_child(screen);
+    pty.resize(24, 80);
+    display.after_child(screen);
+    EXPECT_FALSE(display.screen_mode());
+    EXPECT_NE(pty.take().find("The terminal is 80x24"), std::string::npos);
+}
+
 TEST(Display, AForcedScreenStaysOnASmallTerminalAndIsDrawnAnewOnAResize) {
     Pty pty(20, 60, "xterm");
     Display display(pty.fd(), DisplayChoice::screen);

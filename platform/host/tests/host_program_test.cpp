@@ -141,6 +141,7 @@ TEST(HostProgram, ScriptWithoutItsInterpreterIsABadFormatToDos) {
     emulated::MachineConfig config;
     config.drives = {host_drive('C', f.folder.string())};
     config.host_runner = &runner;
+    config.keep_trace = true;
     emulated::Machine machine(std::move(config));
     machine.boot("");
     const ProgramLayout layout = machine.program_layout();

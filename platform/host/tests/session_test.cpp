@@ -1,6 +1,7 @@
 #include "platform/host/session.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <string>
 #include <vector>
@@ -61,6 +62,27 @@ TEST(StartSession, EndsAtOnceWithTheStatusOrGivesAMachine) {
         }
     }
 }
+
+#if !defined(__SANITIZE_ADDRESS__)
+// Out of memory ends the program with its status and a message, not with
+// std::bad_alloc's terminate. (AddressSanitizer's allocator reports such a
+// request itself, so the case runs without it only.)
+// Starts a session, then asks for more memory than the process may have.
+[[noreturn]] void run_out_of_memory() {
+    const char* argv[] = {info.name, "/S"};
+    int status = -1;
+    const auto session = start_session(2, argv, info, {}, status);
+    const struct rlimit limit { 512u << 20, 512u << 20 };
+    setrlimit(RLIMIT_AS, &limit);
+    std::vector<char> too_much(size_t{1} << 30);
+    std::exit(too_much.empty() ? 1 : 2);
+}
+
+TEST(StartSession, OutOfMemoryEndsWithItsStatusAndAMessage) {
+    EXPECT_EXIT(run_out_of_memory(), ::testing::ExitedWithCode(exit_status::out_of_memory),
+                "quorlix-test: out of memory");
+}
+#endif
 
 }  // namespace
 }  // namespace platform::host

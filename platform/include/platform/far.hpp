@@ -46,10 +46,6 @@ inline FarPtr far_from_near(const void* p) {
     return {static_cast<uint16_t>(reinterpret_cast<uintptr_t>(p)), data_segment()};
 }
 
-inline bool far_equal(FarPtr a, FarPtr b) {
-    return a.offset == b.offset && a.segment == b.segment;
-}
-
 #else
 
 // On the emulated PC a far pointer is the host address of its segment's base
@@ -71,9 +67,6 @@ inline FarPtr far_add(FarPtr p, uint16_t count) {
 }
 inline FarPtr far_from_near(const void* p) {
     return {const_cast<uint8_t*>(static_cast<const uint8_t*>(p)), 0};
-}
-inline bool far_equal(FarPtr a, FarPtr b) {
-    return a.segment_base + a.offset == b.segment_base + b.offset;
 }
 
 #endif

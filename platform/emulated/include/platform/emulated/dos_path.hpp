@@ -6,17 +6,9 @@
 #include <string>
 #include <vector>
 
-namespace platform::emulated {
+#include "platform/emulated/dos_error.hpp"
 
-namespace dos_error {
-inline constexpr uint16_t file_not_found = 2;
-inline constexpr uint16_t path_not_found = 3;
-inline constexpr uint16_t access_denied = 5;
-inline constexpr uint16_t invalid_format = 0x0B;
-inline constexpr uint16_t invalid_drive = 15;
-inline constexpr uint16_t not_same_device = 0x11;
-inline constexpr uint16_t no_more_files = 18;
-}  // namespace dos_error
+namespace platform::emulated {
 
 // A directory as the DOS names of its components from the drive's root.
 using DosDirectory = std::vector<std::string>;

@@ -4,10 +4,12 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "platform/dos.hpp"
+#include "platform/emulated/dos_error.hpp"
 #include "platform/emulated/drive_folder.hpp"
 
 namespace platform::emulated {
@@ -15,7 +17,9 @@ namespace platform::emulated {
 class Machine;
 struct ExecTarget;
 
-using ProgramEntry = void (*)(Dos& dos);
+// A built-in program's code; what it captures is its own, as a loaded
+// program's data would be.
+using ProgramEntry = std::function<void(Dos& dos)>;
 
 struct BuiltinProgram {
     const char* name;  // 8.3 name, upper case: "COMMAND.COM"
@@ -48,15 +52,6 @@ class HostProcessRunner {
   protected:
     ~HostProcessRunner() = default;
 };
-
-// DOS's error codes of load and execute.
-namespace exec_error {
-inline constexpr uint16_t file_not_found = 2;
-inline constexpr uint16_t path_not_found = 3;
-inline constexpr uint16_t access_denied = 5;
-inline constexpr uint16_t not_enough_memory = 8;
-inline constexpr uint16_t invalid_format = 0x0B;
-}  // namespace exec_error
 
 // How a child ended, in the high byte of the child return code word. A host
 // child killed by a signal counts as a critical-error end, with the signal

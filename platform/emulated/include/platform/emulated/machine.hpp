@@ -30,9 +30,10 @@ struct MachineConfig {
     KeySource* keys = nullptr;       // nullptr: no keys at all
     ScreenObserver* screen_observer = nullptr;
     TraceSink* trace = nullptr;
-    // Without a trace sink: keep the lines for trace().lines(), or drop them
-    // (a long run would otherwise hold a line for every byte written).
-    bool keep_trace = true;
+    // Without a trace sink: keep the lines for trace().lines() (tests do), or
+    // drop them, unbuilt; a long run would otherwise hold a line for every
+    // byte written.
+    bool keep_trace = false;
     HostProcessRunner* host_runner = nullptr;
     // Built-in programs, each a file on Z: that load and execute can start
     // (the Linux programs give Z:\COMMAND.COM).
@@ -48,12 +49,6 @@ struct RunResult {
     bool loaded = true;
     uint16_t error = 0;
 };
-
-// How a process ended, as the high byte of the child return code word.
-namespace end_kind {
-inline constexpr uint8_t normal = 0;
-inline constexpr uint8_t ctrl_c = 1;
-}  // namespace end_kind
 
 // What a new process gets in its program segment prefix.
 struct ProgramStart {
@@ -75,14 +70,13 @@ struct Process {
     FarPtr transfer_address{};
     uint16_t child_return_code = 0;
     uint16_t env_segment = 0;
-    ProgramEntry entry = nullptr;
 };
 
 // Thrown by end program and by DOS's break to leave the running program from
 // wherever it is; caught where the program was started.
 struct ProgramEnd {
     uint8_t return_code;
-    uint8_t how;  // end_kind
+    uint8_t how;  // termination
 };
 
 // Thrown when a key is read and the host has none left: every program on the
@@ -154,12 +148,6 @@ class Machine final : public Dos {
     }
     HostProcessRunner* host_runner() const { return config_.host_runner; }
 
-    // Data that a built-in program's entry finds again through
-    // program_data(): its entry has no other way to reach it.
-    void attach_program_data(ProgramEntry entry, void* data);
-    // The data attached to the current process's entry; nullptr if none.
-    void* program_data();
-
     // Starts `program` as a child of the current process (or as the first
     // process) and runs it to its end. Used by run() and by the loader.
     RunResult start_program(const BuiltinProgram& program, const ProgramStart& start);
@@ -192,7 +180,6 @@ class Machine final : public Dos {
     Drives drives_;
     Loader loader_;
     std::vector<Process> processes_;
-    std::vector<std::pair<ProgramEntry, void*>> program_data_;
 };
 
 }  // namespace platform::emulated

@@ -6,15 +6,10 @@
 #include <memory>
 #include <vector>
 
+#include "platform/emulated/dos_error.hpp"
 #include "platform/far.hpp"
 
 namespace platform::emulated {
-
-// DOS error codes of the memory services.
-namespace memory_error {
-inline constexpr uint16_t not_enough_memory = 8;
-inline constexpr uint16_t invalid_block = 9;
-}  // namespace memory_error
 
 // One allocated block. `segment` is its first paragraph; DOS's arena header
 // sits in the paragraph just before it, so every block costs one paragraph

@@ -28,7 +28,7 @@ class Screen {
     // edge and scrolling at the bottom. Inline: programs call it for every
     // byte they write.
     void teletype(uint8_t byte) {
-        if (byte == 0x07 || byte == 0x08 || byte == 0x0A || byte == 0x0D) {
+        if (byte == '\a' || byte == '\b' || byte == '\n' || byte == '\r') {
             control(byte);
             return;
         }

@@ -14,7 +14,7 @@ class Trace {
   public:
     // With a sink the lines go there; without one they are kept when `keep`
     // (for tests) and dropped otherwise.
-    explicit Trace(TraceSink* sink, bool keep = true) : sink_(sink), keep_(keep) {}
+    explicit Trace(TraceSink* sink, bool keep = false) : sink_(sink), keep_(keep) {}
 
     // False when lines go nowhere: callers can skip building them.
     bool on() const { return sink_ != nullptr || keep_; }

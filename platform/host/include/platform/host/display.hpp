@@ -30,7 +30,8 @@ class Display final : public emulated::ScreenObserver {
     // and the screen drawn anew.
     void refresh(const emulated::Screen& screen);
     // A host child gets the terminal: what is buffered goes out first. After
-    // it, screen mode redraws once the PC's screen changes.
+    // it, screen mode redraws once the PC's screen changes, or at once if
+    // the terminal's size changed meanwhile.
     void before_child(const emulated::Screen& screen);
     void after_child(const emulated::Screen& screen);
 
@@ -43,8 +44,9 @@ class Display final : public emulated::ScreenObserver {
     void before_cursor_set(const emulated::Screen& screen, int row, int column) override;
 
   private:
-    // Whether the terminal can take the 80x25 screen now; with its size.
-    bool screen_fits(TerminalSize& size) const;
+    // Whether the terminal can take the 80x25 screen now; with its size,
+    // which is kept as the size last known.
+    bool screen_fits(TerminalSize& size);
     void enter_screen_mode(const emulated::Screen* screen);
     void enter_stream_mode(const TerminalSize& size, const emulated::Screen* screen);
     void flush();
@@ -56,6 +58,7 @@ class Display final : public emulated::ScreenObserver {
     TerminalCapabilities capabilities_;
     TerminalMirror mirror_;
     StreamText stream_;
+    TerminalSize known_size_;
     bool screen_mode_ = false;
     bool failed_ = false;
 };

@@ -30,7 +30,7 @@ class Session final : private TerminalModes, private InterruptHook {
     Session(const Session&) = delete;
     Session& operator=(const Session&) = delete;
 
-    // Register built-in programs and attach their data here before run().
+    // Register built-in programs here before run().
     emulated::Machine& machine() { return *machine_; }
 
     // Runs `program` as the first process with the options' tail, the

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/dos_files.hpp"
+#include "platform/find_record.hpp"
 
 namespace testing_support {
 
@@ -131,8 +132,9 @@ class MemoryFiles final : public platform::DosFiles {
     bool get_attributes(const char* path, uint8_t& attributes) override {
         auto found = nodes.find(key(path));
         if (found == nodes.end()) return false;
-        attributes = static_cast<uint8_t>((found->second.is_directory ? 0x10 : 0) |
-                                          (found->second.read_only ? 0x01 : 0));
+        attributes =
+            static_cast<uint8_t>((found->second.is_directory ? platform::attribute::directory : 0) |
+                                 (found->second.read_only ? platform::attribute::read_only : 0));
         return true;
     }
     bool set_file_time(uint16_t handle, uint16_t time, uint16_t date) override {

@@ -1,0 +1,18 @@
+// DOS's error codes, as the services of the emulated PC give them in AX.
+#pragma once
+
+#include <cstdint>
+
+namespace platform::emulated::dos_error {
+
+inline constexpr uint16_t file_not_found = 2;
+inline constexpr uint16_t path_not_found = 3;
+inline constexpr uint16_t access_denied = 5;
+inline constexpr uint16_t not_enough_memory = 8;
+inline constexpr uint16_t invalid_block = 9;
+inline constexpr uint16_t invalid_format = 0x0B;
+inline constexpr uint16_t invalid_drive = 0x0F;
+inline constexpr uint16_t not_same_device = 0x11;
+inline constexpr uint16_t no_more_files = 0x12;
+
+}  // namespace platform::emulated::dos_error
