@@ -52,7 +52,7 @@ Screen::Screen(ScreenObserver* observer) : observer_(observer) {
     cells_.fill(' ');
 }
 
-void Screen::teletype(uint8_t byte) {
+void Screen::control(uint8_t byte) {
     switch (byte) {
         case '\a':
             ++bells_;
@@ -64,16 +64,8 @@ void Screen::teletype(uint8_t byte) {
         case '\r':
             cursor_column_ = 0;
             return;
-        case '\n':
+        default:  // '\n'
             line_feed();
-            return;
-        default:
-            cells_[start_of(cursor_row_) + cursor_column_] = byte;
-            ++glyphs_written_;
-            if (++cursor_column_ == columns) {
-                cursor_column_ = 0;
-                line_feed();
-            }
     }
 }
 
