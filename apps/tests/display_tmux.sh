@@ -121,15 +121,18 @@ grep -q "WELCOME" "$work/dumb.history" || fail "dumb: the welcome screen is not 
 grep -q "The terminal is" "$work/dumb.history" && fail "dumb: a line on the size for a dumb terminal"
 only_whole_rows dumb
 
-# A resize while a child runs, seen at the interpreter's next prompt.
-printf '#!/bin/sh\nsleep 1\n' >"$work/c/nap.com"
+# A resize while a child runs, seen at the interpreter's next prompt. The
+# child notes that it runs and waits until the resize is done, so that the
+# resize comes while it runs however slow the machine is.
+printf '#!/bin/sh\necho running >napping\nwhile [ ! -e resized ]; do sleep 0.1; done\n' >"$work/c/nap.com"
 chmod +x "$work/c/nap.com"
 tmux_ -f /dev/null new-session -d -x 80 -y 25 -s child sh -c 'cd "$1/c" && "$2" --drive C=.; sleep 60' \
     sh "$work" "$command"
 tmux_ set-option -t child status off >/dev/null
 wait_for child 'C:\>'
 tmux_ send-keys -t child nap Enter
-sleep 0.3
+wait_file "$work/c/napping"
 tmux_ resize-window -t child -x 60 -y 20
+touch "$work/c/resized"
 wait_in_history child "The terminal is 60x20, smaller than the PC's screen of 80x25"
 echo "PASS"
