@@ -86,10 +86,10 @@ void check_resolution(const std::string& path) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* input, size_t size) {
     static Folders folders;
     folders.fill_inside();
-    std::string error_text;
     std::vector<platform::emulated::DriveMount> mounts;
-    mounts.emplace_back('C', folders.inside.string(),
-                        platform::host::HostFolder::open(folders.inside.string(), error_text));
+    mounts.emplace_back(
+        'C', folders.inside.string(),
+        platform::host::HostFolder::open(folders.inside.string()).value_or(nullptr));
     Drives drives(mounts);
     drives.select_drive(drive_c);
     uint8_t dta[128] = {};

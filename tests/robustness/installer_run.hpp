@@ -86,9 +86,8 @@ class InstallerRun : public ::testing::Test {
         fs::create_directories(outside);
         log_path = root / "log";
         write_file(root / "setup-standin", logging_script("qrxsetup"), true);
-        std::string error;
         faults = std::make_shared<FaultyFolder>(
-            platform::host::HostFolder::open(folder.string(), error));
+            platform::host::HostFolder::open(folder.string()).value_or(nullptr));
     }
 
     void TearDown() override {

@@ -62,7 +62,6 @@ namespace detail {
 // with the symbols in code order for the longer ones.
 template <uint16_t Symbols, uint8_t FastBits>
 struct HuffmanTable {
-    static constexpr uint8_t fast_bits = FastBits;
     uint16_t fast[1u << FastBits];  // symbol << 4 | code length; length 0: a longer code
     uint16_t count[16];
     uint16_t symbol[Symbols];

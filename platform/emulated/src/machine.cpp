@@ -53,14 +53,14 @@ RunResult Machine::run(const BuiltinProgram& program, const std::string& tail) {
 void Machine::boot(const std::string& tail, uint16_t image_paragraphs) {
     ProgramStart start;
     start.tail = tail;
-    uint16_t error = 0;
-    create_process(BuiltinProgram{"PROGRAM.COM", nullptr, image_paragraphs}, start, error);
+    (void)create_process(BuiltinProgram{"PROGRAM.COM", nullptr, image_paragraphs}, start);
 }
 
 RunResult Machine::start_program(const BuiltinProgram& program, const ProgramStart& start) {
     RunResult result;
-    if (!create_process(program, start, result.error)) {
+    if (const DosResult<> created = create_process(program, start); !created) {
         result.loaded = false;
+        result.error = created.error();
         return result;
     }
     const bool first = processes_.size() == 1;
@@ -86,19 +86,17 @@ RunResult Machine::start_program(const BuiltinProgram& program, const ProgramSta
     return result;
 }
 
-bool Machine::create_process(const BuiltinProgram& program, const ProgramStart& start,
-                             uint16_t& error) {
-    error = dos_error::not_enough_memory;
-    const uint16_t env = create_environment(start, program.name, error);
-    if (env == 0) return false;
+DosResult<> Machine::create_process(const BuiltinProgram& program, const ProgramStart& start) {
+    const DosResult<uint16_t> environment = create_environment(start, program.name);
+    if (!environment) return dos_failure(environment.error());
+    const uint16_t env = *environment;
     // A program is loaded owning the largest free block, as DOS loads it.
     const uint16_t psp = memory_.allocate_largest(0);
     const uint32_t needed = uint32_t{psp_paragraphs} + program.image_paragraphs + stack_paragraphs;
     if (psp == 0 || memory_.block(psp)->paragraphs < needed) {
         if (psp != 0) memory_.free(psp);
         memory_.free(env);
-        error = dos_error::not_enough_memory;
-        return false;
+        return dos_failure(dos_error::not_enough_memory);
     }
     memory_.set_owner(env, psp);
     memory_.set_owner(psp, psp);
@@ -115,7 +113,7 @@ bool Machine::create_process(const BuiltinProgram& program, const ProgramStart& 
         trace_.line(call("--", "start") + ' ' + Trace::quote(program.name) +
                     " psp=" + Trace::hex16(psp) + " env=" + Trace::hex16(env) +
                     " tail=" + Trace::quote(start.tail.substr(0, max_tail).c_str()));
-    return true;
+    return {};
 }
 
 std::string Machine::environment_strings(uint16_t segment) const {
@@ -134,7 +132,7 @@ std::string Machine::environment_strings(uint16_t segment) const {
     return strings;
 }
 
-uint16_t Machine::create_environment(const ProgramStart& start, const char* name, uint16_t& error) {
+DosResult<uint16_t> Machine::create_environment(const ProgramStart& start, const char* name) {
     std::string strings;
     if (start.env_segment != 0) {
         strings = environment_strings(start.env_segment);
@@ -155,16 +153,10 @@ uint16_t Machine::create_environment(const ProgramStart& start, const char* name
     strings += '\0';
     strings += path;
     strings += '\0';
-    if (strings.size() > max_environment + 0x100) {
-        error = dos_error::not_enough_memory;
-        return 0;
-    }
+    if (strings.size() > max_environment + 0x100) return dos_failure(dos_error::not_enough_memory);
     const auto paragraphs = static_cast<uint16_t>((strings.size() + 15) / 16);
     const uint16_t env = memory_.allocate(paragraphs, 0);
-    if (env == 0) {
-        error = dos_error::not_enough_memory;
-        return 0;
-    }
+    if (env == 0) return dos_failure(dos_error::not_enough_memory);
     std::copy(strings.begin(), strings.end(), memory_.base() + env * 16u);
     return env;
 }
@@ -280,12 +272,12 @@ bool Machine::delete_file(const char* path) {
 }
 
 bool Machine::resize_memory(uint16_t segment, uint16_t paragraphs) {
-    uint16_t error = 0;
-    const bool ok = memory_.resize(segment, paragraphs, error);
-    if (!trace_.on()) return ok;
+    const DosResult<> resized = memory_.resize(segment, paragraphs);
+    if (!trace_.on()) return resized.has_value();
     return file_result(
         "21.4A resize_memory",
-        "segment=" + Trace::hex16(segment) + " paragraphs=" + Trace::hex16(paragraphs), ok, error);
+        "segment=" + Trace::hex16(segment) + " paragraphs=" + Trace::hex16(paragraphs),
+        resized.has_value(), resized ? 0 : resized.error());
 }
 
 bool Machine::load_and_execute(const char* path, ExecBlock& block, SavedStack& saved_stack) {

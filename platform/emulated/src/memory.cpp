@@ -95,19 +95,14 @@ std::vector<MemoryBlock>::iterator Memory::find(uint16_t segment) {
                         [segment](const MemoryBlock& b) { return b.segment == segment; });
 }
 
-bool Memory::resize(uint16_t segment, uint16_t paragraphs, uint16_t& error) {
+DosResult<> Memory::resize(uint16_t segment, uint16_t paragraphs) {
     const auto it = find(segment);
-    if (it == blocks_.end()) {
-        error = dos_error::invalid_block;
-        return false;
-    }
+    if (it == blocks_.end()) return dos_failure(dos_error::invalid_block);
     const auto index = static_cast<size_t>(it - blocks_.begin());
-    if (segment + uint32_t{paragraphs} > room_end(index)) {
-        error = dos_error::not_enough_memory;
-        return false;
-    }
+    if (segment + uint32_t{paragraphs} > room_end(index))
+        return dos_failure(dos_error::not_enough_memory);
     it->paragraphs = paragraphs;
-    return true;
+    return {};
 }
 
 bool Memory::free(uint16_t segment) {

@@ -37,26 +37,26 @@ TEST(Memory, LargestBlockTakesAllFreeMemoryAndLeavesNoneForAnother) {
 TEST(Memory, ShrinkingGivesRoomBackAndGrowingTakesItAgain) {
     Memory memory;
     const uint16_t segment = memory.allocate_largest(1);
-    uint16_t error = 0;
-    ASSERT_TRUE(memory.resize(segment, 0x200, error));
+    ASSERT_TRUE(memory.resize(segment, 0x200));
     EXPECT_EQ(memory.block(segment)->paragraphs, 0x200);
     // The rest, less the next block's header.
     EXPECT_EQ(memory.largest_free(), arena_paragraphs - 0x200 - 1);
     const uint16_t child = memory.allocate(0x100, 2);
     EXPECT_EQ(child, segment + 0x200 + 1);
     // Growing into the child's block fails and changes nothing.
-    EXPECT_FALSE(memory.resize(segment, 0x201, error));
-    EXPECT_EQ(error, dos_error::not_enough_memory);
+    const DosResult<> grown = memory.resize(segment, 0x201);
+    ASSERT_FALSE(grown);
+    EXPECT_EQ(grown.error(), dos_error::not_enough_memory);
     EXPECT_EQ(memory.block(segment)->paragraphs, 0x200);
     memory.free(child);
-    EXPECT_TRUE(memory.resize(segment, arena_paragraphs, error));
+    EXPECT_TRUE(memory.resize(segment, arena_paragraphs));
 }
 
 TEST(Memory, ResizeOfNoBlockIsInvalid) {
     Memory memory;
-    uint16_t error = 0;
-    EXPECT_FALSE(memory.resize(0x3000, 1, error));
-    EXPECT_EQ(error, dos_error::invalid_block);
+    const DosResult<> resized = memory.resize(0x3000, 1);
+    ASSERT_FALSE(resized);
+    EXPECT_EQ(resized.error(), dos_error::invalid_block);
 }
 
 TEST(Memory, FirstFitReusesAFreedHole) {

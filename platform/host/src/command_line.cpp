@@ -49,23 +49,21 @@ emulated::DriveMount parse_drive(const std::string& text) {
     const std::string path = std::filesystem::absolute(folder, ignored).lexically_normal().string();
     // The folder is opened here, once: the drive is what this opened, and
     // one that cannot be opened is no drive to run on.
-    std::string error;
-    std::shared_ptr<HostFolder> opened = HostFolder::open(folder.string(), error);
-    if (opened == nullptr) throw BadCommandLine{"--drive " + text + ": " + error};
-    return {letter, path, std::move(opened)};
+    HostResult<std::shared_ptr<HostFolder>> opened = HostFolder::open(folder.string());
+    if (!opened) throw BadCommandLine{"--drive " + text + ": " + opened.error()};
+    return {letter, path, std::move(*opened)};
 }
 
 // C: when no --drive gives it: the folder this program was started in.
 emulated::DriveMount current_folder_drive() {
     std::error_code ignored;
     const std::string path = std::filesystem::current_path(ignored).string();
-    std::string error;
-    std::shared_ptr<HostFolder> opened = HostFolder::open(".", error);
-    if (opened == nullptr) {
-        throw BadCommandLine{"the current folder cannot be drive C: " + error +
+    HostResult<std::shared_ptr<HostFolder>> opened = HostFolder::open(".");
+    if (!opened) {
+        throw BadCommandLine{"the current folder cannot be drive C: " + opened.error() +
                              " (--drive C=FOLDER names another)"};
     }
-    return {'C', path, std::move(opened)};
+    return {'C', path, std::move(*opened)};
 }
 
 void add_drive(std::vector<emulated::DriveMount>& drives, const emulated::DriveMount& mount) {

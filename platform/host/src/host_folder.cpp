@@ -34,20 +34,17 @@ uint16_t clusters(uint64_t blocks, uint64_t block_size) {
 
 }  // namespace
 
-std::shared_ptr<HostFolder> HostFolder::open(const std::string& folder, std::string& error) {
+HostResult<std::shared_ptr<HostFolder>> HostFolder::open(const std::string& folder) {
     const int root = ::open(folder.c_str(), directory_flags | O_CLOEXEC);
-    if (root < 0) {
-        error = errno == ENOTDIR ? "not a folder" : std::strerror(errno);
-        return nullptr;
-    }
+    if (root < 0) return host_failure(errno == ENOTDIR ? "not a folder" : std::strerror(errno));
     // Opening it read it; a name in it reached through it needs search
     // permission too. A folder without is refused now rather than shown
     // empty.
     const int searched = openat(root, ".", O_PATH | O_CLOEXEC);
     if (searched < 0) {
-        error = std::strerror(errno);
+        const int search_error = errno;
         close(root);
-        return nullptr;
+        return host_failure(std::strerror(search_error));
     }
     close(searched);
     char resolved[PATH_MAX];
@@ -272,8 +269,7 @@ bool HostFolder::free_space(DiskSpace& space) {
 }
 
 emulated::DriveMount host_drive(char letter, const std::string& folder) {
-    std::string error;
-    return {letter, folder, HostFolder::open(folder, error)};
+    return {letter, folder, HostFolder::open(folder).value_or(nullptr)};
 }
 
 }  // namespace platform::host

@@ -55,18 +55,17 @@ Session::Session(const Options& options, const char* program_name)
 
 Session::~Session() = default;
 
-std::unique_ptr<Session> Session::create(const Options& options,
-                                         std::vector<emulated::BuiltinProgram> programs,
-                                         std::string& error, const char* program_name) {
+HostResult<std::unique_ptr<Session>> Session::create(const Options& options,
+                                                     std::vector<emulated::BuiltinProgram> programs,
+                                                     const char* program_name) {
     std::unique_ptr<Session> session(new Session(options, program_name));
     if (!options.screens_file.empty() && !session->screens_.open(options.screens_file)) {
-        error =
-            "cannot open the screens file " + options.screens_file + ": " + std::strerror(errno);
-        return nullptr;
+        return host_failure("cannot open the screens file " + options.screens_file + ": " +
+                            std::strerror(errno));
     }
     if (!options.trace_file.empty() && !session->trace_.open(options.trace_file)) {
-        error = "cannot open the trace file " + options.trace_file + ": " + std::strerror(errno);
-        return nullptr;
+        return host_failure("cannot open the trace file " + options.trace_file + ": " +
+                            std::strerror(errno));
     }
     emulated::KeySource* keys = nullptr;
     InterruptHook* hook = session.get();
@@ -184,13 +183,14 @@ std::unique_ptr<Session> start_session(int argc, const char* const* argv, const 
         status = *early_status;
         return nullptr;
     }
-    std::string error;
-    auto session = Session::create(options, std::move(programs), error, info.name);
+    HostResult<std::unique_ptr<Session>> session =
+        Session::create(options, std::move(programs), info.name);
     if (!session) {
-        std::cerr << info.name << ": " << error << '\n';
+        std::cerr << info.name << ": " << session.error() << '\n';
         status = exit_status::bad_command_line;
+        return nullptr;
     }
-    return session;
+    return std::move(*session);
 }
 
 }  // namespace platform::host

@@ -610,9 +610,9 @@ TEST(HostFolder, ListMatchingGivesWhatListGivesForThePattern) {
         write_file(folder / name);
     testing::fs::create_directory(folder / "SUB.TXT");
     testing::fs::create_symlink(folder / "C.DAT", folder / "LINK.TXT");
-    std::string error;
-    const auto drive = HostFolder::open(folder.string(), error);
-    ASSERT_NE(drive, nullptr) << error;
+    const auto opened = HostFolder::open(folder.string());
+    ASSERT_TRUE(opened) << opened.error();
+    const std::shared_ptr<HostFolder>& drive = *opened;
 
     uint16_t code = 0;
     emulated::Listing all;

@@ -39,9 +39,9 @@ std::string write_script(const fs::path& path, const std::string& body) {
 class FolderProgram {
   public:
     FolderProgram(const fs::path& folder, const std::string& name, bool in_folder = true) {
-        std::string error;
-        folder_ = HostFolder::open(folder.string(), error);
-        EXPECT_NE(folder_, nullptr) << error;
+        const auto opened = HostFolder::open(folder.string());
+        EXPECT_TRUE(opened) << opened.error();
+        folder_ = opened.value_or(nullptr);
         uint16_t dos_error = 0;
         opened_ = folder_ != nullptr && folder_->open_program({}, name, program_, dos_error);
         EXPECT_TRUE(opened_) << name << ": DOS error " << dos_error;

@@ -157,12 +157,13 @@ class Machine final : public Dos {
     std::string environment_strings(uint16_t segment) const;
 
   private:
-    // Allocates and fills the blocks of a new process and pushes it; false
-    // with `error` set when there is no room.
-    bool create_process(const BuiltinProgram& program, const ProgramStart& start, uint16_t& error);
+    // Allocates and fills the blocks of a new process and pushes it; DOS's
+    // error when there is no room.
+    DosResult<> create_process(const BuiltinProgram& program, const ProgramStart& start);
     void write_psp(uint16_t psp, uint16_t env, uint16_t parent, const ProgramStart& start);
     ProgramPrefix prefix(uint16_t psp);
-    uint16_t create_environment(const ProgramStart& start, const char* name, uint16_t& error);
+    // The new environment block's segment.
+    DosResult<uint16_t> create_environment(const ProgramStart& start, const char* name);
     void end_process(uint8_t return_code, uint8_t how);
     bool file_result(const char* service, const std::string& arguments, bool ok, uint16_t error);
     // As file_result, with the name found on success.

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/emulated/dos_error.hpp"
+#include "platform/emulated/dos_result.hpp"
 #include "platform/far.hpp"
 
 namespace platform::emulated {
@@ -51,9 +52,9 @@ class Memory {
     uint16_t allocate_largest(uint16_t owner);
     // The largest size allocate() could give now.
     uint16_t largest_free() const;
-    // Shrinks or grows the block in place. On failure `error` gets DOS's code
-    // and the block stays as it was.
-    bool resize(uint16_t segment, uint16_t paragraphs, uint16_t& error);
+    // Shrinks or grows the block in place; on failure the block stays as it
+    // was.
+    DosResult<> resize(uint16_t segment, uint16_t paragraphs);
     bool free(uint16_t segment);
     void free_owned_by(uint16_t owner);
     bool set_owner(uint16_t segment, uint16_t owner);

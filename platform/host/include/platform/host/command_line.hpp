@@ -29,7 +29,7 @@ inline constexpr size_t max_tail = 126;
 enum class DisplayChoice { automatic, screen, stream };
 
 struct Options {
-    std::string tail;          // each argument behind one blank
+    std::string tail;  // each argument behind one blank
     std::vector<emulated::DriveMount> drives;
     std::vector<std::pair<std::string, std::string>> environment;
     std::string screens_file;  // "-": standard output, and no display there

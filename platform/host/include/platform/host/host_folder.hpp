@@ -19,6 +19,7 @@
 
 #include "platform/emulated/drive_folder.hpp"
 #include "platform/emulated/drives.hpp"
+#include "platform/host/host_result.hpp"
 
 namespace platform::host {
 
@@ -31,9 +32,9 @@ struct HostEntry;
 class HostFolder final : public emulated::DriveFolder {
   public:
     // Opens `folder` as the root of a drive, once: what the drive shows from
-    // then on is that folder, whatever its path comes to name. nullptr with
-    // the reason in `error` when it cannot be opened or read.
-    static std::shared_ptr<HostFolder> open(const std::string& folder, std::string& error);
+    // then on is that folder, whatever its path comes to name; the reason
+    // when it cannot be opened or read.
+    static HostResult<std::shared_ptr<HostFolder>> open(const std::string& folder);
 
     HostFolder(int root, std::string root_path);
     ~HostFolder() override;

@@ -11,6 +11,7 @@
 #include "platform/host/command_line.hpp"
 #include "platform/host/display.hpp"
 #include "platform/host/host_process.hpp"
+#include "platform/host/host_result.hpp"
 #include "platform/host/keys.hpp"
 #include "platform/host/screens_file.hpp"
 #include "platform/host/terminal.hpp"
@@ -19,13 +20,12 @@ namespace platform::host {
 
 class Session final : private TerminalModes, private InterruptHook {
   public:
-    // A machine with `programs` on Z:; nullptr, with a message in `error`,
-    // when a file cannot be opened. `program_name` leads the messages of a
+    // A machine with `programs` on Z:; the message when a file cannot be
+    // opened. `program_name` leads the messages of a
     // failed write.
-    static std::unique_ptr<Session> create(const Options& options,
-                                           std::vector<emulated::BuiltinProgram> programs,
-                                           std::string& error,
-                                           const char* program_name = "quorlix");
+    static HostResult<std::unique_ptr<Session>> create(
+        const Options& options, std::vector<emulated::BuiltinProgram> programs,
+        const char* program_name = "quorlix");
     ~Session();
     Session(const Session&) = delete;
     Session& operator=(const Session&) = delete;

@@ -1,0 +1,23 @@
+// The outcome of a hosted service that can fail: its value, or DOS's error
+// code (dos_error). The freestanding code keeps its bools.
+//
+//     DosResult<uint16_t> r = memory.allocate_for(...);
+//     if (!r) return dos_failure(r.error());   // pass the failure on
+//     use(*r);
+#pragma once
+
+#include <cstdint>
+#include <tl/expected.hpp>
+
+#include "platform/emulated/dos_error.hpp"
+
+namespace platform::emulated {
+
+template <class T = void>
+using DosResult = tl::expected<T, uint16_t>;
+
+inline tl::unexpected<uint16_t> dos_failure(uint16_t code) {
+    return tl::unexpected<uint16_t>(code);
+}
+
+}  // namespace platform::emulated
