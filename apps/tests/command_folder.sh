@@ -35,6 +35,17 @@ status=0
 [[ $status -eq 5 ]] || fail "tool's exit status came back as $status"
 [[ $(cat args.txt) == '[one][t][w]' ]] || fail "tool got $(cat args.txt)"
 
+# A child's output is on the PC's screen (and so in the stream of its text on
+# standard output), or with --children-on-terminal on standard output only.
+printf '#!/bin/sh\necho "said $1"\n' >say.com
+chmod +x say.com
+"$program" --screens said.txt /C say here </dev/null >said.out
+grep -q "said here" said.txt || fail "the child's output is not on the PC's screen"
+[ "$(grep -c "said here" said.out)" -eq 1 ] || fail "the child's output is not once in the stream"
+"$program" --children-on-terminal --screens direct.txt /C say there </dev/null >direct.out
+grep -q "said there" direct.out || fail "--children-on-terminal: the output is not on standard output"
+! grep -q "said there" direct.txt || fail "--children-on-terminal: the output is on the PC's screen"
+
 "$program" --screens missing.txt /C nosuch </dev/null || true
 grep -q "Bad command or file name" missing.txt || fail "no message for a missing program"
 # The exit status of /C: 0, the code of EXIT, 1 for a command that failed,

@@ -22,18 +22,47 @@ expect_in_order "$work/screens" "WELCOME" "Strike a key when ready" \
     "VORTALIN" "Do you want to continue with the installation?  Y/N"
 grep -q "GO-QRX" "$work/screens" || fail "the listing does not show GO-QRX.EXE"
 grep -q "README" "$work/screens" || fail "the listing does not show README.QRX"
-# grep reads both files itself: a "cat | grep -q" pipe fails under pipefail
-# whenever grep stops reading before cat is done.
-grep -q "THE QUORLIX is installed in QUORLIX" "$work/output" "$work/screens" ||
-    fail "the setup program did not report the installation"
+# The children write on the PC's screen: the archive's and the setup
+# program's lines are on the last screen, and in the stream of the screen's
+# text on standard output, once each and after the question.
+last_screen() {
+    awk '/^----- end of screen -----$/ { last = screen; screen = ""; next }
+         { screen = screen $0 "\n" } END { printf "%s", last }' "$1"
+}
+last_screen "$work/screens" >"$work/last"
+expect_in_order "$work/last" "inflating: qrxsetup.exe" "Installing THE QUORLIX into QUORLIX" \
+    "THE QUORLIX is installed in QUORLIX:" "REFTABLE.RTX"
+expect_in_order "$work/output" "installation?  Y/N" "inflating: qrxsetup.exe" \
+    "THE QUORLIX is installed in QUORLIX:" "REFTABLE.RTX"
+[ "$(grep -c "inflating: qrxsetup.exe" "$work/output")" -eq 1 ] ||
+    fail "the archive's line is not once in the stream"
 
 # Again on the installed folder: nothing left to rename, the archive that is
-# there runs again (it declines to replace the setup program without a
-# terminal to ask on), and the setup program installs once more.
-status=0
-"$installer" --drive "C=$folder" <"$work/keys" >"$work/output2" 2>&1 || status=$?
-[ "$status" -eq 0 ] || { cat "$work/output2" >&2; fail "second run: exit status $status, not 0"; }
-check_installed "$folder"
-grep -q "THE QUORLIX is installed in QUORLIX" "$work/output2" ||
-    fail "the second run's setup program did not report the installation"
+# there runs again and asks whether to replace the setup program, and the
+# setup program installs once more. The question is answered from the rest
+# of the redirected input, from a file and from a pipe; input that has run
+# out declines. (The answer follows the question on its line, which the
+# screen wraps: "inflating:" is looked for alone.)
+second_run() {
+    local name=$1 status=0
+    shift
+    "$@" >"$work/$name.out" 2>&1 || status=$?
+    [ "$status" -eq 0 ] || { cat "$work/$name.out" >&2; fail "$name: exit status $status, not 0"; }
+    check_installed "$folder"
+    last_screen "$work/$name.screens" >"$work/$name.last"
+    expect_in_order "$work/$name.last" "replace qrxsetup.exe?" \
+        "THE QUORLIX is installed in QUORLIX:"
+}
+printf '  Yy\n' >"$work/keys-yes"
+second_run file-yes "$installer" --drive "C=$folder" --screens "$work/file-yes.screens" \
+    <"$work/keys-yes"
+grep -q "inflating:" "$work/file-yes.last" ||
+    fail "file-yes: the archive did not replace the setup program on y"
+second_run pipe-no sh -c 'printf "  Yn\n" | "$1" --drive "C=$2" --screens "$3"' sh \
+    "$installer" "$folder" "$work/pipe-no.screens"
+! grep -q "inflating:" "$work/pipe-no.last" ||
+    fail "pipe-no: the archive replaced the setup program on n"
+second_run none "$installer" --drive "C=$folder" --screens "$work/none.screens" <"$work/keys"
+! grep -q "inflating:" "$work/none.last" ||
+    fail "none: the archive replaced the setup program without an answer"
 echo "PASS"

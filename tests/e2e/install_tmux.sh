@@ -58,7 +58,7 @@ for _ in $(seq 300); do
     sleep 0.1
 done
 [ -s "$work/status" ] || fail "the installer did not end after Y"
-# The children write to the terminal themselves; what the setup program said
+# The children write on the PC's screen; what the setup program said
 # last must still stand on the screen when the installer has ended.
 tmux_ capture-pane -p -t install >"$work/screen_end"
 [ "$(cat "$work/status")" -eq 0 ] || { cat "$work/screen_end" >&2; fail "exit status $(cat "$work/status")"; }

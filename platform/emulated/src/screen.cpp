@@ -52,7 +52,7 @@ Screen::Screen(ScreenObserver* observer) : observer_(observer) {
     cells_.fill(' ');
 }
 
-void Screen::teletype(uint8_t byte) {
+void Screen::control(uint8_t byte) {
     switch (byte) {
         case '\a':
             ++bells_;
@@ -64,16 +64,8 @@ void Screen::teletype(uint8_t byte) {
         case '\r':
             cursor_column_ = 0;
             return;
-        case '\n':
+        default:  // '\n'
             line_feed();
-            return;
-        default:
-            cells_[start_of(cursor_row_) + cursor_column_] = byte;
-            ++glyphs_written_;
-            if (++cursor_column_ == columns) {
-                cursor_column_ = 0;
-                line_feed();
-            }
     }
 }
 
@@ -104,6 +96,13 @@ void Screen::set_cursor(uint8_t row, uint8_t column) {
     if (observer_ != nullptr) observer_->before_cursor_set(*this, new_row, new_column);
     cursor_row_ = new_row;
     cursor_column_ = new_column;
+}
+
+void Screen::erase(int row, int first, int last) {
+    if (row < 0 || row >= rows) return;
+    first = first < 0 ? 0 : first;
+    last = last < columns ? last : columns - 1;
+    for (int column = first; column <= last; ++column) cells_[row * columns + column] = ' ';
 }
 
 std::string Screen::row_bytes(int row) const {

@@ -203,6 +203,9 @@ std::optional<int> parse_command_line(int argc, const char* const* argv, const P
         ->type_name("screen|stream");
     app.add_option("--trace", options.trace_file, "Write one line per DOS or BIOS service call")
         ->type_name("FILE");
+    app.add_flag("--children-on-terminal", options.children_on_terminal,
+                 "Let host programs write on the terminal and read it themselves, as a "
+                 "full-screen program needs, instead of showing their output on the PC's screen");
     app.add_option("ARG", arguments,
                    "Arguments; each goes into the DOS command tail behind one blank")
         ->type_name("");

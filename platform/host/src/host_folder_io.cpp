@@ -79,6 +79,13 @@ struct XattrArguments {
     uint32_t flags;
 };
 
+// lgetxattr of the entry reached through its directory's descriptor; it does
+// not follow a final symbolic link.
+ssize_t read_through_proc(int directory, const std::string& name, char* value, size_t size) {
+    const std::string path = "/proc/self/fd/" + std::to_string(directory) + "/" + name;
+    return lgetxattr(path.c_str(), dos_attribute_name, value, size);
+}
+
 uint8_t attribute_bits(const char* value, ssize_t length) {
     if (length <= 0) return 0;
     return parse_hex(value) & xattr_bits;
@@ -171,14 +178,17 @@ uint8_t DosAttributes::read(int directory, const std::string& name) {
         XattrArguments arguments{reinterpret_cast<uintptr_t>(value), sizeof value - 1, 0};
         const long length = syscall(getxattrat_call, directory, name.c_str(), AT_SYMLINK_NOFOLLOW,
                                     dos_attribute_name, &arguments, sizeof arguments);
-        if (length >= 0 || errno != ENOSYS) return attribute_bits(value, length);
-        getxattrat_missing_ = true;
+        if (length >= 0 || (errno != ENOSYS && errno != EPERM))
+            return attribute_bits(value, length);
+        // ENOSYS: an older kernel. EPERM: a system-call filter that does not
+        // know the call yet, or a file whose user attributes are not ours to
+        // read; only when the fallback gets further is the call given up.
+        const bool filtered = errno == EPERM;
+        const ssize_t fallback = read_through_proc(directory, name, value, sizeof value - 1);
+        if (!filtered || fallback >= 0 || errno != EPERM) getxattrat_missing_ = true;
+        return attribute_bits(value, fallback);
     }
-    // The entry is reached through its directory's descriptor; lgetxattr
-    // does not follow a final symbolic link.
-    const std::string path = "/proc/self/fd/" + std::to_string(directory) + "/" + name;
-    return attribute_bits(value,
-                          lgetxattr(path.c_str(), dos_attribute_name, value, sizeof value - 1));
+    return attribute_bits(value, read_through_proc(directory, name, value, sizeof value - 1));
 }
 
 bool read_names(int directory, const std::function<void(const char* name)>& take) {

@@ -1,6 +1,10 @@
 #include "platform/host/host_process.hpp"
 
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
 #include <spawn.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -10,6 +14,7 @@
 #include <ctime>
 #include <string>
 
+#include "platform/emulated/screen.hpp"
 #include "platform/host/signals.hpp"
 
 extern char** environ;
@@ -51,10 +56,69 @@ class PassedSignalsBlocked {
     sigset_t saved_;
 };
 
+// Where a child's standard descriptors lead.
+enum class Console {
+    inherited,        // this program's own
+    pseudo_terminal,  // a pseudo-terminal of this program's, the child's controlling terminal
+    pipe,             // output through a pipe, input this program's own
+};
+
+// The descriptors this program holds of a child's console while it runs.
+struct ConsoleEnds {
+    int output = -1;  // what the child writes, to read
+    int input = -1;   // where the user's keys go (the pseudo-terminal)
+    int child_side = -1;
+    std::string terminal_name;
+
+    ConsoleEnds() = default;
+    ConsoleEnds(const ConsoleEnds&) = delete;
+    ConsoleEnds& operator=(const ConsoleEnds&) = delete;
+    ~ConsoleEnds() {
+        close_child_side();
+        if (output >= 0) close(output);
+    }
+    void close_child_side() {
+        if (child_side >= 0) close(child_side);
+        child_side = -1;
+    }
+    bool open(Console console);
+};
+
+void set_flags(int fd, int descriptor_flags, int status_flags) {
+    fcntl(fd, F_SETFD, fcntl(fd, F_GETFD) | descriptor_flags);
+    if (status_flags != 0) fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | status_flags);
+}
+
+bool ConsoleEnds::open(Console console) {
+    if (console == Console::pipe) {
+        int ends[2];
+        if (pipe2(ends, O_CLOEXEC) != 0) return false;
+        output = ends[0];
+        child_side = ends[1];
+        set_flags(output, 0, O_NONBLOCK);
+        return true;
+    }
+    // The kernel's default modes of a terminal: cooked, with echo and the
+    // usual control characters; the PC's screen size.
+    winsize size{};
+    size.ws_row = emulated::Screen::rows;
+    size.ws_col = emulated::Screen::columns;
+    int master = -1;
+    if (openpty(&master, &child_side, nullptr, nullptr, &size) != 0) return false;
+    output = master;
+    input = master;
+    set_flags(master, FD_CLOEXEC, O_NONBLOCK);
+    set_flags(child_side, FD_CLOEXEC, 0);
+    char name[64] = {};
+    if (ptsname_r(master, name, sizeof name) != 0) return false;
+    terminal_name = name;
+    return true;
+}
+
 // The spawn attributes and file actions, released on every way out.
 class SpawnSetup {
   public:
-    explicit SpawnSetup(const emulated::HostStart& start) {
+    SpawnSetup(const emulated::HostStart& start, Console console, const ConsoleEnds& ends) {
         posix_spawnattr_init(&attributes_);
         sigset_t defaults;
         sigemptyset(&defaults);
@@ -65,11 +129,25 @@ class SpawnSetup {
         sigemptyset(&none);
         posix_spawnattr_setsigmask(&attributes_, &none);
         // A process group of its own: a signal passed on reaches the child
-        // and whatever it starts, and nothing of this program.
+        // and whatever it starts, and nothing of this program. On a
+        // pseudo-terminal, a session of its own, whose controlling terminal
+        // that is.
         posix_spawnattr_setpgroup(&attributes_, 0);
-        posix_spawnattr_setflags(
-            &attributes_, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETPGROUP);
+        const short group_flag =
+            console == Console::pseudo_terminal ? POSIX_SPAWN_SETSID : POSIX_SPAWN_SETPGROUP;
+        posix_spawnattr_setflags(&attributes_,
+                                 POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK | group_flag);
         posix_spawn_file_actions_init(&actions_);
+        if (console == Console::pseudo_terminal) {
+            // Opened after setsid, it becomes the controlling terminal.
+            posix_spawn_file_actions_addopen(&actions_, STDIN_FILENO, ends.terminal_name.c_str(),
+                                             O_RDWR, 0);
+            posix_spawn_file_actions_adddup2(&actions_, STDIN_FILENO, STDOUT_FILENO);
+            posix_spawn_file_actions_adddup2(&actions_, STDIN_FILENO, STDERR_FILENO);
+        } else if (console == Console::pipe) {
+            posix_spawn_file_actions_adddup2(&actions_, ends.child_side, STDOUT_FILENO);
+            posix_spawn_file_actions_adddup2(&actions_, ends.child_side, STDERR_FILENO);
+        }
         // The program's descriptor stays open in the child: a script's
         // interpreter opens the script through it, and a program that reads
         // itself (a self-extracting archive) finds itself through argv[0].
@@ -98,8 +176,8 @@ class SpawnSetup {
 // keyboard's Ctrl-C, this program does not.
 class TerminalForeground {
   public:
-    explicit TerminalForeground(pid_t group) {
-        if (isatty(STDIN_FILENO) != 1 || tcgetpgrp(STDIN_FILENO) != getpgrp()) return;
+    TerminalForeground(pid_t group, bool wanted) {
+        if (!wanted || isatty(STDIN_FILENO) != 1 || tcgetpgrp(STDIN_FILENO) != getpgrp()) return;
         held_ = set_foreground(group);
         // A child that read the terminal before it was its foreground was
         // stopped for it: it goes on now.
@@ -183,6 +261,73 @@ emulated::HostExit wait_for(pid_t child, TerminalForeground& foreground) {
     return exit_of(status);
 }
 
+// How often, while a child runs on a console of this program's, its end is
+// looked for when it writes nothing.
+constexpr int relay_poll_ms = 50;
+// Polls without output after which the child counts as quiet.
+constexpr int quiet_polls = 4;
+constexpr size_t relay_chunk = 4096;
+
+// The user's keys to the child's terminal, as far as it takes them now;
+// keys typed ahead beyond its input buffer are dropped rather than waited on.
+void pass_keys(int from, int to) {
+    uint8_t keys[relay_chunk];
+    const ssize_t count = read(from, keys, sizeof keys);
+    if (count <= 0) return;
+    for (ssize_t done = 0; done < count;) {
+        const ssize_t written = write(to, keys + done, static_cast<size_t>(count - done));
+        if (written < 0 && errno == EINTR) continue;
+        if (written <= 0) return;
+        done += written;
+    }
+}
+
+// Whether the child's output is still open: what it wrote goes to the
+// console.
+bool pass_output(int from, ChildConsole& console) {
+    uint8_t output[relay_chunk];
+    const ssize_t count = read(from, output, sizeof output);
+    if (count > 0) console.child_output(output, static_cast<size_t>(count));
+    // A pseudo-terminal whose last child side closed reads EIO.
+    return count > 0 || (count < 0 && (errno == EINTR || errno == EAGAIN));
+}
+
+// While the child runs: its output to the console, the user's keys to its
+// terminal; then what it left in the output. Ends when the child has ended
+// and nothing more is ready to read (a descendant may hold the output open).
+emulated::HostExit relay(pid_t child, const ConsoleEnds& ends, ChildConsole& console,
+                         TerminalForeground& foreground) {
+    int status = 0;
+    bool ended = false;
+    pollfd watched[2] = {{ends.output, POLLIN, 0}, {-1, POLLIN, 0}};
+    int polls_without_output = 0;
+    if (ends.input >= 0) watched[1].fd = STDIN_FILENO;
+    for (;;) {
+        const int ready = poll(watched, 2, ended ? 0 : relay_poll_ms);
+        if (ready < 0 && errno == EINTR) {
+            if (const int signal_number = signals::take_passed_on_signal())
+                end_with_child(child, signal_number, foreground);
+            continue;
+        }
+        if (ready > 0 && watched[0].revents != 0) {
+            if (!pass_output(ends.output, console)) watched[0].fd = -1;
+            polls_without_output = 0;
+        } else if (++polls_without_output == quiet_polls) {
+            console.child_quiet();
+        }
+        if (ready > 0 && (watched[1].revents & POLLIN) != 0) pass_keys(STDIN_FILENO, ends.input);
+        if (ready > 0 && (watched[1].revents & (POLLHUP | POLLERR | POLLNVAL)) != 0)
+            watched[1].fd = -1;
+        if (!ended) ended = waitpid(child, &status, WNOHANG) == child;
+        if (ended && (ready == 0 || watched[0].fd < 0)) break;
+    }
+    if (const int signal_number = signals::take_passed_on_signal()) {
+        signals::set_child_group(0);
+        signals::end_by_signal(signal_number);
+    }
+    return exit_of(status);
+}
+
 // The program as the kernel is given it: its descriptor, never its path.
 std::string descriptor_path(int fd) {
     return "/proc/self/fd/" + std::to_string(fd);
@@ -198,8 +343,19 @@ emulated::HostExit PosixProcessRunner::run(const emulated::HostStart& start) {
         argv.push_back(const_cast<char*>(argument.c_str()));
     argv.push_back(nullptr);
 
-    SpawnSetup setup(start);
-    if (terminal_ != nullptr) terminal_->leave_raw_mode();
+    const Console console = console_ == nullptr         ? Console::inherited
+                            : isatty(STDIN_FILENO) == 1 ? Console::pseudo_terminal
+                                                        : Console::pipe;
+    ConsoleEnds ends;
+    if (console != Console::inherited) {
+        console_->child_starting();
+        if (!ends.open(console)) return {false, errno, false, 0};
+    }
+    SpawnSetup setup(start, console, ends);
+    // Only a child that writes on the terminal itself gets it in its own
+    // modes; one on a console of this program's leaves it raw.
+    const bool hands_over_terminal = console == Console::inherited;
+    if (terminal_ != nullptr && hands_over_terminal) terminal_->leave_raw_mode();
     emulated::HostExit exit;
     {
         PassedSignalsBlocked blocked;
@@ -209,14 +365,16 @@ emulated::HostExit PosixProcessRunner::run(const emulated::HostStart& start) {
         if (failure != 0) {
             exit = {false, failure, false, 0};
         } else {
+            ends.close_child_side();
             signals::set_child_group(child);
-            TerminalForeground foreground(child);
+            TerminalForeground foreground(child, hands_over_terminal);
             blocked.unblock();
-            exit = wait_for(child, foreground);
+            exit = hands_over_terminal ? wait_for(child, foreground)
+                                       : relay(child, ends, *console_, foreground);
             signals::set_child_group(0);
         }
     }
-    if (terminal_ != nullptr) terminal_->enter_raw_mode();
+    if (terminal_ != nullptr && hands_over_terminal) terminal_->enter_raw_mode();
     return exit;
 }
 

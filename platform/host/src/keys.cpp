@@ -48,10 +48,21 @@ bool TerminalKeys::next_key(emulated::Key& key) {
     }
 }
 
+StreamKeys::StreamKeys(int fd, InterruptHook* hook)
+    : fd_(fd), hook_(hook), seekable_(lseek(fd, 0, SEEK_CUR) >= 0) {}
+
+void StreamKeys::give_back_unread() {
+    if (position_ == length_) return;
+    if (lseek(fd_, -static_cast<off_t>(length_ - position_), SEEK_CUR) >= 0) position_ = length_;
+}
+
 bool StreamKeys::next_byte(uint8_t& byte) {
     if (position_ == length_) {
+        // From a pipe one byte at a time: what the program does not read
+        // stays there for a child to read.
+        const size_t wanted = seekable_ ? sizeof buffer_ : 1;
         ssize_t count;
-        while ((count = read(fd_, buffer_, sizeof buffer_)) < 0 && errno == EINTR) {
+        while ((count = read(fd_, buffer_, wanted)) < 0 && errno == EINTR) {
             if (hook_ != nullptr) hook_->interrupted();
         }
         if (count <= 0) return false;

@@ -51,7 +51,7 @@ Session::Session(const Options& options, const char* program_name)
     : options_(options),
       program_name_(program_name),
       input_is_terminal_(isatty(STDIN_FILENO) == 1),
-      runner_(this) {}
+      runner_(this, options.children_on_terminal ? nullptr : this) {}
 
 Session::~Session() = default;
 
@@ -93,6 +93,7 @@ HostResult<std::unique_ptr<Session>> Session::create(const Options& options,
     config.host_runner = &session->runner_;
     config.programs = std::move(programs);
     session->machine_ = std::make_unique<emulated::Machine>(std::move(config));
+    session->child_output_ = std::make_unique<emulated::ChildOutput>(session->machine_->screen());
     return session;
 }
 
@@ -144,6 +145,24 @@ void Session::enter_raw_mode() {
     signals::take_continued();
     if (raw_mode_) raw_mode_->resume();
     if (display_) display_->after_child(machine_->screen());
+}
+
+void Session::child_starting() {
+    if (stream_keys_) stream_keys_->give_back_unread();
+    if (display_) display_->before_child(machine_->screen());
+}
+
+void Session::child_output(const uint8_t* bytes, size_t length) {
+    child_output_->write(bytes, length);
+    // Shown as it comes: the screen as it stands, or the text up to the last
+    // line end; a line the child has not finished waits until it is quiet,
+    // so that stream mode prints it once.
+    if (display_ && (display_->screen_mode() || machine_->screen().cursor_column() == 0))
+        display_->before_child(machine_->screen());
+}
+
+void Session::child_quiet() {
+    if (display_) display_->before_child(machine_->screen());
 }
 
 void Session::interrupted() {

@@ -1,7 +1,14 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <cerrno>
+#include <cstddef>
 #include <ctime>
 #include <string>
 #include <vector>
@@ -91,6 +98,47 @@ TEST(HostFolder, AttributesFromPermissionsAndDosAttrib) {
                                   {"PLAIN.TXT", 0},
                                   {"RO.TXT", 0x01},
                                   {"SYS.TXT", 0x04}}));
+}
+
+// Makes getxattrat (464) fail with `error` in this process from now on, as
+// an older kernel (ENOSYS) or a system-call filter that does not know it
+// (EPERM) would.
+bool refuse_getxattrat(int error) {
+    sock_filter filter[] = {
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, 464, 0, 1),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | (static_cast<unsigned>(error) & 0xFFFF)),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+    };
+    sock_fprog program{static_cast<unsigned short>(sizeof filter / sizeof filter[0]), filter};
+    return prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&
+           prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0;
+}
+
+// Without getxattrat the attributes come through the /proc path instead,
+// the same for every file of the search.
+TEST(HostFolder, AttributesAreReadTheSameWithoutGetxattrat) {
+    for (const int error : {ENOSYS, EPERM}) {
+        DriveFixture f;
+        write_file(f.folder / "HID.TXT");
+        write_file(f.folder / "PLAIN.TXT");
+        write_file(f.folder / "SYS.TXT");
+        if (!set_dos_attributes(f.folder / "HID.TXT", "0x22"))
+            GTEST_SKIP() << "no user extended attributes here";
+        ASSERT_TRUE(set_dos_attributes(f.folder / "SYS.TXT", "0x4"));
+        const std::vector<Found> expected = {
+            {"HID.TXT", 0x22}, {"PLAIN.TXT", 0}, {"SYS.TXT", 0x04}};
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            if (!refuse_getxattrat(error)) _exit(2);
+            _exit(f.find_all("*.TXT", attribute::hidden | attribute::system) == expected ? 0 : 1);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 0) << "getxattrat failing with " << error;
+    }
 }
 
 TEST(HostFolder, NoMatchAndBadPathsGiveDosErrors) {

@@ -25,13 +25,28 @@ class Screen {
 
     // Teletype: bell, backspace, carriage return and line feed act; every
     // other byte is shown and the cursor advances, wrapping at the right
-    // edge and scrolling at the bottom.
-    void teletype(uint8_t byte);
+    // edge and scrolling at the bottom. Inline: programs call it for every
+    // byte they write.
+    void teletype(uint8_t byte) {
+        if (byte == '\a' || byte == '\b' || byte == '\n' || byte == '\r') {
+            control(byte);
+            return;
+        }
+        cells_[start_of(cursor_row_) + cursor_column_] = byte;
+        ++glyphs_written_;
+        if (++cursor_column_ == columns) {
+            cursor_column_ = 0;
+            line_feed();
+        }
+    }
     // Blanks the screen and homes the cursor.
     void set_mode(uint8_t mode);
     uint8_t mode() const { return mode_; }
     // A row or column beyond the screen is clamped to its last one.
     void set_cursor(uint8_t row, uint8_t column);
+    // Blanks the cells of `row` from `first` to `last` column, both
+    // included and clamped to the screen; the cursor stays.
+    void erase(int row, int first, int last);
 
     uint8_t cell(int row, int column) const { return cells_[start_of(row) + column]; }
     int cursor_row() const { return cursor_row_; }
@@ -49,6 +64,8 @@ class Screen {
     std::string text_utf8() const;
 
   private:
+    // Bell, backspace, carriage return or line feed.
+    void control(uint8_t byte);
     void line_feed();
     // Where row `row` begins in `cells_`: the rows are kept as a ring, so
     // that a scroll blanks one row and moves none.

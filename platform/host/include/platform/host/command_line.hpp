@@ -35,6 +35,9 @@ struct Options {
     std::string screens_file;  // "-": standard output, and no display there
     DisplayChoice display = DisplayChoice::automatic;
     std::string trace_file;
+    // A host child writes on the terminal itself rather than on the PC's
+    // screen (a full-screen program).
+    bool children_on_terminal = false;
 };
 
 struct ProgramInfo {

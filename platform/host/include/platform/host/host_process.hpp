@@ -2,6 +2,8 @@
 // through a shell, and waited for.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -20,10 +22,34 @@ class TerminalModes {
     ~TerminalModes() = default;
 };
 
+// The PC's console as a host child's: what it writes is shown there, and
+// its input is the program's own.
+class ChildConsole {
+  public:
+    // Before a child starts: input read ahead and not used yet is given
+    // back, so that the child reads on from there.
+    virtual void child_starting() = 0;
+    // Bytes the child wrote on its standard output or error.
+    virtual void child_output(const uint8_t* bytes, size_t length) = 0;
+    // The child has written nothing for a while since its last output (it
+    // may wait for an answer): a line it left unfinished is to be shown.
+    virtual void child_quiet() = 0;
+
+  protected:
+    ~ChildConsole() = default;
+};
+
 class PosixProcessRunner final : public emulated::HostProcessRunner {
   public:
     // `terminal` may be null: then the terminal's modes are left alone.
-    explicit PosixProcessRunner(TerminalModes* terminal = nullptr) : terminal_(terminal) {}
+    // Without a `console` a child writes on the program's own standard
+    // output and error and reads its terminal as it stands. With one, its
+    // output goes to the console: when standard input is a terminal, the
+    // child runs on a pseudo-terminal of this program's (in its normal
+    // modes, 80x25), which gets the user's keys while it runs; otherwise
+    // its output comes through a pipe and it reads on in standard input.
+    explicit PosixProcessRunner(TerminalModes* terminal = nullptr, ChildConsole* console = nullptr)
+        : terminal_(terminal), console_(console) {}
 
     // The kernel is handed the program's descriptor as /proc/self/fd/N,
     // which is also argv[0]; the child works in the directory's descriptor
@@ -37,6 +63,7 @@ class PosixProcessRunner final : public emulated::HostProcessRunner {
 
   private:
     TerminalModes* terminal_;
+    ChildConsole* console_;
 };
 
 }  // namespace platform::host

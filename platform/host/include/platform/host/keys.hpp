@@ -45,14 +45,18 @@ class TerminalKeys final : public emulated::KeySource {
 // them. A 00h byte and the byte after it form one extended key.
 class StreamKeys final : public emulated::KeySource {
   public:
-    explicit StreamKeys(int fd, InterruptHook* hook = nullptr) : fd_(fd), hook_(hook) {}
+    explicit StreamKeys(int fd, InterruptHook* hook = nullptr);
     bool next_key(emulated::Key& key) override;
+    // Input read ahead and not yet taken goes back to the file, where a
+    // child reads on from it; input from a pipe is never read ahead.
+    void give_back_unread();
 
   private:
     bool next_byte(uint8_t& byte);
 
     int fd_;
     InterruptHook* hook_;
+    bool seekable_;
     uint8_t buffer_[4096];
     size_t length_ = 0;
     size_t position_ = 0;

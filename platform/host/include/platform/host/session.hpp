@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/emulated/child_output.hpp"
 #include "platform/emulated/machine.hpp"
 #include "platform/host/command_line.hpp"
 #include "platform/host/display.hpp"
@@ -18,7 +19,7 @@
 
 namespace platform::host {
 
-class Session final : private TerminalModes, private InterruptHook {
+class Session final : private TerminalModes, private InterruptHook, private ChildConsole {
   public:
     // A machine with `programs` on Z:; the message when a file cannot be
     // opened. `program_name` leads the messages of a
@@ -52,6 +53,11 @@ class Session final : private TerminalModes, private InterruptHook {
     // A signal came while the program waits for a key: after a continue the
     // terminal is taken again and drawn anew, after a resize drawn anew.
     void interrupted() override;
+    // A host child's output on the PC's screen, shown as it comes; its input
+    // is the rest of the program's.
+    void child_starting() override;
+    void child_output(const uint8_t* bytes, size_t length) override;
+    void child_quiet() override;
 
     Options options_;
     const char* program_name_;
@@ -66,6 +72,7 @@ class Session final : private TerminalModes, private InterruptHook {
     bool child_has_terminal_ = false;
     PosixProcessRunner runner_;
     std::unique_ptr<emulated::Machine> machine_;
+    std::unique_ptr<emulated::ChildOutput> child_output_;
 };
 
 // The session of a Linux program, from its command line, with `programs` on
