@@ -68,10 +68,9 @@ struct Folders {
 
 void check_resolution(const std::string& path) {
     const DosDirectory current{"SUB"};
-    DosPath resolved;
-    uint16_t error = 0;
-    if (!platform::emulated::resolve_dos_path(path.c_str(), drive_c, current, resolved, error))
-        return;
+    const auto result = platform::emulated::resolve_dos_path(path.c_str(), drive_c, current);
+    if (!result) return;
+    const DosPath& resolved = *result;
     FUZZ_CHECK(resolved.drive < 26);
     for (const std::string& component : resolved.directory) {
         std::string canonical;

@@ -49,4 +49,21 @@ kill -TERM "$(cat "$work/term.pid")"
 expect_status term 143
 same_modes term
 
+# Keys typed before the installer takes the terminal are its first keys, as
+# DOS's keyboard buffer keeps them: taking the terminal must not discard them.
+cat >"$work/typeahead.sh" <<'SCRIPT'
+dir=$1 installer=$2
+cd "$dir/c"
+echo ready >"$dir/typeahead.ready"
+sleep 1
+status=0
+"$installer" --drive C=. || status=$?
+echo "$status" >"$dir/typeahead.status"
+sleep 60
+SCRIPT
+tmux_ -f /dev/null new-session -d -x 80 -y 25 -s typeahead bash "$work/typeahead.sh" "$work" "$installer"
+wait_file "$work/typeahead.ready"
+tmux_ send-keys -t typeahead x x n
+expect_status typeahead 0
+
 echo "PASS"

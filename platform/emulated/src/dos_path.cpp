@@ -40,8 +40,9 @@ uint8_t path_drive(const char* path, uint8_t current_drive) {
     return static_cast<uint8_t>(dos_upper(path[0]) - 'A');
 }
 
-bool resolve_dos_path(const char* path, uint8_t current_drive,
-                      const DosDirectory& current_directory, DosPath& resolved, uint16_t& error) {
+DosResult<DosPath> resolve_dos_path(const char* path, uint8_t current_drive,
+                                    const DosDirectory& current_directory) {
+    DosPath resolved;
     resolved.drive = path_drive(path, current_drive);
     std::string_view rest(has_drive(path) ? path + 2 : path);
     resolved.directory.clear();
@@ -54,24 +55,19 @@ bool resolve_dos_path(const char* path, uint8_t current_drive,
         size_t end = 0;
         while (end < rest.size() && !is_separator(rest[end])) ++end;
         if (end == rest.size()) break;
-        if (!enter(resolved.directory, rest.substr(0, end))) {
-            error = dos_error::path_not_found;
-            return false;
-        }
+        if (!enter(resolved.directory, rest.substr(0, end)))
+            return dos_failure(dos_error::path_not_found);
         rest.remove_prefix(end + 1);
     }
     resolved.name = dos_upper(rest);
-    return true;
+    return resolved;
 }
 
-bool fold_into_directory(DosPath& path, uint16_t& error) {
-    if (path.name.empty()) return true;
-    if (!enter(path.directory, path.name)) {
-        error = dos_error::path_not_found;
-        return false;
-    }
+DosResult<> fold_into_directory(DosPath& path) {
+    if (path.name.empty()) return {};
+    if (!enter(path.directory, path.name)) return dos_failure(dos_error::path_not_found);
     path.name.clear();
-    return true;
+    return {};
 }
 
 }  // namespace platform::emulated

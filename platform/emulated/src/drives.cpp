@@ -82,7 +82,13 @@ bool Drives::resolve(const char* path, DosPath& resolved, uint16_t& error) const
         error = dos_error::path_not_found;
         return false;
     }
-    return resolve_dos_path(path, current_drive_, drives_[drive].current, resolved, error);
+    DosResult<DosPath> result = resolve_dos_path(path, current_drive_, drives_[drive].current);
+    if (!result) {
+        error = result.error();
+        return false;
+    }
+    resolved = std::move(*result);
+    return true;
 }
 
 bool Drives::file_name(const DosPath& path, std::string& name, uint16_t& error) {
@@ -226,7 +232,11 @@ bool Drives::rename_file(const char* old_path, const char* new_path, uint16_t& e
 
 bool Drives::change_directory(const char* path, uint16_t& error) {
     DosPath resolved;
-    if (!resolve(path, resolved, error) || !fold_into_directory(resolved, error)) return false;
+    if (!resolve(path, resolved, error)) return false;
+    if (const DosResult<> folded = fold_into_directory(resolved); !folded) {
+        error = folded.error();
+        return false;
+    }
     // DOS keeps no current directory that get current directory could not
     // give back in its 64 bytes.
     if (directory_text(resolved.directory).size() >= max_directory_text) {

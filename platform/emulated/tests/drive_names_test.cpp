@@ -162,9 +162,9 @@ TEST(DosPath, ResolvesAgainstDriveAndCurrentDirectory) {
         {"SUB\\..", 2, {"CUR", "SUB"}, ".."},
     };
     for (const Case& c : cases) {
-        DosPath path;
-        uint16_t error = 0;
-        ASSERT_TRUE(resolve_dos_path(c.path, 2, current, path, error)) << c.path;
+        const DosResult<DosPath> resolved = resolve_dos_path(c.path, 2, current);
+        ASSERT_TRUE(resolved) << c.path;
+        const DosPath& path = *resolved;
         EXPECT_EQ(path.drive, c.drive) << c.path;
         EXPECT_EQ(path.directory, c.directory) << c.path;
         EXPECT_EQ(path.name, c.name) << c.path;
@@ -173,10 +173,9 @@ TEST(DosPath, ResolvesAgainstDriveAndCurrentDirectory) {
 
 TEST(DosPath, BadDirectoryPartIsPathNotFound) {
     for (const char* path : {"A+B\\X", "SUB\\\\X", "*\\X", "LONGDIRNAME\\X", "...\\X", "A?\\B"}) {
-        DosPath resolved;
-        uint16_t error = 0;
-        EXPECT_FALSE(resolve_dos_path(path, 2, {}, resolved, error)) << path;
-        EXPECT_EQ(error, dos_error::path_not_found) << path;
+        const DosResult<DosPath> resolved = resolve_dos_path(path, 2, {});
+        ASSERT_FALSE(resolved) << path;
+        EXPECT_EQ(resolved.error(), dos_error::path_not_found) << path;
     }
 }
 

@@ -42,7 +42,7 @@ bool passed_to_child(int signal_number) {
 
 // Async-signal-safe: tcsetattr and write only.
 void give_terminal_back() {
-    if (terminal.modes_saved) tcsetattr(terminal.fd, TCSAFLUSH, &terminal.modes);
+    if (terminal.modes_saved) tcsetattr(terminal.fd, TCSANOW, &terminal.modes);
     const sig_atomic_t length = terminal.restore_length;
     if (length > 0) {
         [[maybe_unused]] const ssize_t ignored =

@@ -24,7 +24,9 @@ void enter_raw(int fd, const struct termios& saved) {
     raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ISIG | IEXTEN);
     raw.c_cc[VMIN] = 1;
     raw.c_cc[VTIME] = 0;
-    tcsetattr(fd, TCSAFLUSH, &raw);
+    // Drain, never flush: keys typed ahead stay for the program, as the PC's
+    // keyboard buffer keeps them.
+    tcsetattr(fd, TCSADRAIN, &raw);
 }
 
 }  // namespace
@@ -39,13 +41,13 @@ RawMode::RawMode(int fd) : fd_(fd) {
 
 RawMode::~RawMode() {
     if (!active_) return;
-    tcsetattr(fd_, TCSAFLUSH, &saved_);
+    tcsetattr(fd_, TCSADRAIN, &saved_);
     signals::forget_terminal_modes();
     raw_mode_taken = false;
 }
 
 void RawMode::suspend() {
-    if (active_) tcsetattr(fd_, TCSAFLUSH, &saved_);
+    if (active_) tcsetattr(fd_, TCSADRAIN, &saved_);
 }
 
 void RawMode::resume() {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/emulated/dos_error.hpp"
+#include "platform/emulated/dos_result.hpp"
 
 namespace platform::emulated {
 
@@ -24,13 +25,13 @@ uint8_t path_drive(const char* path, uint8_t current_drive);
 
 // Resolves `path` against `current_directory`, the current directory of the
 // drive it names. Both '\' and '/' separate; "." stays, ".." goes up and
-// stays at the root. False with `error` 3 when a directory component is
+// stays at the root. Error 3 (path not found) when a directory component is
 // empty or no valid 8.3 name.
-bool resolve_dos_path(const char* path, uint8_t current_drive,
-                      const DosDirectory& current_directory, DosPath& resolved, uint16_t& error);
+DosResult<DosPath> resolve_dos_path(const char* path, uint8_t current_drive,
+                                    const DosDirectory& current_directory);
 
 // Takes a last component of ".", ".." or a directory name into the
 // directory part, for a path that names a directory itself.
-bool fold_into_directory(DosPath& path, uint16_t& error);
+DosResult<> fold_into_directory(DosPath& path);
 
 }  // namespace platform::emulated
