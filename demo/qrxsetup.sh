@@ -40,8 +40,19 @@ if [ -e "$target" ] && [ ! -d "$target" ]; then
 fi
 mkdir -p -- "$target"
 
+# The archive is opened once and run through that descriptor, and only if
+# it is the very file its name holds (no link): a program put in its place
+# meanwhile never runs. The archive finds its own data through argv[0], the
+# same descriptor.
+exec 3<"$archive"
+if [ -L "$archive" ] ||
+    [ "$(stat -L -c %d:%i /proc/self/fd/3)" != "$(stat -c %d:%i -- "$archive")" ]; then
+    echo "qrxsetup: $archive changed while it was opened; nothing installed." >&2
+    exit 1
+fi
+
 echo "Installing THE QUORLIX into $target ..."
-if ! "$archive" -o -q -d "$target" -x qrxsetup.exe; then
+if ! /proc/self/fd/3 -o -q -d "$target" -x qrxsetup.exe; then
     echo "qrxsetup: the archive could not be extracted; the installation is incomplete." >&2
     exit 1
 fi

@@ -6,13 +6,14 @@
 # program, the mounted folder exchanged with another. An outside tree keeps
 # its checksum throughout and no outside program ever runs (it would leave a
 # mark); a child works in the folder its program came from.
-#   concurrent_hostile.sh QUORLIX_INSTALL QUORLIX_COMMAND QUORLIX_SWAPPER [RUNS]
+#   concurrent_hostile.sh QUORLIX_INSTALL QUORLIX_COMMAND QUORLIX_SWAPPER DEMO_FOLDER [RUNS]
 set -euo pipefail
 
 installer=$(realpath "$1")
 command=$(realpath "$2")
 swapper=$(realpath "$3")
-runs=${4:-40}
+demo=$(realpath "$4")
+runs=${5:-40}
 fail() {
     echo "FAIL: $*" >&2
     exit 1
@@ -159,4 +160,18 @@ done
 stop_swapper
 [[ ! -e $mark ]] || fail "folders: a program ran in another folder than its own"
 expect_outside_untouched folders
+# 6. The real package: the archive exchanged with the link during whole
+# installations, while the installer and the setup program start it.
+case6=$work/package
+for run in $(seq $((runs / 4))); do
+    dir=$case6/install-$run
+    mkdir -p "$case6"
+    cp -r "$demo" "$dir"
+    ln -s "$outside/evil.exe" "$dir/swap.lnk"
+    start_swapper "$dir/VORTALIN.EXE" "$dir/swap.lnk"
+    printf '  Y' | timeout 20 "$installer" --drive C="$dir" >/dev/null 2>&1 ||
+        fail "package: installation $run ended with status $?"
+    stop_swapper
+done
+expect_outside_untouched package
 echo "PASS"
