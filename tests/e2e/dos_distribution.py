@@ -331,7 +331,56 @@ CASES = {
     "full_disk": case_full_disk,
     "program_part_size": case_program_part_size,
 }
-LINUX_CASES = {"setup_lines_match_linux": case_setup_lines_match_linux}
+def linux_installation_screens(linux_demo, linux_installer):
+    """The screens file of quorlix-install's installation of a fresh copy of
+    the Linux demo folder, answered as the DOS cases answer."""
+    check(linux_demo and linux_installer, "the Linux build is missing: nothing to compare with")
+    work = Path(tempfile.mkdtemp(prefix="quorlix-linux-"))
+    try:
+        shutil.copytree(linux_demo, work / "folder")
+        (work / "keys").write_bytes(KEYS)
+        with open(work / "keys", "rb") as keys:
+            result = subprocess.run([linux_installer, "--drive", f"C={work / 'folder'}",
+                                     "--screens", str(work / "screens")], stdin=keys,
+                                    stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
+                                    timeout=dosbox.DOSBOX_TIMEOUT, check=False)
+        check(result.returncode == 0, f"quorlix-install ended with {result.returncode}")
+        return dosbox.parse_screens_log((work / "screens").read_text(encoding="utf-8"))
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+
+
+def children_text(screen):
+    """The non-blank rows of the screen the children wrote, without what
+    differs between the two builds' children: Info-ZIP's banner, and the
+    case of the name that each archive stores for the setup program."""
+    rows = [row.rstrip() for row in screen if row.strip()]
+    rows = [row for row in rows if not row.startswith("UnZipSFX ")]
+    return [row.upper() if "inflating:" in row else row for row in rows]
+
+
+def case_installation_screens_match_linux(folder, linux_demo, linux_installer):
+    linux = linux_installation_screens(linux_demo, linux_installer)
+    codes, dos = folder.install([KEYS])
+    check(codes == [0], f"return code {codes[0]} on DOS, not 0")
+    check(len(dos) == len(linux) == 4,
+          f"{len(dos)} screens on DOS and {len(linux)} on Linux, not three key reads and the end")
+    for index in (0, 1):
+        check(dos[index] == linux[index], f"screen {index + 1} differs:\n" + "\n".join(
+            difflib.unified_diff(linux[index], dos[index], "Linux", "DOS", lineterm="")))
+    check(dosbox.prompt_box(dos[2]) == dosbox.prompt_box(linux[2]), "the prompt box differs")
+    dos_text, linux_text = children_text(dos[3]), children_text(linux[3])
+    check(dos_text == linux_text, "the installation's screen differs:\n" + "\n".join(
+        difflib.unified_diff(linux_text, dos_text, "Linux", "DOS", lineterm="")))
+
+
+LINUX_CASES = {
+    "setup_lines_match_linux":
+        lambda folder, options: case_setup_lines_match_linux(folder, options.linux_demo_folder),
+    "installation_screens_match_linux":
+        lambda folder, options: case_installation_screens_match_linux(
+            folder, options.linux_demo_folder, options.linux_installer),
+}
 
 
 def main():
@@ -342,13 +391,14 @@ def main():
     parser.add_argument("--dos-programs", help="folder with the DOS build's test programs")
     parser.add_argument("--demo-folder", help="the DOS demo folder of the build")
     parser.add_argument("--linux-demo-folder", default="", help="the Linux demo folder")
+    parser.add_argument("--linux-installer", default="", help="quorlix-install")
     parser.add_argument("--keep", action="store_true", help="keep the case's folder")
     options = parser.parse_args()
     if options.list:
         print(";".join(list(CASES) + list(LINUX_CASES)))
         return 0
     if options.case in LINUX_CASES:
-        run = lambda folder: LINUX_CASES[options.case](folder, options.linux_demo_folder)
+        run = lambda folder: LINUX_CASES[options.case](folder, options)
     elif options.case in CASES:
         run = CASES[options.case]
     else:
