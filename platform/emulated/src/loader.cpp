@@ -88,36 +88,27 @@ const BuiltinProgram* Loader::find_builtin(const std::string& name) const {
     return nullptr;
 }
 
-bool Loader::load_and_execute(Machine& machine, const char* path, ExecBlock& block,
-                              uint16_t& error) {
+DosResult<> Loader::load_and_execute(Machine& machine, const char* path, ExecBlock& block) {
     const ExecTarget target = machine.drives().resolve_program(path);
     switch (target.kind) {
         case ExecTarget::Kind::none:
-            error = target.error;
-            return false;
+            return dos_failure(target.error);
         case ExecTarget::Kind::builtin: {
             const BuiltinProgram* program = find_builtin(target.builtin_name);
             // Z: holds built-in programs only: a name the loader does not
             // know is no file there.
-            if (program == nullptr) {
-                error = dos_error::file_not_found;
-                return false;
-            }
-            if (program->entry == nullptr) {
-                error = dos_error::invalid_format;
-                return false;
-            }
-            return run_builtin(machine, *program, block, error);
+            if (program == nullptr) return dos_failure(dos_error::file_not_found);
+            if (program->entry == nullptr) return dos_failure(dos_error::invalid_format);
+            return run_builtin(machine, *program, block);
         }
         case ExecTarget::Kind::host_file:
-            return run_host(machine, target, block, error);
+            return run_host(machine, target, block);
     }
-    error = dos_error::file_not_found;
-    return false;
+    return dos_failure(dos_error::file_not_found);
 }
 
-bool Loader::run_builtin(Machine& machine, const BuiltinProgram& program, const ExecBlock& block,
-                         uint16_t& error) {
+DosResult<> Loader::run_builtin(Machine& machine, const BuiltinProgram& program,
+                                const ExecBlock& block) {
     ProgramStart start;
     start.tail = tail_text(block);
     copy_fcb(block.first_fcb, start.first_fcb);
@@ -125,53 +116,44 @@ bool Loader::run_builtin(Machine& machine, const BuiltinProgram& program, const 
     start.env_segment = block.env_segment;
     start.program_path = std::string("Z:\\") + program.name;
     const RunResult result = machine.start_program(program, start);
-    if (!result.loaded) {
-        error = result.error;
-        return false;
-    }
-    return true;
+    if (!result.loaded) return dos_failure(result.error);
+    return {};
 }
 
-bool Loader::run_host(Machine& machine, const ExecTarget& target, const ExecBlock& block,
-                      uint16_t& error) {
+DosResult<> Loader::run_host(Machine& machine, const ExecTarget& target, const ExecBlock& block) {
     HostProcessRunner* runner = machine.host_runner();
-    if (runner == nullptr) {
-        error = dos_error::invalid_format;
-        return false;
-    }
+    if (runner == nullptr) return dos_failure(dos_error::invalid_format);
     // A child needs room for at least its prefix and stack, as a DOS program
     // would; a parent that kept all memory gets DOS's answer.
-    if (machine.memory().largest_free() < Machine::psp_paragraphs + Machine::stack_paragraphs) {
-        error = dos_error::not_enough_memory;
-        return false;
-    }
+    if (machine.memory().largest_free() < Machine::psp_paragraphs + Machine::stack_paragraphs)
+        return dos_failure(dos_error::not_enough_memory);
     // A child works in the DOS current directory, never elsewhere: one that
     // cannot be opened any more stops the load. On Z: it keeps the host's own.
     const std::unique_ptr<HostHandle> directory = machine.drives().open_current_directory();
-    if (directory == nullptr && machine.drives().current_drive() != Drives::builtin_drive) {
-        error = dos_error::path_not_found;
-        return false;
-    }
+    if (directory == nullptr && machine.drives().current_drive() != Drives::builtin_drive)
+        return dos_failure(dos_error::path_not_found);
     HostStart start;
     start.program = &target.program;
     start.working_directory = directory.get();
     start.host_path = target.host_path;
     start.arguments = split_tail_arguments(tail_text(block));
     const std::string directory_path = machine.drives().current_host_directory();
-    machine.trace().line("-- host_start " + Trace::quote(target.host_path.c_str()) +
-                         quoted_arguments(start.arguments) +
-                         " cwd=" + Trace::quote(directory_path.c_str()));
+    Trace& trace = machine.trace();
+    if (trace.on())
+        trace.line("-- host_start " + Trace::quote(target.host_path.c_str()) +
+                   quoted_arguments(start.arguments) +
+                   " cwd=" + Trace::quote(directory_path.c_str()));
     const HostExit exit = runner->run(start);
     if (!exit.started) {
-        error = spawn_error_code(exit.error);
-        machine.trace().line("-- host_failed errno=" + std::to_string(exit.error));
-        return false;
+        if (trace.on()) trace.line("-- host_failed errno=" + std::to_string(exit.error));
+        return dos_failure(spawn_error_code(exit.error));
     }
     const uint16_t word = host_return_word(exit);
     machine.current_process().child_return_code = word;
-    machine.trace().line("-- host_end " + std::string(exit.signalled ? "signal=" : "status=") +
-                         std::to_string(exit.status) + " word=" + Trace::hex16(word));
-    return true;
+    if (trace.on())
+        trace.line("-- host_end " + std::string(exit.signalled ? "signal=" : "status=") +
+                   std::to_string(exit.status) + " word=" + Trace::hex16(word));
+    return {};
 }
 
 }  // namespace platform::emulated

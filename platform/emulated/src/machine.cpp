@@ -290,10 +290,10 @@ bool Machine::load_and_execute(const char* path, ExecBlock& block, SavedStack& s
         // The child's own calls come between these two lines.
         trace_.line(call("21.4B", "load_and_execute") + ' ' + arguments);
     }
-    uint16_t error = 0;
-    const bool ok = loader_.load_and_execute(*this, path, block, error);
-    if (!trace_.on()) return ok;
-    return file_result("21.4B load_and_execute", arguments, ok, error);
+    const DosResult<> loaded = loader_.load_and_execute(*this, path, block);
+    if (!trace_.on()) return loaded.has_value();
+    return file_result("21.4B load_and_execute", arguments, loaded.has_value(),
+                       loaded ? 0 : loaded.error());
 }
 
 void Machine::end_program(uint8_t return_code) {

@@ -10,6 +10,7 @@
 
 #include "platform/dos.hpp"
 #include "platform/emulated/dos_error.hpp"
+#include "platform/emulated/dos_result.hpp"
 #include "platform/emulated/drive_folder.hpp"
 
 namespace platform::emulated {
@@ -76,15 +77,14 @@ class Loader {
     const BuiltinProgram* find_builtin(const std::string& name) const;
 
     // Load and execute (4Bh, AL 00h) for the current process of `machine`.
-    // Returns when the child has ended; false with DOS's code in `error`
-    // when it could not be loaded.
-    bool load_and_execute(Machine& machine, const char* path, ExecBlock& block, uint16_t& error);
+    // Returns when the child has ended; DOS's code when it could not be
+    // loaded.
+    DosResult<> load_and_execute(Machine& machine, const char* path, ExecBlock& block);
 
   private:
-    bool run_builtin(Machine& machine, const BuiltinProgram& program, const ExecBlock& block,
-                     uint16_t& error);
-    bool run_host(Machine& machine, const ExecTarget& target, const ExecBlock& block,
-                  uint16_t& error);
+    DosResult<> run_builtin(Machine& machine, const BuiltinProgram& program,
+                            const ExecBlock& block);
+    DosResult<> run_host(Machine& machine, const ExecTarget& target, const ExecBlock& block);
 
     std::vector<BuiltinProgram> builtins_;
 };
