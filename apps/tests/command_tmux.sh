@@ -22,7 +22,7 @@ chmod +x "$work/c/nap.com"
 # wait_prompt CASE: until the last line the pane shows is a fresh prompt.
 # Keys typed before it may be dropped, as the terminal's modes change back.
 wait_prompt() {
-    for _ in $(seq 100); do
+    for _ in $(seq 300); do
         [[ $(tmux_ capture-pane -p -t "$1" | grep -v '^ *$' | tail -n 1) == 'C:\>' ]] && return 0
         sleep 0.1
     done

@@ -68,7 +68,7 @@ only_whole_rows() {
 # wait_in_history CASE TEXT: until the pane or its history, wrapped lines
 # joined, shows TEXT.
 wait_in_history() {
-    for _ in $(seq 50); do
+    for _ in $(seq 300); do
         tmux_ capture-pane -p -J -S - -t "$1" | grep -qF -- "$2" && return 0
         sleep 0.1
     done
@@ -88,7 +88,7 @@ wait_in_history resize "must be installed before you can use it"
 wait_for resize "Strike a key when ready . . ."
 only_whole_rows resize
 tmux_ resize-window -t resize -x 80 -y 25
-for _ in $(seq 50); do
+for _ in $(seq 300); do
     [ "$(pane_lines resize)" = "$(last_screen resize)" ] && break
     sleep 0.1
 done

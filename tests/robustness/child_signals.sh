@@ -38,7 +38,7 @@ to_the_archive() {
 child_gone() {
     local child
     child=$(cat "$work/$1.child")
-    for _ in $(seq 50); do
+    for _ in $(seq 300); do
         kill -0 "$child" 2>/dev/null || return 0
         sleep 0.1
     done

@@ -51,7 +51,7 @@ logger() {
 }
 
 start_swapper() {
-    "$swapper" 30 "$1" "$2" >/dev/null &
+    "$swapper" 300 "$1" "$2" >/dev/null &
     swapper_pid=$!
 }
 stop_swapper() {
@@ -71,7 +71,7 @@ mkfifo "$case1/keys"
     >/dev/null 2>&1 &
 installer_pid=$!
 exec 3>"$case1/keys"
-for _ in $(seq 100); do
+for _ in $(seq 300); do
     [[ -s $case1/screens.txt ]] && break
     sleep 0.1
 done

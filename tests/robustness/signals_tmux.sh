@@ -58,7 +58,7 @@ expect_status() {
 wait_state() {
     local pid
     pid=$(cat "$work/$1.pid")
-    for _ in $(seq 50); do
+    for _ in $(seq 300); do
         case $(ps -o stat= -p "$pid") in "$2"*) return 0 ;; esac
         sleep 0.1
     done

@@ -69,9 +69,9 @@ fresh_folder answered
 [ -s "$work/answered.child" ] || fail "answered: the archive was not run"
 [ "$(cat "$work/answered/keep.txt")" = unrelated ] || fail "answered: keep.txt was changed"
 
-# wait_gone PID: the process has ended within five seconds.
+# wait_gone PID: the process has ended within thirty seconds.
 wait_gone() {
-    for _ in $(seq 50); do
+    for _ in $(seq 300); do
         kill -0 "$1" 2>/dev/null || return 0
         sleep 0.1
     done

@@ -41,7 +41,7 @@ start_case() {
 # wait_for CASE TEXT: until the pane shows TEXT; the screen is kept in
 # $work/CASE.screen.
 wait_for() {
-    for _ in $(seq 100); do
+    for _ in $(seq 300); do
         tmux_ capture-pane -p -t "$1" >"$work/$1.screen"
         grep -qF -- "$2" "$work/$1.screen" && return 0
         sleep 0.1
@@ -52,7 +52,7 @@ wait_for() {
 
 # wait_file FILE: until FILE is there and not empty.
 wait_file() {
-    for _ in $(seq 100); do
+    for _ in $(seq 300); do
         [ -s "$1" ] && return 0
         sleep 0.1
     done

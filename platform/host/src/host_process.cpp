@@ -318,8 +318,15 @@ emulated::HostExit relay(pid_t child, const ConsoleEnds& ends, ChildConsole& con
         if (ready > 0 && (watched[1].revents & POLLIN) != 0) pass_keys(STDIN_FILENO, ends.input);
         if (ready > 0 && (watched[1].revents & (POLLHUP | POLLERR | POLLNVAL)) != 0)
             watched[1].fd = -1;
-        if (!ended) ended = waitpid(child, &status, WNOHANG) == child;
-        if (ended && (ready == 0 || watched[0].fd < 0)) break;
+        // Only a poll made after the end was seen shows that nothing is left:
+        // the child may write its last lines between a poll and its end.
+        // Keys typed after its end are this program's again.
+        const bool output_left = watched[0].fd >= 0 && ready > 0 && watched[0].revents != 0;
+        if (ended && !output_left) break;
+        if (!ended && waitpid(child, &status, WNOHANG) == child) {
+            ended = true;
+            watched[1].fd = -1;
+        }
     }
     if (const int signal_number = signals::take_passed_on_signal()) {
         signals::set_child_group(0);
