@@ -20,32 +20,44 @@ WINDOW = 4096
 MIN_MATCH = 3
 MAX_MATCH = 18
 CANDIDATES = 256  # positions tried per match, the most recent first
+LITERAL_BITS = 9  # its flag bit and the byte
+MATCH_BITS = 17  # its flag bit and two bytes
 SLACK = 16  # the decoder may read a flag byte past the packed data
 
 
 def compress(data):
-    out = bytearray()
+    """The shortest encoding of `data` that uses, at each position, a literal
+    or the longest match there (or a prefix of it): chosen from the end back,
+    each position's cost being the bits of its token plus the cost after it."""
+    matches = []
     chains = {}
+    for position in range(len(data)):
+        matches.append(longest_match(data, position, chains))
+        chains.setdefault(bytes(data[position:position + MIN_MATCH]), []).append(position)
+    cost = [0] * (len(data) + 1)
+    token = [(1, 0)] * len(data)  # (length, distance); distance 0 for a literal
+    for position in range(len(data) - 1, -1, -1):
+        cost[position] = LITERAL_BITS + cost[position + 1]
+        longest, distance = matches[position]
+        for length in range(MIN_MATCH, longest + 1):
+            if MATCH_BITS + cost[position + length] < cost[position]:
+                cost[position] = MATCH_BITS + cost[position + length]
+                token[position] = (length, distance)
+    tokens = []
     position = 0
     while position < len(data):
+        tokens.append((position,) + token[position])
+        position += token[position][0]
+    out = bytearray()
+    for group in range(0, len(tokens), 8):
         flags_at = len(out)
         out.append(0)
-        flags = 0
-        for bit in range(8):
-            if position >= len(data):
-                break
-            length, distance = longest_match(data, position, chains)
-            if length >= MIN_MATCH:
-                word = (distance - 1) | (length - MIN_MATCH) << 12
-                out += word.to_bytes(2, "little")
-            else:
-                flags |= 1 << bit
+        for bit, (position, length, distance) in enumerate(tokens[group:group + 8]):
+            if distance == 0:
+                out[flags_at] |= 1 << bit
                 out.append(data[position])
-                length = 1
-            for i in range(position, position + length):
-                chains.setdefault(bytes(data[i:i + MIN_MATCH]), []).append(i)
-            position += length
-        out[flags_at] = flags
+            else:
+                out += ((distance - 1) | (length - MIN_MATCH) << 12).to_bytes(2, "little")
     return bytes(out)
 
 
@@ -158,8 +170,13 @@ def self_test():
     failed = 0
     for name, data in cases.items():
         if decompress(compress(data), len(data)) != data:
-            print(f"FAIL: {name}")
+            print(f"FAIL: {name} does not decode to itself")
             failed += 1
+    # 45 bytes, then matches of 18 bytes each 45 back: 17 bits for 18 bytes.
+    text = cases["text"]
+    if len(compress(text)) > len(text) // 7:
+        print(f"FAIL: text of {len(text)} bytes packed to {len(compress(text))}")
+        failed += 1
     return 1 if failed else 0
 
 
