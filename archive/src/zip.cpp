@@ -19,12 +19,27 @@ constexpr uint16_t flag_data_descriptor = 0x0008;
 constexpr uint16_t method_stored = 0;
 constexpr uint16_t method_deflated = 8;
 
+// The fields are little-endian and unaligned. On a little-endian machine a
+// copy is one load, which in a DOS program is several bytes shorter than
+// assembling the value byte by byte.
+template <typename Value>
+Value get_le(const uint8_t* p) {
+    Value value;
+    if constexpr (__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__) {
+        __builtin_memcpy(&value, p, sizeof value);
+    } else {
+        value = 0;
+        for (uint8_t i = sizeof value; i-- > 0;) value = static_cast<Value>(value << 8 | p[i]);
+    }
+    return value;
+}
+
 uint16_t get16(const uint8_t* p) {
-    return static_cast<uint16_t>(p[0] | p[1] << 8);
+    return get_le<uint16_t>(p);
 }
 
 uint32_t get32(const uint8_t* p) {
-    return static_cast<uint32_t>(get16(p)) | static_cast<uint32_t>(get16(p + 2)) << 16;
+    return get_le<uint32_t>(p);
 }
 
 // True when [offset, offset + length) lies inside the file.

@@ -27,7 +27,7 @@ PACKAGE = ["MAINDATA.QRX", "MANUAL.DOC", "ORDER.DOC", "PLN.EXE", "QRX.EXE", "REA
 SETUP = "QRXSETUP.EXE"
 KEYS = b"  Y"
 # What the program part may grow to; see the README for its size today.
-PROGRAM_PART_LIMIT = 14 * 1024
+PROGRAM_PART_LIMIT = 8704
 
 
 class DemoFolder(dosbox.DosFolder):

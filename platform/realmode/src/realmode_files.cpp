@@ -10,12 +10,14 @@ namespace platform::realmode {
 
 namespace {
 
-// AX, BX, CX, DX in; AX (result or error code) and the carry out.
+// AX, BX, CX, DX in; AX (result or error code), BX, CX, DX out, and true
+// when the carry is clear. Inlined, so that each service loads its registers
+// directly instead of going through a block in memory.
 struct Registers {
     uint16_t ax, bx, cx, dx;
 };
 
-bool dos_call(Registers& r) {
+[[gnu::always_inline]] inline bool dos_call(Registers& r) {
     bool failed;
     asm volatile("int $0x21"
                  : "=@ccc"(failed), "+a"(r.ax), "+b"(r.bx), "+c"(r.cx), "+d"(r.dx)
@@ -40,6 +42,16 @@ bool handle_call(uint16_t ax, const char* path, uint16_t cx, uint16_t& handle) {
     return true;
 }
 
+// Read (3Fh) or write (40h) of `count` bytes at `buffer`; `done` is what DOS
+// moved, 0 on an error.
+bool transfer_call(uint16_t ax, uint16_t handle, const void* buffer, uint16_t count,
+                   uint16_t& done) {
+    Registers r{ax, handle, count, near_address(buffer)};
+    const bool ok = dos_call(r);
+    done = ok ? r.ax : 0;
+    return ok;
+}
+
 }  // namespace
 
 bool RealModeFiles::make_directory(const char* path) {
@@ -60,19 +72,11 @@ bool RealModeFiles::close_file(uint16_t handle) {
 }
 
 bool RealModeFiles::read_file(uint16_t handle, void* buffer, uint16_t count, uint16_t& done) {
-    Registers r{0x3F00, handle, count, near_address(buffer)};
-    done = 0;
-    if (!dos_call(r)) return false;
-    done = r.ax;
-    return true;
+    return transfer_call(0x3F00, handle, buffer, count, done);
 }
 
 bool RealModeFiles::write_file(uint16_t handle, const void* data, uint16_t count, uint16_t& done) {
-    Registers r{0x4000, handle, count, near_address(data)};
-    done = 0;
-    if (!dos_call(r)) return false;
-    done = r.ax;
-    return true;
+    return transfer_call(0x4000, handle, data, count, done);
 }
 
 bool RealModeFiles::delete_file(const char* path) {
