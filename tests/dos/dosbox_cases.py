@@ -20,7 +20,9 @@ import sys
 import tempfile
 from pathlib import Path
 
-DOSBOX_TIMEOUT = 20
+# A case takes a few seconds; the limit only catches a program waiting for a
+# key that never comes, with room for a machine busy with other tests.
+DOSBOX_TIMEOUT = 40
 SCREEN_ROWS = 25
 SCREEN_COLUMNS = 80
 SCREEN_RECORD = b"S"
