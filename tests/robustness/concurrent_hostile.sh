@@ -20,7 +20,11 @@ fail() {
 }
 work=$(mktemp -d)
 swapper_pid=
+# Only the script itself cleans up: a background job killed before it has
+# started its program is still a copy of this shell, and runs the EXIT trap
+# too (it removed the outside tree in the middle of a run).
 cleanup() {
+    [[ $BASHPID == "$$" ]] || return 0
     [[ -z $swapper_pid ]] || kill "$swapper_pid" 2>/dev/null || true
     rm -rf -- "$work"
 }
