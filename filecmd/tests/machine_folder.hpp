@@ -55,8 +55,7 @@ class MachineFolder {
         config.programs = programs::standard_programs();
         machine = std::make_unique<platform::emulated::Machine>(config);
         machine->boot("");
-        uint16_t error = 0;
-        ASSERT_TRUE(machine->drives().change_directory("\\CUR", error));
+        ASSERT_TRUE(machine->drives().change_directory("\\CUR"));
         dos = std::make_unique<RecordingMachine>(*machine);
         area.dos = dos.get();
         files.area = &area;

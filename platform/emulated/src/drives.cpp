@@ -234,54 +234,39 @@ DosResult<> Drives::rename_within_drive(const char* old_path, const char* new_pa
                                                to->directory, *new_name);
 }
 
-bool Drives::change_directory(const char* path, uint16_t& error) {
+DosResult<> Drives::change_directory(const char* path) {
     DosResult<DosPath> resolved_path = resolve(path);
-    if (!resolved_path) {
-        error = resolved_path.error();
-        return false;
-    }
+    if (!resolved_path) return dos_failure(resolved_path.error());
     DosPath& resolved = *resolved_path;
-    if (const DosResult<> folded = fold_into_directory(resolved); !folded) {
-        error = folded.error();
-        return false;
-    }
+    if (const DosResult<> folded = fold_into_directory(resolved); !folded) return folded;
     // DOS keeps no current directory that get current directory could not
     // give back in its 64 bytes.
-    if (directory_text(resolved.directory).size() >= max_directory_text) {
-        error = dos_error::path_not_found;
-        return false;
-    }
+    if (directory_text(resolved.directory).size() >= max_directory_text)
+        return dos_failure(dos_error::path_not_found);
     if (!resolved.directory.empty()) {
         DosDirectory parent = resolved.directory;
         const std::string last = parent.back();
         parent.pop_back();
         const DosResult<FolderEntry> entry = drives_[resolved.drive].folder->find(parent, last);
-        if (!entry || (entry->attributes & attribute::directory) == 0) {
-            error = dos_error::path_not_found;
-            return false;
-        }
+        if (!entry || (entry->attributes & attribute::directory) == 0)
+            return dos_failure(dos_error::path_not_found);
     }
     drives_[resolved.drive].current = resolved.directory;
-    return true;
+    return {};
 }
 
-bool Drives::current_directory(uint8_t drive, std::string& directory, uint16_t& error) const {
+DosResult<std::string> Drives::current_directory(uint8_t drive) const {
     const uint8_t index = drive == 0 ? current_drive_ : static_cast<uint8_t>(drive - 1);
-    if (!has_drive(index)) {
-        error = dos_error::invalid_drive;
-        return false;
-    }
-    directory = directory_text(drives_[index].current);
-    return true;
+    if (!has_drive(index)) return dos_failure(dos_error::invalid_drive);
+    return directory_text(drives_[index].current);
 }
 
-bool Drives::free_space(uint8_t drive, DiskSpace& space, uint16_t& error) {
+DosResult<DiskSpace> Drives::free_space(uint8_t drive) {
     const uint8_t index = drive == 0 ? current_drive_ : static_cast<uint8_t>(drive - 1);
-    if (!has_drive(index) || !drives_[index].folder->free_space(space)) {
-        error = dos_error::invalid_drive;
-        return false;
-    }
-    return true;
+    DiskSpace space;
+    if (!has_drive(index) || !drives_[index].folder->free_space(space))
+        return dos_failure(dos_error::invalid_drive);
+    return space;
 }
 
 ExecTarget Drives::resolve_program(const char* path) {

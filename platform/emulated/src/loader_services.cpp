@@ -13,34 +13,31 @@ uint8_t Machine::current_drive() {
 }
 
 bool Machine::get_current_directory(uint8_t drive, char* directory) {
-    std::string text;
-    uint16_t error = 0;
-    bool ok = drives_.current_directory(drive, text, error);
     // A directory too deep for DOS's 64 bytes is not cut into another one.
-    if (ok && text.size() >= max_directory_text) {
-        ok = false;
-        error = dos_error::path_not_found;
-    }
-    if (!ok) text.clear();
-    text.copy(directory, text.size());
-    directory[text.size()] = 0;
-    if (!trace_.on()) return ok;
+    const DosResult<std::string> text =
+        drives_.current_directory(drive).and_then([](std::string found) -> DosResult<std::string> {
+            if (found.size() >= max_directory_text) return dos_failure(dos_error::path_not_found);
+            return found;
+        });
+    const std::string written = text.value_or(std::string());
+    written.copy(directory, written.size());
+    directory[written.size()] = 0;
+    if (!trace_.on()) return text.has_value();
     return file_result("21.47 get_current_directory",
-                       "drive=" + Trace::hex8(drive) + " -> " + Trace::quote(directory), ok, error);
+                       "drive=" + Trace::hex8(drive) + " -> " + Trace::quote(directory), text);
 }
 
 bool Machine::change_directory(const char* path) {
-    uint16_t error = 0;
-    const bool ok = drives_.change_directory(path, error);
-    if (!trace_.on()) return ok;
-    return file_result("21.3B change_directory", Trace::quote(path), ok, error);
+    const DosResult<> changed = drives_.change_directory(path);
+    if (!trace_.on()) return changed.has_value();
+    return file_result("21.3B change_directory", Trace::quote(path), changed);
 }
 
 bool Machine::get_free_space(uint8_t drive, DiskSpace& space) {
-    uint16_t error = 0;
-    const bool ok = drives_.free_space(drive, space, error);
-    if (!trace_.on()) return ok;
-    return file_result("21.36 get_free_space", "drive=" + Trace::hex8(drive), ok, error);
+    const DosResult<DiskSpace> found = drives_.free_space(drive);
+    if (found) space = *found;
+    if (!trace_.on()) return found.has_value();
+    return file_result("21.36 get_free_space", "drive=" + Trace::hex8(drive), found);
 }
 
 }  // namespace platform::emulated

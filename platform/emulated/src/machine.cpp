@@ -276,8 +276,7 @@ bool Machine::resize_memory(uint16_t segment, uint16_t paragraphs) {
     if (!trace_.on()) return resized.has_value();
     return file_result(
         "21.4A resize_memory",
-        "segment=" + Trace::hex16(segment) + " paragraphs=" + Trace::hex16(paragraphs),
-        resized.has_value(), resized ? 0 : resized.error());
+        "segment=" + Trace::hex16(segment) + " paragraphs=" + Trace::hex16(paragraphs), resized);
 }
 
 bool Machine::load_and_execute(const char* path, ExecBlock& block, SavedStack& saved_stack) {
@@ -292,8 +291,7 @@ bool Machine::load_and_execute(const char* path, ExecBlock& block, SavedStack& s
     }
     const DosResult<> loaded = loader_.load_and_execute(*this, path, block);
     if (!trace_.on()) return loaded.has_value();
-    return file_result("21.4B load_and_execute", arguments, loaded.has_value(),
-                       loaded ? 0 : loaded.error());
+    return file_result("21.4B load_and_execute", arguments, loaded);
 }
 
 void Machine::end_program(uint8_t return_code) {

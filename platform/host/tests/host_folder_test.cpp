@@ -18,6 +18,8 @@
 namespace platform::host {
 namespace {
 
+using emulated::dos_failure;
+using emulated::DosResult;
 using emulated::dos_error::access_denied;
 using emulated::dos_error::file_not_found;
 using emulated::dos_error::no_more_files;
@@ -512,22 +514,16 @@ TEST(HostFolder, CurrentDirectoryPerDrive) {
     fs::create_directories(f.folder / "cur" / "sub");
     write_file(f.folder / "cur" / "sub" / "X.DAT");
     write_file(f.folder / "ROOT.TXT");
-    uint16_t error = 0;
-    ASSERT_TRUE(f.drives.change_directory("\\CUR", error));
-    std::string directory;
-    ASSERT_TRUE(f.drives.current_directory(0, directory, error));
-    EXPECT_EQ(directory, "CUR");
+    ASSERT_TRUE(f.drives.change_directory("\\CUR"));
+    EXPECT_EQ(f.drives.current_directory(0), "CUR");
     EXPECT_EQ(f.names("SUB\\*.*"), (Names{"X.DAT"}));
     EXPECT_EQ(f.names("..\\*.*"), (Names{"ROOT.TXT"}));
     EXPECT_EQ(f.drives.current_host_directory(), fs::canonical(f.folder / "cur").string());
-    ASSERT_TRUE(f.drives.change_directory("sub", error));
-    ASSERT_TRUE(f.drives.current_directory(3, directory, error));
-    EXPECT_EQ(directory, "CUR\\SUB");
-    EXPECT_FALSE(f.drives.change_directory("X.DAT", error));
-    EXPECT_EQ(error, path_not_found);
-    ASSERT_TRUE(f.drives.change_directory("..\\..", error));
-    ASSERT_TRUE(f.drives.current_directory(0, directory, error));
-    EXPECT_EQ(directory, "");
+    ASSERT_TRUE(f.drives.change_directory("sub"));
+    EXPECT_EQ(f.drives.current_directory(3), "CUR\\SUB");
+    EXPECT_EQ(f.drives.change_directory("X.DAT"), dos_failure(path_not_found));
+    ASSERT_TRUE(f.drives.change_directory("..\\.."));
+    EXPECT_EQ(f.drives.current_directory(0), "");
 }
 
 TEST(HostFolder, ChangeDirectoryRefusesADirectoryTooDeepForDos) {
@@ -559,12 +555,14 @@ TEST(HostFolder, ChangeDirectoryRefusesADirectoryTooDeepForDos) {
         }
         fs::create_directories(host);
         write_file(host / "DEEP.TXT");
-        uint16_t error = 0;
-        EXPECT_EQ(f.drives.change_directory(dos_path.c_str(), error), c.accepted) << c.label;
-        std::string directory;
-        ASSERT_TRUE(f.drives.current_directory(0, directory, error));
+        const DosResult<> changed = f.drives.change_directory(dos_path.c_str());
+        EXPECT_EQ(changed.has_value(), c.accepted) << c.label;
+        const DosResult<std::string> current = f.drives.current_directory(0);
+        ASSERT_TRUE(current) << c.label;
+        const std::string& directory = *current;
         if (!c.accepted) {
-            EXPECT_EQ(error, path_not_found) << c.label;
+            EXPECT_EQ(changed, dos_failure(path_not_found)) << c.label;
+            uint16_t error = 0;
             // Still at the root: a delete there does not reach the deep file.
             EXPECT_EQ(directory, "") << c.label;
             EXPECT_FALSE(f.drives.delete_file("DEEP.TXT", error)) << c.label;
@@ -581,14 +579,11 @@ TEST(HostFolder, ChangeDirectoryStepByStepStopsAtTheDosLimit) {
     fs::path host = f.folder;
     for (int level = 0; level < 33; ++level) host /= "A";
     fs::create_directories(host);
-    uint16_t error = 0;
-    for (int level = 0; level < 32; ++level)
-        ASSERT_TRUE(f.drives.change_directory("A", error)) << level;
-    EXPECT_FALSE(f.drives.change_directory("A", error));
-    EXPECT_EQ(error, path_not_found);
-    std::string directory;
-    ASSERT_TRUE(f.drives.current_directory(0, directory, error));
-    EXPECT_EQ(directory.size(), 63u);
+    for (int level = 0; level < 32; ++level) ASSERT_TRUE(f.drives.change_directory("A")) << level;
+    EXPECT_EQ(f.drives.change_directory("A"), dos_failure(path_not_found));
+    const DosResult<std::string> directory = f.drives.current_directory(0);
+    ASSERT_TRUE(directory);
+    EXPECT_EQ(directory->size(), 63u);
 }
 
 TEST(HostFolder, ProgramsResolveToHostFilesAndBuiltins) {

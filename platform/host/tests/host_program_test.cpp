@@ -103,8 +103,7 @@ TEST(HostProgram, StartsTheFileOpenedInTheDirectoryOpenedAfterBothAreMovedAway) 
     DriveFixture f;
     fs::create_directory(f.folder / "sub");
     write_marker_script(f.folder / "sub" / "prog.exe");
-    uint16_t error = 0;
-    ASSERT_TRUE(f.drives.change_directory("SUB", error));
+    ASSERT_TRUE(f.drives.change_directory("SUB"));
     const ExecTarget target = f.drives.resolve_program("PROG.EXE");
     ASSERT_EQ(target.kind, ExecTarget::Kind::host_file);
     const std::unique_ptr<emulated::HostHandle> directory = f.drives.open_current_directory();

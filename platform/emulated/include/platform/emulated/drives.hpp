@@ -72,11 +72,11 @@ class Drives {
     bool find_next(FarPtr dta, uint16_t& error);
     bool delete_file(const char* path, uint16_t& error);
     bool rename_file(const char* old_path, const char* new_path, uint16_t& error);
-    bool change_directory(const char* path, uint16_t& error);
+    DosResult<> change_directory(const char* path);
     // `drive`: 0 = the current drive, 1 = A. As DOS gives it: no drive
     // letter and no leading backslash ("" at the root).
-    bool current_directory(uint8_t drive, std::string& directory, uint16_t& error) const;
-    bool free_space(uint8_t drive, DiskSpace& space, uint16_t& error);
+    DosResult<std::string> current_directory(uint8_t drive) const;
+    DosResult<DiskSpace> free_space(uint8_t drive);
 
     // The name in the record that the last successful find wrote, for the
     // trace.

@@ -166,6 +166,12 @@ class Machine final : public Dos {
     DosResult<uint16_t> create_environment(const ProgramStart& start, const char* name);
     void end_process(uint8_t return_code, uint8_t how);
     bool file_result(const char* service, const std::string& arguments, bool ok, uint16_t error);
+    // The same line for a service's result; true when it succeeded.
+    template <class T>
+    bool file_result(const char* service, const std::string& arguments,
+                     const DosResult<T>& result) {
+        return file_result(service, arguments, result.has_value(), result ? 0 : result.error());
+    }
     // As file_result, with the name found on success.
     bool search_result(const char* service, const std::string& arguments, bool ok, uint16_t error);
     std::string describe(FarPtr p) const;
