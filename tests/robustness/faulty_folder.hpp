@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -31,39 +32,46 @@ class FaultyFolder final : public platform::emulated::DriveFolder {
     std::function<void(const std::string& name)> before_remove;
     std::function<void(const std::string& name, const std::string& new_name)> before_rename;
 
-    bool list(const platform::emulated::DosDirectory& directory,
-              platform::emulated::Listing& listing, uint16_t& error) override {
-        if (injected(Service::list, error)) return false;
-        return inner_->list(directory, listing, error);
+    platform::emulated::DosResult<platform::emulated::Listing> list(
+        const platform::emulated::DosDirectory& directory) override {
+        if (const auto error = injected(Service::list))
+            return platform::emulated::dos_failure(*error);
+        return inner_->list(directory);
     }
-    bool find(const platform::emulated::DosDirectory& directory, const std::string& name,
-              platform::emulated::FolderEntry& entry, uint16_t& error) override {
-        if (injected(Service::find, error)) return false;
-        return inner_->find(directory, name, entry, error);
+    platform::emulated::DosResult<platform::emulated::FolderEntry> find(
+        const platform::emulated::DosDirectory& directory, const std::string& name) override {
+        if (const auto error = injected(Service::find))
+            return platform::emulated::dos_failure(*error);
+        return inner_->find(directory, name);
     }
-    bool remove(const platform::emulated::DosDirectory& directory, const std::string& name,
-                std::string_view spelling, uint16_t& error) override {
+    platform::emulated::DosResult<> remove(const platform::emulated::DosDirectory& directory,
+                                           const std::string& name,
+                                           std::string_view spelling) override {
         if (before_remove) before_remove(name);
-        if (injected(Service::remove, error)) return false;
-        return inner_->remove(directory, name, spelling, error);
+        if (const auto error = injected(Service::remove))
+            return platform::emulated::dos_failure(*error);
+        return inner_->remove(directory, name, spelling);
     }
-    bool rename(const platform::emulated::DosDirectory& directory, const std::string& name,
-                std::string_view spelling, const platform::emulated::DosDirectory& new_directory,
-                const std::string& new_name, uint16_t& error) override {
+    platform::emulated::DosResult<> rename(const platform::emulated::DosDirectory& directory,
+                                           const std::string& name, std::string_view spelling,
+                                           const platform::emulated::DosDirectory& new_directory,
+                                           const std::string& new_name) override {
         if (before_rename) before_rename(name, new_name);
-        if (injected(Service::rename, error)) return false;
-        return inner_->rename(directory, name, spelling, new_directory, new_name, error);
+        if (const auto error = injected(Service::rename))
+            return platform::emulated::dos_failure(*error);
+        return inner_->rename(directory, name, spelling, new_directory, new_name);
     }
     std::string host_path(const platform::emulated::DosDirectory& directory,
                           const std::string& name) override {
         return inner_->host_path(directory, name);
     }
     bool free_space(platform::DiskSpace& space) override { return inner_->free_space(space); }
-    bool open_program(const platform::emulated::DosDirectory& directory, const std::string& name,
-                      platform::emulated::HostProgram& program, uint16_t& error) override {
+    platform::emulated::DosResult<platform::emulated::HostProgram> open_program(
+        const platform::emulated::DosDirectory& directory, const std::string& name) override {
         // Opening a program looks its name up: a failing find fails it too.
-        if (injected(Service::find, error)) return false;
-        return inner_->open_program(directory, name, program, error);
+        if (const auto error = injected(Service::find))
+            return platform::emulated::dos_failure(*error);
+        return inner_->open_program(directory, name);
     }
     std::unique_ptr<platform::emulated::HostHandle> open_working_directory(
         const platform::emulated::DosDirectory& directory) override {
@@ -77,15 +85,13 @@ class FaultyFolder final : public platform::emulated::DriveFolder {
         int from_call;
     };
 
-    bool injected(Service service, uint16_t& error) {
+    // The error this call of `service` fails with, if any.
+    std::optional<uint16_t> injected(Service service) {
         const int call = calls_[static_cast<int>(service)]++;
         for (const Fault& fault : faults_) {
-            if (fault.service == service && call >= fault.from_call) {
-                error = fault.error;
-                return true;
-            }
+            if (fault.service == service && call >= fault.from_call) return fault.error;
         }
-        return false;
+        return std::nullopt;
     }
 
     std::shared_ptr<platform::emulated::DriveFolder> inner_;

@@ -19,63 +19,51 @@ void MemoryDrive::add_file(const std::string& name, uint32_t size) {
               [](const FolderEntry& a, const FolderEntry& b) { return a.name < b.name; });
 }
 
-bool DriveFolder::open_program(const DosDirectory&, const std::string&, HostProgram&,
-                               uint16_t& error) {
-    error = dos_error::invalid_format;
-    return false;
+DosResult<HostProgram> DriveFolder::open_program(const DosDirectory&, const std::string&) {
+    return dos_failure(dos_error::invalid_format);
 }
 
 std::unique_ptr<HostHandle> DriveFolder::open_working_directory(const DosDirectory&) {
     return nullptr;
 }
 
-bool DriveFolder::list_matching(const DosDirectory& directory, const FcbName& pattern,
-                                Listing& listing, uint16_t& error) {
-    if (!list(directory, listing, error)) return false;
-    std::erase_if(listing.entries, [&](const ListedEntry& entry) {
+DosResult<Listing> DriveFolder::list_matching(const DosDirectory& directory,
+                                              const FcbName& pattern) {
+    DosResult<Listing> listing = list(directory);
+    if (!listing) return listing;
+    std::erase_if(listing->entries, [&](const ListedEntry& entry) {
         FcbName name;
         return !parse_fcb_name(entry.dos_name(), false, name) || !fcb_matches(pattern, name);
     });
-    return true;
+    return listing;
 }
 
-bool MemoryDrive::list(const DosDirectory& directory, Listing& listing, uint16_t& error) {
-    if (!directory.empty()) {
-        error = dos_error::path_not_found;
-        return false;
-    }
-    listing.clear();
+DosResult<Listing> MemoryDrive::list(const DosDirectory& directory) {
+    if (!directory.empty()) return dos_failure(dos_error::path_not_found);
+    Listing listing;
     for (const FolderEntry& file : files_) listing.add(file, {});
-    return true;
+    return listing;
 }
 
-bool MemoryDrive::find(const DosDirectory& directory, const std::string& name, FolderEntry& entry,
-                       uint16_t& error) {
-    if (!directory.empty()) {
-        error = dos_error::path_not_found;
-        return false;
-    }
+DosResult<FolderEntry> MemoryDrive::find(const DosDirectory& directory, const std::string& name) {
+    if (!directory.empty()) return dos_failure(dos_error::path_not_found);
     for (const FolderEntry& file : files_) {
-        if (file.name == name) {
-            entry = file;
-            return true;
-        }
+        if (file.name == name) return file;
     }
-    error = dos_error::file_not_found;
-    return false;
+    return dos_failure(dos_error::file_not_found);
 }
 
-bool MemoryDrive::remove(const DosDirectory& directory, const std::string& name, std::string_view,
-                         uint16_t& error) {
-    FolderEntry entry;
-    if (find(directory, name, entry, error)) error = dos_error::access_denied;
-    return false;
+// Nothing on the built-in drive can be deleted: 5 for a file that is there.
+DosResult<> MemoryDrive::remove(const DosDirectory& directory, const std::string& name,
+                                std::string_view) {
+    const DosResult<FolderEntry> found = find(directory, name);
+    return dos_failure(found ? dos_error::access_denied : found.error());
 }
 
-bool MemoryDrive::rename(const DosDirectory& directory, const std::string& name,
-                         std::string_view spelling, const DosDirectory&, const std::string&,
-                         uint16_t& error) {
-    return remove(directory, name, spelling, error);
+DosResult<> MemoryDrive::rename(const DosDirectory& directory, const std::string& name,
+                                std::string_view spelling, const DosDirectory&,
+                                const std::string&) {
+    return remove(directory, name, spelling);
 }
 
 bool MemoryDrive::free_space(DiskSpace& space) {

@@ -18,11 +18,8 @@ bool selected(uint8_t entry_attributes, uint8_t mask) {
 // A subdirectory's own entry in its parent, for the date and time of its
 // "." and ".."; DOS writes both with the time the directory was made.
 FolderEntry own_entry(DriveFolder& folder, const DosDirectory& directory) {
-    FolderEntry own;
-    uint16_t error = 0;
     const DosDirectory parent(directory.begin(), directory.end() - 1);
-    if (!folder.find(parent, directory.back(), own, error)) own = {};
-    return own;
+    return folder.find(parent, directory.back()).value_or(FolderEntry{});
 }
 
 // "." and ".." of a subdirectory, which come before every name, when the
@@ -76,30 +73,25 @@ void Drives::add_builtin_file(const std::string& name, uint32_t size) {
     builtin_->add_file(name, size);
 }
 
-bool Drives::resolve(const char* path, DosPath& resolved, uint16_t& error) const {
+DosResult<DosPath> Drives::resolve(const char* path) const {
     const uint8_t drive = path_drive(path, current_drive_);
-    if (!has_drive(drive)) {
-        error = dos_error::path_not_found;
-        return false;
-    }
-    DosResult<DosPath> result = resolve_dos_path(path, current_drive_, drives_[drive].current);
-    if (!result) {
-        error = result.error();
-        return false;
-    }
-    resolved = std::move(*result);
-    return true;
+    if (!has_drive(drive)) return dos_failure(dos_error::path_not_found);
+    return resolve_dos_path(path, current_drive_, drives_[drive].current);
 }
 
-bool Drives::file_name(const DosPath& path, std::string& name, uint16_t& error) {
-    if (canonical_dos_name(path.name, name)) return true;
-    error = dos_error::file_not_found;
-    return false;
+DosResult<std::string> Drives::file_name(const DosPath& path) {
+    std::string name;
+    if (!canonical_dos_name(path.name, name)) return dos_failure(dos_error::file_not_found);
+    return name;
 }
 
 bool Drives::find_first(const char* pattern, uint8_t attributes, FarPtr dta, uint16_t& error) {
-    DosPath path;
-    if (!resolve(pattern, path, error)) return false;
+    const DosResult<DosPath> resolved = resolve(pattern);
+    if (!resolved) {
+        error = resolved.error();
+        return false;
+    }
+    const DosPath& path = *resolved;
     FcbName fcb;
     if (path.name.empty() || !parse_fcb_name(path.name, true, fcb)) {
         error = dos_error::file_not_found;
@@ -107,9 +99,12 @@ bool Drives::find_first(const char* pattern, uint8_t attributes, FarPtr dta, uin
     }
     // Read afresh for every search: what the host changed since shows. The
     // folder gives the matches in name order.
-    Listing listing;
-    if (!drives_[path.drive].folder->list_matching(path.directory, fcb, listing, error))
+    DosResult<Listing> matching = drives_[path.drive].folder->list_matching(path.directory, fcb);
+    if (!matching) {
+        error = matching.error();
         return false;
+    }
+    Listing& listing = *matching;
     std::erase_if(listing.entries, [&](const ListedEntry& entry) {
         return !selected(entry.attributes, attributes);
     });
@@ -207,32 +202,45 @@ std::string Drives::spelling_found(uint8_t drive, const DosDirectory& directory,
 }
 
 bool Drives::delete_file(const char* path, uint16_t& error) {
-    DosPath resolved;
-    std::string name;
-    if (!resolve(path, resolved, error) || !file_name(resolved, name, error)) return false;
-    return drives_[resolved.drive].folder->remove(
-        resolved.directory, name, spelling_found(resolved.drive, resolved.directory, name), error);
+    const DosResult<> removed = resolve(path).and_then([&](const DosPath& resolved) {
+        return file_name(resolved).and_then([&](const std::string& name) {
+            return drives_[resolved.drive].folder->remove(
+                resolved.directory, name, spelling_found(resolved.drive, resolved.directory, name));
+        });
+    });
+    if (!removed) error = removed.error();
+    return removed.has_value();
 }
 
 bool Drives::rename_file(const char* old_path, const char* new_path, uint16_t& error) {
-    DosPath from;
-    std::string name;
-    if (!resolve(old_path, from, error) || !file_name(from, name, error)) return false;
-    if (path_drive(new_path, current_drive_) != from.drive) {
-        error = dos_error::not_same_device;
-        return false;
-    }
-    DosPath to;
-    std::string new_name;
-    if (!resolve(new_path, to, error) || !file_name(to, new_name, error)) return false;
-    return drives_[from.drive].folder->rename(from.directory, name,
-                                              spelling_found(from.drive, from.directory, name),
-                                              to.directory, new_name, error);
+    const DosResult<> renamed = rename_within_drive(old_path, new_path);
+    if (!renamed) error = renamed.error();
+    return renamed.has_value();
+}
+
+DosResult<> Drives::rename_within_drive(const char* old_path, const char* new_path) {
+    const DosResult<DosPath> from = resolve(old_path);
+    if (!from) return dos_failure(from.error());
+    const DosResult<std::string> name = file_name(*from);
+    if (!name) return dos_failure(name.error());
+    if (path_drive(new_path, current_drive_) != from->drive)
+        return dos_failure(dos_error::not_same_device);
+    const DosResult<DosPath> to = resolve(new_path);
+    if (!to) return dos_failure(to.error());
+    const DosResult<std::string> new_name = file_name(*to);
+    if (!new_name) return dos_failure(new_name.error());
+    return drives_[from->drive].folder->rename(from->directory, *name,
+                                               spelling_found(from->drive, from->directory, *name),
+                                               to->directory, *new_name);
 }
 
 bool Drives::change_directory(const char* path, uint16_t& error) {
-    DosPath resolved;
-    if (!resolve(path, resolved, error)) return false;
+    DosResult<DosPath> resolved_path = resolve(path);
+    if (!resolved_path) {
+        error = resolved_path.error();
+        return false;
+    }
+    DosPath& resolved = *resolved_path;
     if (const DosResult<> folded = fold_into_directory(resolved); !folded) {
         error = folded.error();
         return false;
@@ -247,10 +255,8 @@ bool Drives::change_directory(const char* path, uint16_t& error) {
         DosDirectory parent = resolved.directory;
         const std::string last = parent.back();
         parent.pop_back();
-        FolderEntry entry;
-        uint16_t ignored = 0;
-        if (!drives_[resolved.drive].folder->find(parent, last, entry, ignored) ||
-            (entry.attributes & attribute::directory) == 0) {
+        const DosResult<FolderEntry> entry = drives_[resolved.drive].folder->find(parent, last);
+        if (!entry || (entry->attributes & attribute::directory) == 0) {
             error = dos_error::path_not_found;
             return false;
         }
@@ -280,10 +286,15 @@ bool Drives::free_space(uint8_t drive, DiskSpace& space, uint16_t& error) {
 
 ExecTarget Drives::resolve_program(const char* path) {
     ExecTarget target;
-    DosPath resolved;
-    std::string name;
-    if (!resolve(path, resolved, target.error) || !file_name(resolved, name, target.error))
+    const DosResult<DosPath> resolved_path = resolve(path);
+    const DosResult<std::string> name_found =
+        resolved_path.and_then([](const DosPath& p) { return file_name(p); });
+    if (!name_found) {
+        target.error = name_found.error();
         return target;
+    }
+    const DosPath& resolved = *resolved_path;
+    const std::string& name = *name_found;
     DriveFolder& folder = *drives_[resolved.drive].folder;
     if (&folder == builtin_.get()) {
         if (!resolved.directory.empty()) {
@@ -294,7 +305,12 @@ ExecTarget Drives::resolve_program(const char* path) {
         target.builtin_name = name;
         return target;
     }
-    if (!folder.open_program(resolved.directory, name, target.program, target.error)) return target;
+    DosResult<HostProgram> program = folder.open_program(resolved.directory, name);
+    if (!program) {
+        target.error = program.error();
+        return target;
+    }
+    target.program = std::move(*program);
     target.host_path = folder.host_path(resolved.directory, name);
     target.kind = ExecTarget::Kind::host_file;
     return target;

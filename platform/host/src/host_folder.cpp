@@ -17,7 +17,9 @@ namespace platform::host {
 
 namespace {
 
+using emulated::dos_failure;
 using emulated::DosDirectory;
+using emulated::DosResult;
 using emulated::FolderEntry;
 using io::Descriptor;
 using io::HostEntry;
@@ -87,58 +89,43 @@ int HostFolder::open_directory(const DosDirectory& directory, std::string* path)
     return current;
 }
 
-bool HostFolder::list(const DosDirectory& directory, emulated::Listing& listing, uint16_t& error) {
-    return list_entries(directory, nullptr, listing, error);
+DosResult<emulated::Listing> HostFolder::list(const DosDirectory& directory) {
+    return list_entries(directory, nullptr);
 }
 
-bool HostFolder::list_matching(const DosDirectory& directory, const emulated::FcbName& pattern,
-                               emulated::Listing& listing, uint16_t& error) {
-    return list_entries(directory, &pattern, listing, error);
+DosResult<emulated::Listing> HostFolder::list_matching(const DosDirectory& directory,
+                                                       const emulated::FcbName& pattern) {
+    return list_entries(directory, &pattern);
 }
 
-bool HostFolder::list_entries(const DosDirectory& directory, const emulated::FcbName* pattern,
-                              emulated::Listing& listing, uint16_t& error) {
+DosResult<emulated::Listing> HostFolder::list_entries(const DosDirectory& directory,
+                                                      const emulated::FcbName* pattern) {
     // A new search sees the folder afresh, its renames included.
     taken_.valid = false;
     Descriptor opened;
     const int folder = directory_descriptor(directory, opened);
-    if (folder < 0 || !io::scan(folder, pattern, *attributes_, listing)) {
-        error = dos_error::path_not_found;
-        return false;
-    }
-    return true;
+    emulated::Listing listing;
+    if (folder < 0 || !io::scan(folder, pattern, *attributes_, listing))
+        return dos_failure(dos_error::path_not_found);
+    return listing;
 }
 
-bool HostFolder::find(const DosDirectory& directory, const std::string& name, FolderEntry& entry,
-                      uint16_t& error) {
+DosResult<FolderEntry> HostFolder::find(const DosDirectory& directory, const std::string& name) {
     Descriptor opened;
     const int folder = directory_descriptor(directory, opened);
-    if (folder < 0) {
-        error = dos_error::path_not_found;
-        return false;
-    }
+    if (folder < 0) return dos_failure(dos_error::path_not_found);
     HostEntry found;
-    if (!io::lookup(folder, name, found)) {
-        error = dos_error::file_not_found;
-        return false;
-    }
-    entry = io::folder_entry(*attributes_, folder, found);
-    return true;
+    if (!io::lookup(folder, name, found)) return dos_failure(dos_error::file_not_found);
+    return io::folder_entry(*attributes_, folder, found);
 }
 
-bool HostFolder::remove(const DosDirectory& directory, const std::string& name,
-                        std::string_view spelling, uint16_t& error) {
+DosResult<> HostFolder::remove(const DosDirectory& directory, const std::string& name,
+                               std::string_view spelling) {
     Descriptor opened;
     const int folder = directory_descriptor(directory, opened);
-    if (folder < 0) {
-        error = dos_error::path_not_found;
-        return false;
-    }
+    if (folder < 0) return dos_failure(dos_error::path_not_found);
     HostEntry entry;
-    if (!lookup(folder, name, spelling, entry)) {
-        error = dos_error::file_not_found;
-        return false;
-    }
+    if (!lookup(folder, name, spelling, entry)) return dos_failure(dos_error::file_not_found);
     // Linux would unlink a read-only file in a writable folder; DOS does not.
     // The status is the lookup's fstatat of the name in the held folder
     // descriptor, without following a symbolic link. unlinkat then takes
@@ -147,37 +134,29 @@ bool HostFolder::remove(const DosDirectory& directory, const std::string& name,
     // fstatat and the unlinkat in which another program could put a
     // different (perhaps read-only) file under the name; no check made
     // before the unlinkat can close that window.
-    error = dos_error::access_denied;
-    if (!S_ISREG(entry.status.st_mode) || (entry.status.st_mode & S_IWUSR) == 0) return false;
-    return unlinkat(folder, entry.host_name.c_str(), 0) == 0;
+    if (!S_ISREG(entry.status.st_mode) || (entry.status.st_mode & S_IWUSR) == 0 ||
+        unlinkat(folder, entry.host_name.c_str(), 0) != 0)
+        return dos_failure(dos_error::access_denied);
+    return {};
 }
 
-bool HostFolder::rename(const DosDirectory& directory, const std::string& name,
-                        std::string_view spelling, const DosDirectory& new_directory,
-                        const std::string& new_name, uint16_t& error) {
+DosResult<> HostFolder::rename(const DosDirectory& directory, const std::string& name,
+                               std::string_view spelling, const DosDirectory& new_directory,
+                               const std::string& new_name) {
     Descriptor opened_from;
     const int from = directory_descriptor(directory, opened_from);
-    if (from < 0) {
-        error = dos_error::path_not_found;
-        return false;
-    }
+    if (from < 0) return dos_failure(dos_error::path_not_found);
     HostEntry entry;
-    if (!lookup(from, name, spelling, entry)) {
-        error = dos_error::file_not_found;
-        return false;
-    }
+    if (!lookup(from, name, spelling, entry)) return dos_failure(dos_error::file_not_found);
     Descriptor opened_to;
     const int to = directory_descriptor(new_directory, opened_to);
-    if (to < 0) {
-        error = dos_error::path_not_found;
-        return false;
-    }
-    error = dos_error::access_denied;
-    if (S_ISDIR(entry.status.st_mode) || name_taken(to, new_name)) return false;
+    if (to < 0) return dos_failure(dos_error::path_not_found);
     // New names are written in upper case, as DOS writes them.
-    if (!io::rename_no_replace(from, entry.host_name, to, new_name)) return false;
+    if (S_ISDIR(entry.status.st_mode) || name_taken(to, new_name) ||
+        !io::rename_no_replace(from, entry.host_name, to, new_name))
+        return dos_failure(dos_error::access_denied);
     note_rename(to, entry.host_name, directory == new_directory, new_name);
-    return true;
+    return {};
 }
 
 namespace {
@@ -235,20 +214,14 @@ std::string HostFolder::host_path(const DosDirectory& directory, const std::stri
     return path + "/" + entry.host_name;
 }
 
-bool HostFolder::open_program(const DosDirectory& directory, const std::string& name,
-                              emulated::HostProgram& program, uint16_t& error) {
+DosResult<emulated::HostProgram> HostFolder::open_program(const DosDirectory& directory,
+                                                          const std::string& name) {
     Descriptor opened;
     const int folder = directory_descriptor(directory, opened);
-    if (folder < 0) {
-        error = dos_error::path_not_found;
-        return false;
-    }
+    if (folder < 0) return dos_failure(dos_error::path_not_found);
     HostEntry entry;
-    if (!io::lookup(folder, name, entry)) {
-        error = dos_error::file_not_found;
-        return false;
-    }
-    return open_program_file(folder, entry.host_name, program, error);
+    if (!io::lookup(folder, name, entry)) return dos_failure(dos_error::file_not_found);
+    return open_program_file(folder, entry.host_name);
 }
 
 std::unique_ptr<emulated::HostHandle> HostFolder::open_working_directory(

@@ -53,37 +53,27 @@ DescriptorHandle::~DescriptorHandle() {
     if (fd_ >= 0) close(fd_);
 }
 
-bool open_program_file(int directory, const std::string& host_name, emulated::HostProgram& program,
-                       uint16_t& error) {
+emulated::DosResult<emulated::HostProgram> open_program_file(int directory,
+                                                             const std::string& host_name) {
     // Non-blocking: a FIFO put in the program's place opens at once and is
     // then refused; no terminal is ever made this process's own.
     const int opened = io::open_beneath(directory, host_name, O_RDONLY | O_NONBLOCK | O_NOCTTY);
-    if (opened < 0) {
-        error = open_error(errno);
-        return false;
-    }
+    if (opened < 0) return emulated::dos_failure(open_error(errno));
     auto file = std::make_unique<DescriptorHandle>(above_standard(opened));
     struct stat status {};
-    if (file->descriptor() < 0 || fstat(file->descriptor(), &status) != 0) {
-        error = dos_error::file_not_found;
-        return false;
-    }
-    if (S_ISDIR(status.st_mode)) {
-        error = dos_error::access_denied;
-        return false;
-    }
+    if (file->descriptor() < 0 || fstat(file->descriptor(), &status) != 0)
+        return emulated::dos_failure(dos_error::file_not_found);
+    if (S_ISDIR(status.st_mode)) return emulated::dos_failure(dos_error::access_denied);
     const Format format = S_ISREG(status.st_mode) && (status.st_mode & execute_bits) != 0
                               ? program_format(file->descriptor())
                               : Format::none;
-    if (format == Format::none) {
-        error = dos_error::invalid_format;
-        return false;
-    }
+    if (format == Format::none) return emulated::dos_failure(dos_error::invalid_format);
     // Reads of the program go on blocking, as the child expects.
     fcntl(file->descriptor(), F_SETFL, fcntl(file->descriptor(), F_GETFL) & ~O_NONBLOCK);
+    emulated::HostProgram program;
     program.file = std::move(file);
     program.script = format == Format::script;
-    return true;
+    return program;
 }
 
 }  // namespace platform::host

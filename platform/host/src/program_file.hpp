@@ -25,10 +25,10 @@ class DescriptorHandle final : public emulated::HostHandle {
 // Opens the single name `host_name` beneath `directory` as a program: no
 // symbolic link followed, never blocking (a FIFO is refused, not waited on),
 // and checked through that descriptor: a regular file with an execute bit
-// whose first bytes make it an ELF program or a "#!" script. False with
-// DOS's error: 2 when it is not there, 5 for a directory or a file that
-// cannot be read, 0Bh for anything else.
-bool open_program_file(int directory, const std::string& host_name, emulated::HostProgram& program,
-                       uint16_t& error);
+// whose first bytes make it an ELF program or a "#!" script. Else DOS's
+// error: 2 when it is not there, 5 for a directory or a file that cannot be
+// read, 0Bh for anything else.
+emulated::DosResult<emulated::HostProgram> open_program_file(int directory,
+                                                             const std::string& host_name);
 
 }  // namespace platform::host

@@ -662,9 +662,9 @@ TEST(HostFolder, ListMatchingGivesWhatListGivesForThePattern) {
     ASSERT_TRUE(opened) << opened.error();
     const std::shared_ptr<HostFolder>& drive = *opened;
 
-    uint16_t code = 0;
-    emulated::Listing all;
-    ASSERT_TRUE(drive->list({}, all, code));
+    const emulated::DosResult<emulated::Listing> listed_all = drive->list({});
+    ASSERT_TRUE(listed_all) << listed_all.error();
+    const emulated::Listing& all = *listed_all;
     for (const char* text : {"*.TXT", "*.*", "?.*", "README.TXT", "C.DAT", "NOPE.*"}) {
         emulated::FcbName pattern;
         ASSERT_TRUE(emulated::parse_fcb_name(text, true, pattern));
@@ -675,8 +675,10 @@ TEST(HostFolder, ListMatchingGivesWhatListGivesForThePattern) {
                 emulated::fcb_matches(pattern, name))
                 expected.push_back(listed(all, entry));
         }
-        emulated::Listing matching;
-        ASSERT_TRUE(drive->list_matching({}, pattern, matching, code));
+        const emulated::DosResult<emulated::Listing> listed_matching =
+            drive->list_matching({}, pattern);
+        ASSERT_TRUE(listed_matching) << text << ": DOS error " << listed_matching.error();
+        const emulated::Listing& matching = *listed_matching;
         std::vector<std::string> got;
         for (const emulated::ListedEntry& entry : matching.entries)
             got.push_back(listed(matching, entry));

@@ -42,9 +42,12 @@ class FolderProgram {
         const auto opened = HostFolder::open(folder.string());
         EXPECT_TRUE(opened) << opened.error();
         folder_ = opened.value_or(nullptr);
-        uint16_t dos_error = 0;
-        opened_ = folder_ != nullptr && folder_->open_program({}, name, program_, dos_error);
-        EXPECT_TRUE(opened_) << name << ": DOS error " << dos_error;
+        if (folder_ != nullptr) {
+            emulated::DosResult<emulated::HostProgram> program = folder_->open_program({}, name);
+            EXPECT_TRUE(program) << name << ": DOS error " << program.error();
+            if (program) program_ = std::move(*program);
+            opened_ = program.has_value();
+        }
         if (in_folder) directory_ = folder_->open_working_directory({});
         start_.program = &program_;
         start_.working_directory = directory_.get();

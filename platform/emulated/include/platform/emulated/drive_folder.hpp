@@ -12,6 +12,7 @@
 #include "platform/dos.hpp"
 #include "platform/emulated/dos_name.hpp"
 #include "platform/emulated/dos_path.hpp"
+#include "platform/emulated/dos_result.hpp"
 
 namespace platform::emulated {
 
@@ -76,37 +77,35 @@ class DriveFolder {
     virtual ~DriveFolder() = default;
 
     // Every entry of `directory` that has a DOS name, each DOS name once, in
-    // name order; false with 3 when the directory is not there.
-    virtual bool list(const DosDirectory& directory, Listing& listing, uint16_t& error) = 0;
+    // name order; 3 when the directory is not there.
+    virtual DosResult<Listing> list(const DosDirectory& directory) = 0;
     // The entries of list() whose names `pattern` matches, in the same
     // order: the caller need not match them again. A folder may pass over
     // the others before it reads anything more than their names.
-    virtual bool list_matching(const DosDirectory& directory, const FcbName& pattern,
-                               Listing& listing, uint16_t& error);
-    // One entry; false with 2, or 3 when the directory is not there.
-    virtual bool find(const DosDirectory& directory, const std::string& name, FolderEntry& entry,
-                      uint16_t& error) = 0;
+    virtual DosResult<Listing> list_matching(const DosDirectory& directory, const FcbName& pattern);
+    // One entry; 2 when it is not there, 3 when the directory is not there.
+    virtual DosResult<FolderEntry> find(const DosDirectory& directory, const std::string& name) = 0;
     // Deletes one ordinary file: 5 for a read-only file or a directory.
     // `spelling` is the host name a search just showed for `name`, tried
     // first ("" when there is none).
-    virtual bool remove(const DosDirectory& directory, const std::string& name,
-                        std::string_view spelling, uint16_t& error) = 0;
+    virtual DosResult<> remove(const DosDirectory& directory, const std::string& name,
+                               std::string_view spelling) = 0;
     // Renames or moves one ordinary file within the drive; never replaces
     // anything: 5 when the new name exists in any case. `spelling` as for
     // remove().
-    virtual bool rename(const DosDirectory& directory, const std::string& name,
-                        std::string_view spelling, const DosDirectory& new_directory,
-                        const std::string& new_name, uint16_t& error) = 0;
+    virtual DosResult<> rename(const DosDirectory& directory, const std::string& name,
+                               std::string_view spelling, const DosDirectory& new_directory,
+                               const std::string& new_name) = 0;
     // The host path of an entry, or of the directory itself for an empty
     // name; "" when there is none.
     virtual std::string host_path(const DosDirectory& directory, const std::string& name) = 0;
     virtual bool free_space(DiskSpace& space) = 0;
 
-    // Opens `name` as a program to run: false with DOS's error, 2 when it is
-    // not there, 5 for a directory, 0Bh for anything the host cannot run.
-    // What it gives is the very file that was checked.
-    virtual bool open_program(const DosDirectory& directory, const std::string& name,
-                              HostProgram& program, uint16_t& error);
+    // Opens `name` as a program to run, or DOS's error: 2 when it is not
+    // there, 5 for a directory, 0Bh for anything the host cannot run. What
+    // it gives is the very file that was checked.
+    virtual DosResult<HostProgram> open_program(const DosDirectory& directory,
+                                                const std::string& name);
     // `directory`, opened to be a child's working directory; nullptr when
     // it cannot be opened.
     virtual std::unique_ptr<HostHandle> open_working_directory(const DosDirectory& directory);
@@ -117,14 +116,13 @@ class MemoryDrive final : public DriveFolder {
   public:
     void add_file(const std::string& name, uint32_t size);
 
-    bool list(const DosDirectory& directory, Listing& listing, uint16_t& error) override;
-    bool find(const DosDirectory& directory, const std::string& name, FolderEntry& entry,
-              uint16_t& error) override;
-    bool remove(const DosDirectory& directory, const std::string& name, std::string_view spelling,
-                uint16_t& error) override;
-    bool rename(const DosDirectory& directory, const std::string& name, std::string_view spelling,
-                const DosDirectory& new_directory, const std::string& new_name,
-                uint16_t& error) override;
+    DosResult<Listing> list(const DosDirectory& directory) override;
+    DosResult<FolderEntry> find(const DosDirectory& directory, const std::string& name) override;
+    DosResult<> remove(const DosDirectory& directory, const std::string& name,
+                       std::string_view spelling) override;
+    DosResult<> rename(const DosDirectory& directory, const std::string& name,
+                       std::string_view spelling, const DosDirectory& new_directory,
+                       const std::string& new_name) override;
     std::string host_path(const DosDirectory&, const std::string&) override { return {}; }
     bool free_space(DiskSpace& space) override;
 

@@ -12,6 +12,7 @@
 #include "platform/dos.hpp"
 #include "platform/emulated/dos_name.hpp"
 #include "platform/emulated/dos_path.hpp"
+#include "platform/emulated/dos_result.hpp"
 #include "platform/emulated/drive_folder.hpp"
 
 namespace platform::emulated {
@@ -106,10 +107,11 @@ class Drives {
         uint32_t shown = 0;  // entries written into a find record so far
     };
 
-    // Resolves `path` on a drive that is there; false with `error` set.
-    bool resolve(const char* path, DosPath& resolved, uint16_t& error) const;
+    // Resolves `path` on a drive that is there.
+    DosResult<DosPath> resolve(const char* path) const;
     // A last component that must be a file name: its canonical form.
-    static bool file_name(const DosPath& path, std::string& name, uint16_t& error);
+    static DosResult<std::string> file_name(const DosPath& path);
+    DosResult<> rename_within_drive(const char* old_path, const char* new_path);
     Search& open_search(uint8_t drive, const DosDirectory& directory, Listing listing);
     void write_record(FarPtr dta, const FcbName& pattern, uint8_t attributes, Search& search,
                       uint32_t position);

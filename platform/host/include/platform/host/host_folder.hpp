@@ -41,22 +41,22 @@ class HostFolder final : public emulated::DriveFolder {
     HostFolder(const HostFolder&) = delete;
     HostFolder& operator=(const HostFolder&) = delete;
 
-    bool list(const emulated::DosDirectory& directory, emulated::Listing& listing,
-              uint16_t& error) override;
-    bool list_matching(const emulated::DosDirectory& directory, const emulated::FcbName& pattern,
-                       emulated::Listing& listing, uint16_t& error) override;
-    bool find(const emulated::DosDirectory& directory, const std::string& name,
-              emulated::FolderEntry& entry, uint16_t& error) override;
-    bool remove(const emulated::DosDirectory& directory, const std::string& name,
-                std::string_view spelling, uint16_t& error) override;
-    bool rename(const emulated::DosDirectory& directory, const std::string& name,
-                std::string_view spelling, const emulated::DosDirectory& new_directory,
-                const std::string& new_name, uint16_t& error) override;
+    emulated::DosResult<emulated::Listing> list(const emulated::DosDirectory& directory) override;
+    emulated::DosResult<emulated::Listing> list_matching(const emulated::DosDirectory& directory,
+                                                         const emulated::FcbName& pattern) override;
+    emulated::DosResult<emulated::FolderEntry> find(const emulated::DosDirectory& directory,
+                                                    const std::string& name) override;
+    emulated::DosResult<> remove(const emulated::DosDirectory& directory, const std::string& name,
+                                 std::string_view spelling) override;
+    emulated::DosResult<> rename(const emulated::DosDirectory& directory, const std::string& name,
+                                 std::string_view spelling,
+                                 const emulated::DosDirectory& new_directory,
+                                 const std::string& new_name) override;
     std::string host_path(const emulated::DosDirectory& directory,
                           const std::string& name) override;
     bool free_space(DiskSpace& space) override;
-    bool open_program(const emulated::DosDirectory& directory, const std::string& name,
-                      emulated::HostProgram& program, uint16_t& error) override;
+    emulated::DosResult<emulated::HostProgram> open_program(const emulated::DosDirectory& directory,
+                                                            const std::string& name) override;
     std::unique_ptr<emulated::HostHandle> open_working_directory(
         const emulated::DosDirectory& directory) override;
 
@@ -72,8 +72,8 @@ class HostFolder final : public emulated::DriveFolder {
     static bool lookup(int folder, const std::string& name, std::string_view spelling,
                        io::HostEntry& entry);
     // list() and list_matching(); a null `pattern` takes every entry.
-    bool list_entries(const emulated::DosDirectory& directory, const emulated::FcbName* pattern,
-                      emulated::Listing& listing, uint16_t& error);
+    emulated::DosResult<emulated::Listing> list_entries(const emulated::DosDirectory& directory,
+                                                        const emulated::FcbName* pattern);
 
     // The upper-case forms of the names in the directory that renames last
     // went to, each with the number of host names that have it, so that
