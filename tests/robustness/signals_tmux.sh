@@ -65,6 +65,23 @@ wait_state() {
     fail "$1: the installer never reached state $2 ($(ps -o stat= -p "$pid"))"
 }
 
+# delivered CASE NAME: until signal NAME is no longer pending for the
+# installer, which must still be there.
+delivered() {
+    local status=/proc/$(cat "$work/$1.pid")/status bit key value pending
+    bit=$((1 << ($(kill -l "$2") - 1)))
+    for _ in $(seq 300); do
+        [ -r "$status" ] || fail "$1: the installer ended on SIG$2"
+        pending=0
+        while read -r key value; do
+            case $key in SigPnd: | ShdPnd:) pending=$((pending | 0x$value)) ;; esac
+        done <"$status"
+        ((pending & bit)) || return 0
+        sleep 0.1
+    done
+    fail "$1: SIG$2 was never delivered"
+}
+
 # finish_dialogue CASE: both pauses and N; status 0 and the modes given back.
 finish_dialogue() {
     tmux_ send-keys -t "$1" Space
@@ -93,7 +110,7 @@ for name in PIPE XFSZ; do
     case=write_$name
     start_sh_case "$case"
     kill -s "$name" "$(cat "$work/$case.pid")"
-    sleep 0.3
+    delivered "$case" "$name"
     wait_state "$case" S
     finish_dialogue "$case"
     tmux_ kill-session -t "$case"
