@@ -201,24 +201,16 @@ std::string Drives::spelling_found(uint8_t drive, const DosDirectory& directory,
     return {};
 }
 
-bool Drives::delete_file(const char* path, uint16_t& error) {
-    const DosResult<> removed = resolve(path).and_then([&](const DosPath& resolved) {
-        return file_name(resolved).and_then([&](const std::string& name) {
-            return drives_[resolved.drive].folder->remove(
-                resolved.directory, name, spelling_found(resolved.drive, resolved.directory, name));
-        });
-    });
-    if (!removed) error = removed.error();
-    return removed.has_value();
+DosResult<> Drives::delete_file(const char* path) {
+    const DosResult<DosPath> resolved = resolve(path);
+    if (!resolved) return dos_failure(resolved.error());
+    const DosResult<std::string> name = file_name(*resolved);
+    if (!name) return dos_failure(name.error());
+    return drives_[resolved->drive].folder->remove(
+        resolved->directory, *name, spelling_found(resolved->drive, resolved->directory, *name));
 }
 
-bool Drives::rename_file(const char* old_path, const char* new_path, uint16_t& error) {
-    const DosResult<> renamed = rename_within_drive(old_path, new_path);
-    if (!renamed) error = renamed.error();
-    return renamed.has_value();
-}
-
-DosResult<> Drives::rename_within_drive(const char* old_path, const char* new_path) {
+DosResult<> Drives::rename_file(const char* old_path, const char* new_path) {
     const DosResult<DosPath> from = resolve(old_path);
     if (!from) return dos_failure(from.error());
     const DosResult<std::string> name = file_name(*from);

@@ -265,10 +265,9 @@ bool Machine::search_result(const char* service, const std::string& arguments, b
 }
 
 bool Machine::delete_file(const char* path) {
-    uint16_t error = 0;
-    const bool ok = drives_.delete_file(path, error);
-    if (!trace_.on()) return ok;
-    return file_result("21.41 delete_file", Trace::quote(path), ok, error);
+    const DosResult<> deleted = drives_.delete_file(path);
+    if (!trace_.on()) return deleted.has_value();
+    return file_result("21.41 delete_file", Trace::quote(path), deleted);
 }
 
 bool Machine::resize_memory(uint16_t segment, uint16_t paragraphs) {
@@ -326,11 +325,10 @@ bool Machine::find_next() {
 }
 
 bool Machine::rename_file(const char* old_path, const char* new_path) {
-    uint16_t error = 0;
-    const bool ok = drives_.rename_file(old_path, new_path, error);
-    if (!trace_.on()) return ok;
+    const DosResult<> renamed = drives_.rename_file(old_path, new_path);
+    if (!trace_.on()) return renamed.has_value();
     return file_result("21.56 rename_file", Trace::quote(old_path) + ' ' + Trace::quote(new_path),
-                       ok, error);
+                       renamed);
 }
 
 // INT 10h

@@ -175,10 +175,9 @@ TEST(HostFolder, NamesDifferingOnlyInCaseShowTheFirstInByteOrder) {
     write_file(f.folder / "B.txt", "first");
     EXPECT_EQ(f.names("*.*"), (Names{"A.TXT", "B.TXT"}));
 
-    uint16_t error = 0;
-    ASSERT_TRUE(f.drives.delete_file("B.TXT", error));
+    ASSERT_TRUE(f.drives.delete_file("B.TXT"));
     EXPECT_EQ(host_names(f.folder), (Names{"A.TXT", "a.txt", "b.TXT"}));
-    ASSERT_TRUE(f.drives.delete_file("a.txt", error));
+    ASSERT_TRUE(f.drives.delete_file("a.txt"));
     EXPECT_EQ(host_names(f.folder), (Names{"a.txt", "b.TXT"}));
     EXPECT_EQ(f.names("*.*"), (Names{"A.TXT", "B.TXT"}));
 }
@@ -188,10 +187,9 @@ TEST(HostFolder, NamesDifferingOnlyInCasePreferTheLowerCaseSpellingToMixedOnes) 
     write_file(f.folder / "ReadMe.txt", "mixed");
     write_file(f.folder / "readme.txt", "lower");
     EXPECT_EQ(f.names("*.*"), (Names{"README.TXT"}));
-    uint16_t error = 0;
-    ASSERT_TRUE(f.drives.delete_file("README.TXT", error));
+    ASSERT_TRUE(f.drives.delete_file("README.TXT"));
     EXPECT_EQ(host_names(f.folder), (Names{"ReadMe.txt"}));
-    ASSERT_TRUE(f.drives.delete_file("README.TXT", error));
+    ASSERT_TRUE(f.drives.delete_file("README.TXT"));
     EXPECT_EQ(host_names(f.folder), (Names{}));
 }
 
@@ -201,9 +199,7 @@ TEST(HostFolder, HostNamesThatAreNo83NamesAreInvisible) {
                              "LONGFILENAME", "caf\xC3\xA9.txt", "OK.TXT"})
         write_file(f.folder / name);
     EXPECT_EQ(f.names("*.*"), (Names{"OK.TXT"}));
-    uint16_t error = 0;
-    EXPECT_FALSE(f.drives.delete_file("README", error));
-    EXPECT_EQ(error, file_not_found);
+    EXPECT_EQ(f.drives.delete_file("README"), dos_failure(file_not_found));
     EXPECT_TRUE(fs::exists(f.folder / "README."));
 }
 
@@ -225,28 +221,18 @@ TEST(HostFolder, SymbolicLinksAndDotDotNeverLeaveTheFolder) {
     EXPECT_EQ(error, path_not_found);
 
     struct Refused {
-        bool (*call)(emulated::Drives&, uint16_t&);
+        DosResult<> (*call)(emulated::Drives&);
         uint16_t error;
     };
     const Refused refused[] = {
-        {[](emulated::Drives& d, uint16_t& e) { return d.delete_file("LINK.TXT", e); },
-         file_not_found},
-        {[](emulated::Drives& d, uint16_t& e) { return d.delete_file("OUT\\SECRET.TXT", e); },
-         path_not_found},
-        {[](emulated::Drives& d, uint16_t& e) { return d.delete_file("..\\PARENT.TXT", e); },
-         file_not_found},
-        {[](emulated::Drives& d, uint16_t& e) { return d.rename_file("LINK.TXT", "B.TXT", e); },
-         file_not_found},
-        {[](emulated::Drives& d, uint16_t& e) { return d.rename_file("A.TXT", "OUT\\A.TXT", e); },
-         path_not_found},
-        {[](emulated::Drives& d, uint16_t& e) { return d.rename_file("A.TXT", "LINK.TXT", e); },
-         access_denied},
+        {[](emulated::Drives& d) { return d.delete_file("LINK.TXT"); }, file_not_found},
+        {[](emulated::Drives& d) { return d.delete_file("OUT\\SECRET.TXT"); }, path_not_found},
+        {[](emulated::Drives& d) { return d.delete_file("..\\PARENT.TXT"); }, file_not_found},
+        {[](emulated::Drives& d) { return d.rename_file("LINK.TXT", "B.TXT"); }, file_not_found},
+        {[](emulated::Drives& d) { return d.rename_file("A.TXT", "OUT\\A.TXT"); }, path_not_found},
+        {[](emulated::Drives& d) { return d.rename_file("A.TXT", "LINK.TXT"); }, access_denied},
     };
-    for (const Refused& r : refused) {
-        error = 0;
-        EXPECT_FALSE(r.call(f.drives, error));
-        EXPECT_EQ(error, r.error);
-    }
+    for (const Refused& r : refused) EXPECT_EQ(r.call(f.drives), dos_failure(r.error));
     EXPECT_EQ(read_file(outside / "SECRET.TXT"), "secret");
     EXPECT_EQ(read_file(f.root.path() / "PARENT.TXT"), "parent");
     EXPECT_EQ(host_names(outside), (Names{"SECRET.TXT"}));
@@ -273,10 +259,10 @@ TEST(HostFolder, DeleteRemovesOnlyOrdinaryWritableFiles) {
         {"C:\\SUB\\X.DAT", false, file_not_found},
     };
     for (const Case& c : cases) {
-        uint16_t error = 0;
-        EXPECT_EQ(f.drives.delete_file(c.path, error), c.ok) << c.path;
+        const DosResult<> removed = f.drives.delete_file(c.path);
+        EXPECT_EQ(removed.has_value(), c.ok) << c.path;
         if (!c.ok) {
-            EXPECT_EQ(error, c.error) << c.path;
+            EXPECT_EQ(removed, dos_failure(c.error)) << c.path;
         }
     }
     EXPECT_EQ(host_names(f.folder), (Names{"KEEP.TXT", "RO.TXT", "SUB"}));
@@ -333,10 +319,10 @@ TEST(HostFolder, DeleteAfterASearchChecksWhatTheSearchedNameIsNow) {
         write_file(f.folder / "ReadMe.txt");
         ASSERT_EQ(f.names("*.TXT"), (Names{"README.TXT"})) << c.what;
         c.change(f.folder);
-        uint16_t error = 0;
-        EXPECT_EQ(f.drives.delete_file("README.TXT", error), c.ok) << c.what;
+        const DosResult<> removed = f.drives.delete_file("README.TXT");
+        EXPECT_EQ(removed.has_value(), c.ok) << c.what;
         if (!c.ok) {
-            EXPECT_EQ(error, c.error) << c.what;
+            EXPECT_EQ(removed, dos_failure(c.error)) << c.what;
         }
         EXPECT_EQ(host_names(f.folder), c.left) << c.what;
     }
@@ -350,8 +336,7 @@ TEST(HostFolder, DeleteInAnotherDirectoryThanTheSearchedOneFindsItsOwnFile) {
     write_file(f.folder / "ReadMe.txt", "root, mixed");
     write_file(f.folder / "readme.txt", "root, lower");
     ASSERT_EQ(f.names("SUB\\*.TXT"), (Names{"README.TXT"}));
-    uint16_t error = 0;
-    ASSERT_TRUE(f.drives.delete_file("README.TXT", error));
+    ASSERT_TRUE(f.drives.delete_file("README.TXT"));
     EXPECT_EQ(host_names(f.folder), (Names{"ReadMe.txt", "SUB"}));
     EXPECT_EQ(host_names(f.folder / "SUB"), (Names{"ReadMe.txt"}));
 }
@@ -374,8 +359,7 @@ TEST(HostFolder, RenamesInARowSeeEachOtherAndTheNamesOfEverySpelling) {
         {"X.TXT", "B.TXT", true},
     };
     for (const Step& step : steps) {
-        uint16_t error = 0;
-        EXPECT_EQ(f.drives.rename_file(step.from, step.to, error), step.done)
+        EXPECT_EQ(f.drives.rename_file(step.from, step.to).has_value(), step.done)
             << step.from << " " << step.to;
     }
     EXPECT_EQ(host_names(f.folder), (Names{"A.TXT", "B.TXT", "c.Txt"}));
@@ -385,9 +369,7 @@ TEST(HostFolder, RenamesInARowSeeEachOtherAndTheNamesOfEverySpelling) {
     // A name that another program made shows at the next search at the latest.
     write_file(f.folder / "d.Dat", "d");
     EXPECT_EQ(f.names("*.DAT"), (Names{"D.DAT"}));
-    uint16_t error = 0;
-    EXPECT_FALSE(f.drives.rename_file("A.TXT", "D.DAT", error));
-    EXPECT_EQ(error, access_denied);
+    EXPECT_EQ(f.drives.rename_file("A.TXT", "D.DAT"), dos_failure(access_denied));
 }
 
 TEST(HostFolder, RenameNeverReplacesAndWritesUpperCase) {
@@ -413,16 +395,14 @@ TEST(HostFolder, RenameNeverReplacesAndWritesUpperCase) {
         {"SUB", "SUB2", access_denied},
     };
     for (const Case& c : refused) {
-        uint16_t error = 0;
-        EXPECT_FALSE(f.drives.rename_file(c.from, c.to, error)) << c.from << " " << c.to;
-        EXPECT_EQ(error, c.error) << c.from << " " << c.to;
+        EXPECT_EQ(f.drives.rename_file(c.from, c.to), dos_failure(c.error))
+            << c.from << " " << c.to;
     }
     EXPECT_EQ(read_file(f.folder / "a.txt"), "a");
     EXPECT_EQ(read_file(f.folder / "b.txt"), "b");
 
-    uint16_t error = 0;
-    ASSERT_TRUE(f.drives.rename_file("a.txt", "sub\\new.txt", error));
-    ASSERT_TRUE(f.drives.rename_file("C:B.TXT", "c.txt", error));
+    ASSERT_TRUE(f.drives.rename_file("a.txt", "sub\\new.txt"));
+    ASSERT_TRUE(f.drives.rename_file("C:B.TXT", "c.txt"));
     EXPECT_EQ(host_names(f.folder), (Names{"C.TXT", "long name", "sub"}));
     EXPECT_EQ(host_names(f.folder / "sub"), (Names{"NEW.TXT"}));
     EXPECT_EQ(read_file(f.folder / "sub" / "NEW.TXT"), "a");
@@ -442,7 +422,7 @@ TEST(HostFolder, SearchSnapshotSurvivesDeletesAndNewFiles) {
     int added = 0;
     while (ok) {
         seen.push_back(f.record_name());
-        EXPECT_TRUE(f.drives.delete_file(f.record_name().c_str(), error));
+        EXPECT_TRUE(f.drives.delete_file(f.record_name().c_str()));
         // Deleting the next match and adding new ones on the host as well.
         write_file(f.folder / ("N" + std::to_string(added++) + ".TXT"));
         ok = f.drives.find_next(f.area(), error);
@@ -562,10 +542,9 @@ TEST(HostFolder, ChangeDirectoryRefusesADirectoryTooDeepForDos) {
         const std::string& directory = *current;
         if (!c.accepted) {
             EXPECT_EQ(changed, dos_failure(path_not_found)) << c.label;
-            uint16_t error = 0;
             // Still at the root: a delete there does not reach the deep file.
             EXPECT_EQ(directory, "") << c.label;
-            EXPECT_FALSE(f.drives.delete_file("DEEP.TXT", error)) << c.label;
+            EXPECT_FALSE(f.drives.delete_file("DEEP.TXT")) << c.label;
             EXPECT_TRUE(fs::exists(host / "DEEP.TXT")) << c.label;
             continue;
         }
@@ -619,13 +598,9 @@ TEST(BuiltinDrive, ListsItsFilesAndRefusesChanges) {
     f.drives.add_builtin_file("more.com");
     EXPECT_EQ(f.find_all("Z:\\*.*", 0),
               (std::vector<Found>{{"COMMAND.COM", attribute::read_only}, {"MORE.COM", 0x01}}));
-    uint16_t error = 0;
-    EXPECT_FALSE(f.drives.delete_file("Z:\\COMMAND.COM", error));
-    EXPECT_EQ(error, access_denied);
-    EXPECT_FALSE(f.drives.rename_file("Z:\\COMMAND.COM", "Z:\\X.COM", error));
-    EXPECT_EQ(error, access_denied);
-    EXPECT_FALSE(f.drives.rename_file("Z:\\COMMAND.COM", "C:\\X.COM", error));
-    EXPECT_EQ(error, not_same_device);
+    EXPECT_EQ(f.drives.delete_file("Z:\\COMMAND.COM"), dos_failure(access_denied));
+    EXPECT_EQ(f.drives.rename_file("Z:\\COMMAND.COM", "Z:\\X.COM"), dos_failure(access_denied));
+    EXPECT_EQ(f.drives.rename_file("Z:\\COMMAND.COM", "C:\\X.COM"), dos_failure(not_same_device));
     f.drives.select_drive(25);
     EXPECT_EQ(f.drives.current_drive(), 25);
     EXPECT_EQ(f.drives.current_host_directory(), "");

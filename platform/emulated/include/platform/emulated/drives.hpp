@@ -70,8 +70,8 @@ class Drives {
     // `dta` is the current transfer area; on failure `error` gets DOS's code.
     bool find_first(const char* pattern, uint8_t attributes, FarPtr dta, uint16_t& error);
     bool find_next(FarPtr dta, uint16_t& error);
-    bool delete_file(const char* path, uint16_t& error);
-    bool rename_file(const char* old_path, const char* new_path, uint16_t& error);
+    DosResult<> delete_file(const char* path);
+    DosResult<> rename_file(const char* old_path, const char* new_path);
     DosResult<> change_directory(const char* path);
     // `drive`: 0 = the current drive, 1 = A. As DOS gives it: no drive
     // letter and no leading backslash ("" at the root).
@@ -111,7 +111,6 @@ class Drives {
     DosResult<DosPath> resolve(const char* path) const;
     // A last component that must be a file name: its canonical form.
     static DosResult<std::string> file_name(const DosPath& path);
-    DosResult<> rename_within_drive(const char* old_path, const char* new_path);
     Search& open_search(uint8_t drive, const DosDirectory& directory, Listing listing);
     void write_record(FarPtr dta, const FcbName& pattern, uint8_t attributes, Search& search,
                       uint32_t position);
