@@ -85,25 +85,17 @@ DosResult<std::string> Drives::file_name(const DosPath& path) {
     return name;
 }
 
-bool Drives::find_first(const char* pattern, uint8_t attributes, FarPtr dta, uint16_t& error) {
+DosResult<> Drives::find_first(const char* pattern, uint8_t attributes, FarPtr dta) {
     const DosResult<DosPath> resolved = resolve(pattern);
-    if (!resolved) {
-        error = resolved.error();
-        return false;
-    }
+    if (!resolved) return dos_failure(resolved.error());
     const DosPath& path = *resolved;
     FcbName fcb;
-    if (path.name.empty() || !parse_fcb_name(path.name, true, fcb)) {
-        error = dos_error::file_not_found;
-        return false;
-    }
+    if (path.name.empty() || !parse_fcb_name(path.name, true, fcb))
+        return dos_failure(dos_error::file_not_found);
     // Read afresh for every search: what the host changed since shows. The
     // folder gives the matches in name order.
     DosResult<Listing> matching = drives_[path.drive].folder->list_matching(path.directory, fcb);
-    if (!matching) {
-        error = matching.error();
-        return false;
-    }
+    if (!matching) return dos_failure(matching.error());
     Listing& listing = *matching;
     std::erase_if(listing.entries, [&](const ListedEntry& entry) {
         return !selected(entry.attributes, attributes);
@@ -111,33 +103,29 @@ bool Drives::find_first(const char* pattern, uint8_t attributes, FarPtr dta, uin
     if (!path.directory.empty())
         add_directory_entries(listing, fcb, attributes, *drives_[path.drive].folder,
                               path.directory);
-    if (listing.entries.empty()) {
-        error = dos_error::no_more_files;
-        return false;
-    }
+    if (listing.entries.empty()) return dos_failure(dos_error::no_more_files);
     Search& search = open_search(path.drive, path.directory, std::move(listing));
     FindRecord(dta).set_drive(static_cast<uint8_t>(path.drive + 1));
     write_record(dta, fcb, attributes, search, 0);
-    return true;
+    return {};
 }
 
-bool Drives::find_next(FarPtr dta, uint16_t& error) {
-    error = dos_error::no_more_files;
+DosResult<> Drives::find_next(FarPtr dta) {
     const FindRecord record(dta);
     const uint32_t id = record.search_id();
     const auto search = std::find_if(searches_.begin(), searches_.end(),
                                      [&](const Search& s) { return s.id == id; });
-    if (id == 0 || search == searches_.end()) return false;
+    if (id == 0 || search == searches_.end()) return dos_failure(dos_error::no_more_files);
     const uint32_t position = record.position();
     if (position >= search->listing.entries.size()) {
         end_search(search);
-        return false;
+        return dos_failure(dos_error::no_more_files);
     }
     FcbName fcb;
     for (uint16_t i = 0; i < fcb.size(); ++i)
         fcb[i] = static_cast<char>(far_get(far_add(record.pattern(), i)));
     write_record(dta, fcb, record.search_attributes(), *search, position);
-    return true;
+    return {};
 }
 
 Drives::Search& Drives::open_search(uint8_t drive, const DosDirectory& directory, Listing listing) {

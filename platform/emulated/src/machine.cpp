@@ -256,12 +256,12 @@ bool Machine::file_result(const char* service, const std::string& arguments, boo
     return ok;
 }
 
-bool Machine::search_result(const char* service, const std::string& arguments, bool ok,
-                            uint16_t error) {
-    if (!ok) return file_result(service, arguments, ok, error);
+bool Machine::search_result(const char* service, const std::string& arguments,
+                            const DosResult<>& found) {
+    if (!found) return file_result(service, arguments, found);
     trace_.line(std::string(service) + ' ' + arguments +
                 " -> CF=0 found=" + Trace::quote(drives_.last_found().c_str()));
-    return ok;
+    return true;
 }
 
 bool Machine::delete_file(const char* path) {
@@ -307,21 +307,17 @@ uint16_t Machine::child_return_code() {
 }
 
 bool Machine::find_first(const char* pattern, uint8_t attributes) {
-    uint16_t error = 0;
-    const bool ok =
-        drives_.find_first(pattern, attributes, current_process().transfer_address, error);
-    if (!trace_.on()) return ok;
+    const DosResult<> found =
+        drives_.find_first(pattern, attributes, current_process().transfer_address);
+    if (!trace_.on()) return found.has_value();
     return search_result("21.4E find_first",
-                         Trace::quote(pattern) + " attributes=" + Trace::hex8(attributes), ok,
-                         error);
+                         Trace::quote(pattern) + " attributes=" + Trace::hex8(attributes), found);
 }
 
 bool Machine::find_next() {
-    uint16_t error = 0;
-    const bool ok = drives_.find_next(current_process().transfer_address, error);
-    if (!trace_.on()) return ok;
-    return search_result("21.4F find_next", describe(current_process().transfer_address), ok,
-                         error);
+    const DosResult<> found = drives_.find_next(current_process().transfer_address);
+    if (!trace_.on()) return found.has_value();
+    return search_result("21.4F find_next", describe(current_process().transfer_address), found);
 }
 
 bool Machine::rename_file(const char* old_path, const char* new_path) {

@@ -59,12 +59,11 @@ struct DriveFixture {
     std::vector<Found> find_all(const char* pattern, uint8_t mask,
                                 uint16_t* first_error = nullptr) {
         std::vector<Found> found;
-        uint16_t error = 0;
-        bool ok = drives.find_first(pattern, mask, area(), error);
-        if (!ok && first_error != nullptr) *first_error = error;
-        while (ok) {
+        emulated::DosResult<> next = drives.find_first(pattern, mask, area());
+        if (!next && first_error != nullptr) *first_error = next.error();
+        while (next) {
             found.push_back({record_name(), platform::FindRecord(area()).attribute()});
-            ok = drives.find_next(area(), error);
+            next = drives.find_next(area());
         }
         return found;
     }

@@ -58,8 +58,7 @@ TEST(HostFolder, FindGivesRecordsByNameInUpperCase) {
     EXPECT_EQ(f.names("*"), (Names{"README"}));
     EXPECT_EQ(f.names("?.TXT"), (Names{"A.TXT", "B.TXT"}));
 
-    uint16_t error = 0;
-    ASSERT_TRUE(f.drives.find_first("b.TXT", 0, f.area(), error));
+    ASSERT_TRUE(f.drives.find_first("b.TXT", 0, f.area()));
     EXPECT_EQ(f.record_name(), "B.TXT");
     const platform::FindRecord record(f.area());
     EXPECT_EQ(platform::far_get(platform::far_add(record.name(), 5)), 0);
@@ -417,18 +416,17 @@ TEST(HostFolder, SearchSnapshotSurvivesDeletesAndNewFiles) {
         expected.push_back(name);
     }
     Names seen;
-    uint16_t error = 0;
-    bool ok = f.drives.find_first("*.TXT", 0, f.area(), error);
+    DosResult<> found = f.drives.find_first("*.TXT", 0, f.area());
     int added = 0;
-    while (ok) {
+    while (found) {
         seen.push_back(f.record_name());
         EXPECT_TRUE(f.drives.delete_file(f.record_name().c_str()));
         // Deleting the next match and adding new ones on the host as well.
         write_file(f.folder / ("N" + std::to_string(added++) + ".TXT"));
-        ok = f.drives.find_next(f.area(), error);
+        found = f.drives.find_next(f.area());
     }
     EXPECT_EQ(seen, expected);
-    EXPECT_EQ(error, no_more_files);
+    EXPECT_EQ(found, dos_failure(no_more_files));
     // The next search reads the folder afresh.
     EXPECT_EQ(f.names("*.TXT").size(), 30u);
 }
@@ -441,37 +439,33 @@ TEST(HostFolder, FindNextContinuesTheSearchInTheCurrentArea) {
     const auto other_name = [&] {
         return std::string(reinterpret_cast<char*>(other + platform::FindRecord::name_offset));
     };
-    uint16_t error = 0;
-    ASSERT_TRUE(f.drives.find_first("*.TXT", 0, f.area(), error));
-    ASSERT_TRUE(f.drives.find_first("*.DAT", 0, far_from_near(other), error));
-    ASSERT_TRUE(f.drives.find_next(f.area(), error));
+    ASSERT_TRUE(f.drives.find_first("*.TXT", 0, f.area()));
+    ASSERT_TRUE(f.drives.find_first("*.DAT", 0, far_from_near(other)));
+    ASSERT_TRUE(f.drives.find_next(f.area()));
     EXPECT_EQ(f.record_name(), "B.TXT");
-    ASSERT_TRUE(f.drives.find_next(far_from_near(other), error));
+    ASSERT_TRUE(f.drives.find_next(far_from_near(other)));
     EXPECT_EQ(other_name(), "Y.DAT");
-    ASSERT_TRUE(f.drives.find_next(f.area(), error));
+    ASSERT_TRUE(f.drives.find_next(f.area()));
     EXPECT_EQ(f.record_name(), "C.TXT");
-    EXPECT_FALSE(f.drives.find_next(f.area(), error));
-    EXPECT_EQ(error, no_more_files);
-    EXPECT_FALSE(f.drives.find_next(far_from_near(other), error));
+    EXPECT_EQ(f.drives.find_next(f.area()), dos_failure(no_more_files));
+    EXPECT_FALSE(f.drives.find_next(far_from_near(other)));
     // A transfer area that holds no search finds nothing.
     uint8_t blank[128] = {};
-    EXPECT_FALSE(f.drives.find_next(far_from_near(blank), error));
-    EXPECT_EQ(error, no_more_files);
+    EXPECT_EQ(f.drives.find_next(far_from_near(blank)), dos_failure(no_more_files));
 }
 
 TEST(HostFolder, SearchInUseOutlivesManyOthers) {
     DriveFixture f;
     for (const char* name : {"A.TXT", "B.TXT", "C.TXT"}) write_file(f.folder / name);
-    uint16_t error = 0;
-    ASSERT_TRUE(f.drives.find_first("*.TXT", 0, f.area(), error));
+    ASSERT_TRUE(f.drives.find_first("*.TXT", 0, f.area()));
     // Searches opened between its steps, as the probes of a rename into a
     // folder are, end before it: all but one of the places are theirs.
     for (const char* expected : {"B.TXT", "C.TXT"}) {
         for (size_t i = 0; i + 1 < emulated::Drives::max_open_searches; ++i) {
             uint8_t probe[128] = {};
-            ASSERT_TRUE(f.drives.find_first("*.*", 0, far_from_near(probe), error));
+            ASSERT_TRUE(f.drives.find_first("*.*", 0, far_from_near(probe)));
         }
-        ASSERT_TRUE(f.drives.find_next(f.area(), error));
+        ASSERT_TRUE(f.drives.find_next(f.area()));
         EXPECT_EQ(f.record_name(), expected);
     }
 }
@@ -480,13 +474,11 @@ TEST(HostFolder, LeastRecentlyUsedSearchEndsWhenTooManyAreOpen) {
     DriveFixture f;
     write_file(f.folder / "A.TXT");
     write_file(f.folder / "B.TXT");
-    uint16_t error = 0;
-    ASSERT_TRUE(f.drives.find_first("*.TXT", 0, f.area(), error));
+    ASSERT_TRUE(f.drives.find_first("*.TXT", 0, f.area()));
     std::vector<std::array<uint8_t, 128>> areas(emulated::Drives::max_open_searches);
-    for (auto& area : areas)
-        ASSERT_TRUE(f.drives.find_first("*.*", 0, far_from_near(area.data()), error));
-    EXPECT_FALSE(f.drives.find_next(f.area(), error));
-    EXPECT_TRUE(f.drives.find_next(far_from_near(areas.back().data()), error));
+    for (auto& area : areas) ASSERT_TRUE(f.drives.find_first("*.*", 0, far_from_near(area.data())));
+    EXPECT_FALSE(f.drives.find_next(f.area()));
+    EXPECT_TRUE(f.drives.find_next(far_from_near(areas.back().data())));
 }
 
 TEST(HostFolder, CurrentDirectoryPerDrive) {

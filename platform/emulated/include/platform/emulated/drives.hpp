@@ -67,9 +67,9 @@ class Drives {
     // A file on the built-in drive Z:.
     void add_builtin_file(const std::string& name, uint32_t size = 0);
 
-    // `dta` is the current transfer area; on failure `error` gets DOS's code.
-    bool find_first(const char* pattern, uint8_t attributes, FarPtr dta, uint16_t& error);
-    bool find_next(FarPtr dta, uint16_t& error);
+    // `dta` is the current transfer area.
+    DosResult<> find_first(const char* pattern, uint8_t attributes, FarPtr dta);
+    DosResult<> find_next(FarPtr dta);
     DosResult<> delete_file(const char* path);
     DosResult<> rename_file(const char* old_path, const char* new_path);
     DosResult<> change_directory(const char* path);

@@ -173,7 +173,7 @@ class Machine final : public Dos {
         return file_result(service, arguments, result.has_value(), result ? 0 : result.error());
     }
     // As file_result, with the name found on success.
-    bool search_result(const char* service, const std::string& arguments, bool ok, uint16_t error);
+    bool search_result(const char* service, const std::string& arguments, const DosResult<>& found);
     std::string describe(FarPtr p) const;
     // The next key byte, traced under `service`; throws OutOfInput at the
     // end of the input.
