@@ -65,7 +65,7 @@ class FaultyFolder final : public platform::emulated::DriveFolder {
                           const std::string& name) override {
         return inner_->host_path(directory, name);
     }
-    bool free_space(platform::DiskSpace& space) override { return inner_->free_space(space); }
+    std::optional<platform::DiskSpace> free_space() override { return inner_->free_space(); }
     platform::emulated::DosResult<platform::emulated::HostProgram> open_program(
         const platform::emulated::DosDirectory& directory, const std::string& name) override {
         // Opening a program looks its name up: a failing find fails it too.

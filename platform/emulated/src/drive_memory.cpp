@@ -66,9 +66,8 @@ DosResult<> MemoryDrive::rename(const DosDirectory& directory, const std::string
     return remove(directory, name, spelling);
 }
 
-bool MemoryDrive::free_space(DiskSpace& space) {
-    space = {1, 0, 512, static_cast<uint16_t>(files_.size())};
-    return true;
+std::optional<DiskSpace> MemoryDrive::free_space() {
+    return DiskSpace{1, 0, 512, static_cast<uint16_t>(files_.size())};
 }
 
 }  // namespace platform::emulated

@@ -243,10 +243,10 @@ DosResult<std::string> Drives::current_directory(uint8_t drive) const {
 
 DosResult<DiskSpace> Drives::free_space(uint8_t drive) {
     const uint8_t index = drive == 0 ? current_drive_ : static_cast<uint8_t>(drive - 1);
-    DiskSpace space;
-    if (!has_drive(index) || !drives_[index].folder->free_space(space))
-        return dos_failure(dos_error::invalid_drive);
-    return space;
+    if (!has_drive(index)) return dos_failure(dos_error::invalid_drive);
+    const std::optional<DiskSpace> space = drives_[index].folder->free_space();
+    if (!space) return dos_failure(dos_error::invalid_drive);
+    return *space;
 }
 
 ExecTarget Drives::resolve_program(const char* path) {

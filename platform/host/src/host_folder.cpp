@@ -231,14 +231,15 @@ std::unique_ptr<emulated::HostHandle> HostFolder::open_working_directory(
     return std::make_unique<DescriptorHandle>(fd);
 }
 
-bool HostFolder::free_space(DiskSpace& space) {
+std::optional<DiskSpace> HostFolder::free_space() {
     struct statvfs status {};
-    if (fstatvfs(root_, &status) != 0) return false;
+    if (fstatvfs(root_, &status) != 0) return std::nullopt;
+    DiskSpace space{};
     space.sectors_per_cluster = sectors_per_cluster;
     space.bytes_per_sector = bytes_per_sector;
     space.free_clusters = clusters(status.f_bavail, status.f_frsize);
     space.total_clusters = clusters(status.f_blocks, status.f_frsize);
-    return true;
+    return space;
 }
 
 emulated::DriveMount host_drive(char letter, const std::string& folder) {

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -99,7 +100,8 @@ class DriveFolder {
     // The host path of an entry, or of the directory itself for an empty
     // name; "" when there is none.
     virtual std::string host_path(const DosDirectory& directory, const std::string& name) = 0;
-    virtual bool free_space(DiskSpace& space) = 0;
+    // Nothing when the host cannot tell.
+    virtual std::optional<DiskSpace> free_space() = 0;
 
     // Opens `name` as a program to run, or DOS's error: 2 when it is not
     // there, 5 for a directory, 0Bh for anything the host cannot run. What
@@ -124,7 +126,7 @@ class MemoryDrive final : public DriveFolder {
                        std::string_view spelling, const DosDirectory& new_directory,
                        const std::string& new_name) override;
     std::string host_path(const DosDirectory&, const std::string&) override { return {}; }
-    bool free_space(DiskSpace& space) override;
+    std::optional<DiskSpace> free_space() override;
 
   private:
     std::vector<FolderEntry> files_;

@@ -12,6 +12,7 @@
 #include <sys/stat.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -54,7 +55,7 @@ class HostFolder final : public emulated::DriveFolder {
                                  const std::string& new_name) override;
     std::string host_path(const emulated::DosDirectory& directory,
                           const std::string& name) override;
-    bool free_space(DiskSpace& space) override;
+    std::optional<DiskSpace> free_space() override;
     emulated::DosResult<emulated::HostProgram> open_program(const emulated::DosDirectory& directory,
                                                             const std::string& name) override;
     std::unique_ptr<emulated::HostHandle> open_working_directory(
