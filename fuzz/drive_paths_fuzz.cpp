@@ -104,11 +104,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* input, size_t size) {
         const auto path = fuzz::exact_copy(first);
         const auto other = fuzz::exact_copy(second);
         check_resolution(first);
-        uint16_t error = 0;
         switch (operation % 6) {
             case 0:
-                if (drives.find_first(path.get(), attributes, area, error)) {
-                    while (drives.find_next(area, error)) {
+                if (drives.find_first(path.get(), attributes, area)) {
+                    while (drives.find_next(area)) {
                     }
                 }
                 break;
@@ -122,18 +121,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* input, size_t size) {
                 break;
             }
             case 2:
-                drives.change_directory(path.get(), error);
+                (void)drives.change_directory(path.get());
                 break;
             case 3:
-                drives.delete_file(path.get(), error);
+                (void)drives.delete_file(path.get());
                 break;
             case 4:
-                drives.rename_file(path.get(), other.get(), error);
+                (void)drives.rename_file(path.get(), other.get());
                 break;
             default: {
-                std::string directory;
-                drives.change_directory(path.get(), error);
-                drives.current_directory(0, directory, error);
+                // Whatever directory was entered, get current directory's
+                // 64-byte answer holds it.
+                (void)drives.change_directory(path.get());
+                const auto directory = drives.current_directory(0);
+                FUZZ_CHECK(directory.has_value() && directory->size() <= 63);
                 break;
             }
         }
