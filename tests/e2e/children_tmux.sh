@@ -13,15 +13,8 @@ source "$(dirname "$0")/lib.sh"
 installer=$(realpath -- "$1")
 command=$(realpath -- "$2")
 fresh_copy "$3"
-command -v tmux >/dev/null || fail "tmux is not installed"
-
-socket=quorlix-children-$$
-tmux_() { tmux -L "$socket" "$@"; }
-cleanup() {
-    tmux_ kill-server 2>/dev/null || true
-    rm -rf -- "$work"
-}
-trap cleanup EXIT
+# shellcheck source=../support/tmux_cases.sh
+. "$(dirname "$0")/../support/tmux_cases.sh"
 
 # run.sh CASE FOLDER PROGRAM ARG...: under a plain sh, the program in FOLDER,
 # then its status, a line of the shell's own and the pane kept open.
@@ -40,15 +33,6 @@ start() {
     shift
     tmux_ -f /dev/null new-session -d -x 80 -y 25 -s "$name" sh "$work/run.sh" "$work/$name" "$@"
     tmux_ set-option -t "$name" status off >/dev/null
-}
-wait_for() {
-    for _ in $(seq 300); do
-        tmux_ capture-pane -p -t "$1" >"$work/$1.screen"
-        grep -qF -- "$2" "$work/$1.screen" && return 0
-        sleep 0.1
-    done
-    cat "$work/$1.screen" >&2
-    fail "$1: the terminal never showed \"$2\""
 }
 wait_status() {
     for _ in $(seq 300); do

@@ -1,12 +1,12 @@
 # Shared by the tests that run quorlix-install in a real terminal: a tmux
 # server of the test's own, one session at 80x25 per case, and waiting for
 # what the pane shows. Needs $installer and fail(); sets $work, a temporary
-# folder removed with the server on exit.
+# folder removed with the server on exit (or keeps the caller's $work).
 # shellcheck shell=bash
 
 command -v tmux >/dev/null || fail "tmux is not installed"
 
-work=$(mktemp -d)
+work=${work:-$(mktemp -d)}
 tmux_socket=quorlix-tmux-$$
 tmux_() { tmux -L "$tmux_socket" "$@"; }
 # A session that outlives the cases: a server whose last session is killed
