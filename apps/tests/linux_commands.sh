@@ -75,7 +75,8 @@ for program in "$install_program" "$command_program"; do
     "$program" --version >"$name.version" || fail "$name --version ended with $?"
     [[ $(sed -n 1p "$name.version") =~ ^$name\ [0-9]+\.[0-9]+\.[0-9]+$ ]] ||
         fail "$name --version's first line is \"$(sed -n 1p "$name.version")\""
-    [[ -n $(sed -n 2p "$name.version") ]] || fail "$name --version has no licence line"
+    [[ $(sed -n 2p "$name.version") == "License GPLv2+: GNU GPL version 2 or later "* ]] ||
+        fail "$name --version does not name the licence: \"$(sed -n 2p "$name.version")\""
 done
 # quorlix-command's help names the /C form and every command that the
 # interpreter's own HELP lists.

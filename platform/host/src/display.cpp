@@ -174,7 +174,7 @@ void Display::flush() {
     // A terminal that hung up shows nothing more; its hangup ends the run.
     if (to_terminal_ && errno == EIO) return;
     failed_ = true;
-    throw WriteFailure{"standard output", errno};
+    throw WriteFailure{"standard output", errno, true};
 }
 
 }  // namespace platform::host

@@ -108,6 +108,7 @@ int Session::run(const emulated::BuiltinProgram& program) {
         if (display_) display_->finish(machine_->screen());
     } catch (const WriteFailure& failure) {
         raw_mode_.reset();
+        if (failure.standard_output && failure.error == EPIPE) return exit_status::pipe_closed;
         std::cerr << program_name_ << ": cannot write " << failure.file << ": "
                   << std::strerror(failure.error) << '\n';
         return exit_status::write_failed;
