@@ -1,5 +1,5 @@
 // quorlix-install: the installer on the emulated PC, in a Linux terminal.
-#include "platform/host/session.hpp"
+#include "frontend/session.hpp"
 #include "programs/programs.hpp"
 
 int main(int argc, char** argv) {

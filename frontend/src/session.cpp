@@ -1,4 +1,4 @@
-#include "platform/host/session.hpp"
+#include "frontend/session.hpp"
 
 #include <unistd.h>
 

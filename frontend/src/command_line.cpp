@@ -1,4 +1,4 @@
-#include "platform/host/command_line.hpp"
+#include "frontend/command_line.hpp"
 
 #include <CLI/CLI.hpp>
 #include <algorithm>

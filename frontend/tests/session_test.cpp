@@ -1,4 +1,4 @@
-#include "platform/host/session.hpp"
+#include "frontend/session.hpp"
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
