@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // quorlix-install: the installer on the emulated PC, in a Linux terminal.
 #include "frontend/session.hpp"
 #include "programs/programs.hpp"

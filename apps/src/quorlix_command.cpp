@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // quorlix-command: the command interpreter of the emulated PC, in a Linux
 // terminal, to look at folders with DOS's eyes ("quorlix-command /C dir/w").
 #include <string>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // In-process figures: find first and find next over a host folder against
 // one readdir pass over it, and print_text in BIOS mode into the emulated
 // screen.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "bench/session_run.hpp"
 
 #include "platform/emulated/machine.hpp"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The command line of the Linux programs: the DOS command tail, drives,
 // environment, and the screens and trace files.
 #pragma once

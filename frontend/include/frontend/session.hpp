@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // One run of a program on the emulated PC from the Linux command line: the
 // machine built from the options, with the terminal, the keys and the
 // screens and trace files of the host. Shared by the Linux programs.

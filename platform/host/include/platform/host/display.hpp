@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Where the PC's screen shows on the host: mirrored on a terminal that can
 // hold it (screen mode), or as a stream of text lines (stream mode) for a
 // pipe, a file, a dumb or small terminal.
