@@ -5,7 +5,7 @@
 
 #include "command/command.hpp"
 #include "command/command_table.hpp"
-#include "platform/host/session.hpp"
+#include "frontend/session.hpp"
 #include "programs/programs.hpp"
 
 namespace {

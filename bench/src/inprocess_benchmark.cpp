@@ -16,7 +16,7 @@
 #include "console/console.hpp"
 #include "filecmd/filecmd.hpp"
 #include "platform/emulated/machine.hpp"
-#include "platform/host/session.hpp"
+#include "frontend/session.hpp"
 #include "platform/program_area.hpp"
 #include "programs/programs.hpp"
 

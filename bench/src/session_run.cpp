@@ -2,7 +2,7 @@
 #include "bench/session_run.hpp"
 
 #include "platform/emulated/machine.hpp"
-#include "platform/host/session.hpp"
+#include "frontend/session.hpp"
 #include "programs/programs.hpp"
 
 namespace bench {

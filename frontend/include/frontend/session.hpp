@@ -10,7 +10,7 @@
 
 #include "platform/emulated/child_output.hpp"
 #include "platform/emulated/machine.hpp"
-#include "platform/host/command_line.hpp"
+#include "frontend/command_line.hpp"
 #include "platform/host/display.hpp"
 #include "platform/host/host_process.hpp"
 #include "platform/host/host_result.hpp"

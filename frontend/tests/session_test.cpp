@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-#include "platform/host/session.hpp"
+#include "frontend/session.hpp"
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>

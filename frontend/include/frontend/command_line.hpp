@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/emulated/drives.hpp"
+#include "platform/host/display.hpp"
 
 namespace platform::host {
 
@@ -27,10 +28,6 @@ inline constexpr int pipe_closed = 128 + 13;
 }  // namespace exit_status
 
 inline constexpr size_t max_tail = 126;
-
-// How the PC's screen is shown (--display): chosen by where the output goes,
-// or forced.
-enum class DisplayChoice { automatic, screen, stream };
 
 struct Options {
     std::string tail;  // each argument behind one blank

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-#include "platform/host/command_line.hpp"
+#include "frontend/command_line.hpp"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
