@@ -55,8 +55,8 @@ for program in "$install_program" "$command_program"; do
         "2|cannot open the trace file nothere/t.txt: No such file or directory|--trace;nothere/t.txt" \
         "2|the arguments make a DOS command tail of 128 bytes; DOS allows at most 126|$long_tail"
 done
-# Out of input at the prompt or at a pause.
-check_errors "$command_program" "3|end of input while the program waits for a key|"
+# Out of input at a pause. (At the interpreter's prompt the end of the input
+# ends it quietly: command_streams.sh.)
 check_errors "$install_program" "3|end of input while the program waits for a key|"
 
 # --help and --version on standard output, status 0.
@@ -68,7 +68,7 @@ for program in "$install_program" "$command_program"; do
         grep -q -- "$option" "$name.help" || fail "$name --help does not list $option"
     done
     grep -q '^Exit status:' "$name.help" || fail "$name --help does not give the exit statuses"
-    for status in 2 3 4 5 6 130 '128+n'; do
+    for status in 2 3 4 5 6 130 141 '128+n'; do
         grep -q "^  $status  *[A-Za-z]" "$name.help" ||
             fail "$name --help does not explain exit status $status"
     done
