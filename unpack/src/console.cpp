@@ -30,8 +30,8 @@ bool ask_yes_no(platform::DosFiles& files, const char* question, const char* sub
     write_text(files, question);
     write_text(files, subject);
     write_text(files, " (Y/N)? ");
-    for (uint8_t others = 0; others < max_other_bytes; ++others) {
-        const uint8_t key = files.read_input();
+    uint8_t key = 0;
+    for (uint8_t others = 0; others < max_other_bytes && files.read_input(key); ++others) {
         if (key == 'y' || key == 'Y') {
             write_line(files, "Y");
             return true;
