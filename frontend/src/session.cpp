@@ -1,4 +1,5 @@
-#include "platform/host/session.hpp"
+// SPDX-License-Identifier: GPL-2.0-or-later
+#include "frontend/session.hpp"
 
 #include <unistd.h>
 
@@ -11,7 +12,9 @@
 #include "platform/host/standard_descriptors.hpp"
 #include "platform/host/write_failure.hpp"
 
-namespace platform::host {
+namespace frontend {
+
+using namespace platform::host;
 
 using emulated::Screen;
 
@@ -212,4 +215,4 @@ std::unique_ptr<Session> start_session(int argc, const char* const* argv, const 
     return std::move(*session);
 }
 
-}  // namespace platform::host
+}  // namespace frontend
