@@ -48,7 +48,7 @@ class DosFiles {
                            uint32_t& position) = 0;
     virtual bool get_attributes(const char* path, uint8_t& attributes) = 0;         // 43h 00h
     // The device information word of an open handle (device_info_bit).
-    virtual bool device_info(uint16_t handle, uint16_t& info) = 0;  // 44h 00h
+    virtual bool device_info(uint16_t handle, uint16_t& info) = 0;                  // 44h 00h
     virtual bool set_file_time(uint16_t handle, uint16_t time, uint16_t date) = 0;  // 57h 01h
     // The full, upper-case path of `path` (DOS's true name) into `full` of
     // 128 bytes, so that two spellings of one file compare equal.
