@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Environment lookup over arbitrary environment blocks: the first field is
 // the name sought, the rest of the input the block, which DOS always ends
 // with an empty entry.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The command runner over arbitrary names, PATH and COMSPEC values and tail
 // texts. Input: a control byte (bit 0: PATH set, bit 1: COMSPEC set, bits 4-7:
 // which load attempt succeeds, 15 for none), the name, PATH's value,

@@ -1,5 +1,6 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // quorlix-install: the installer on the emulated PC, in a Linux terminal.
-#include "platform/host/session.hpp"
+#include "frontend/session.hpp"
 #include "programs/programs.hpp"
 
 int main(int argc, char** argv) {

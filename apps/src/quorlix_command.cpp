@@ -1,10 +1,11 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // quorlix-command: the command interpreter of the emulated PC, in a Linux
 // terminal, to look at folders with DOS's eyes ("quorlix-command /C dir/w").
 #include <string>
 
 #include "command/command.hpp"
 #include "command/command_table.hpp"
-#include "platform/host/session.hpp"
+#include "frontend/session.hpp"
 #include "programs/programs.hpp"
 
 namespace {

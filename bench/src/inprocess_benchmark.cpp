@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // In-process figures: find first and find next over a host folder against
 // one readdir pass over it, and print_text in BIOS mode into the emulated
 // screen.
@@ -15,7 +16,7 @@
 #include "console/console.hpp"
 #include "filecmd/filecmd.hpp"
 #include "platform/emulated/machine.hpp"
-#include "platform/host/session.hpp"
+#include "frontend/session.hpp"
 #include "platform/program_area.hpp"
 #include "programs/programs.hpp"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // quorlix-bench-print [--display screen|stream] FILE: writes the code page 437
 // text of FILE with one call of print_text in BIOS mode, on the emulated PC
 // behind the real terminal binding. The display is chosen as quorlix-install

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // DIR: the header, one entry a line (or five a line with /W), the summary.
 #include "commands.hpp"
 #include "output.hpp"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // DEL/ERASE, REN/RENAME and CD/CHDIR.
 #include "commands.hpp"
 #include "output.hpp"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The prompt's line editing: insert and overwrite, Backspace and Del, the
 // cursor keys, Esc, F1 and F3 from the last line, and Up and Down through
 // the earlier lines. The line is redrawn through the BIOS cursor, so that it

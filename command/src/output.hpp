@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Writing the interpreter's output through DOS's display character service.
 #pragma once
 

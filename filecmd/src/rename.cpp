@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Wildcard rename: new names laid over the found names, and the rename of
 // every match of a source pattern.
 #include "filecmd/filecmd.hpp"

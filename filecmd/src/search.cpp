@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The matches of a DOS pattern, one full path at a time, and delete of every
 // match.
 #include "filecmd/filecmd.hpp"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The main sequence: start-up, the marker test, the three screens with their
 // pauses and the Y/N prompt.
 #include "installer/installer.hpp"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The two steps the dialogue hands over to: the directory listing before the
 // prompt, and the installation after the answer Y.
 #include "installer/installer.hpp"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // A runner wired to a RecordingDos, with helpers to pass a tail and read back
 // the FCBs and buffers.
 #pragma once

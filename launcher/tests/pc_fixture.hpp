@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // An emulated PC with drive C: on a fresh host folder, host children run for
 // real, and a booted parent program whose runner the tests
 // drive directly.

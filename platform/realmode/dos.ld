@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: GPL-2.0-or-later */
 /* A COM image: one segment, loaded at offset 100h behind the program segment
    prefix. The uninitialised data is not stored in the file; the stack's
    1,024 bytes (platform::stack_paragraphs) begin at the first paragraph

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-2.0-or-later
 """Runs INSTALL.COM and our small DOS test programs in DOSBox, headless.
 
 Each case gets its own temporary folder, mounted as C:, with the programs it

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // FILES.EXE: a small-model EXE of ours that checks what its start-up and the
 // file services give it, one line per check on standard output: the segment
 // registers all equal to the prefix's, its own path and tail, then a file

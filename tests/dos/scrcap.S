@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // SCRCAP.COM: stays resident and appends records to C:\SCREENS.BIN:
 //   "S" and the 4,000 bytes of the text screen at B800:0000 (character and
 //       attribute of each of the 80x25 cells), before DOS carries out each

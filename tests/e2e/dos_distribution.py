@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-2.0-or-later
 """The DOS demo folder installed by INSTALL.COM in DOSBox, with our own
 self-extracting archive (VORTALIN.095) and setup program (QRXSETUP.EXE), each
 case on a fresh copy of the folder. The archive's members, as Python's zipfile

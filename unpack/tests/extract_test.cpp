@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Extraction through the file services' double: what lands on the drive,
 // and what never does.
 #include <gtest/gtest.h>

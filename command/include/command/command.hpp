@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The command interpreter, Z:\COMMAND.COM on the emulated PC: "/C command"
 // carries out one command; without it, a prompt with line editing and recall
 // reads commands until EXIT. The internal commands are in command_table.hpp;

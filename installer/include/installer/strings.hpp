@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // String primitives and the environment lookup shared by every subsystem.
 // Source and destination of the far string functions may lie in different
 // segments; the text functions work on NUL-terminated text in near data.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The DOS (INT 21h) and PC BIOS video (INT 10h) services the program calls.
 //
 // Two implementations exist: real mode, where each call is an interrupt, and

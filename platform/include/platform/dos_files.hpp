@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The DOS services of the package's own DOS programs (the self-extracting
 // archive and the setup program): file handles, directories and the console
 // as standard input and output, so that redirected input answers a question.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Text on the program's standard output, and questions answered from its
 // standard input.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Program loading on the emulated PC: built-in programs run in process with a
 // program segment prefix of their own; host executables run as child
 // processes through a HostProcessRunner.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The emulated PC: conventional memory, the program segment prefix and
 // environment, an 80x25 text screen, a keyboard, drives and program loading,
 // behind the same service interface as real DOS. It is deterministic and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The services of platform::DosFiles on a real DOS machine, each one an
 // INT 21h call. The program's data, stack and prefix share one segment.
 #pragma once

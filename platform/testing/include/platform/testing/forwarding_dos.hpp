@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // A double that hands every service to another implementation, for tests
 // that watch some services of a real one.
 #pragma once

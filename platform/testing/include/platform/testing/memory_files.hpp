@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // A test double of the package programs' DOS file services: one drive C: held
 // in memory, with folders, file times, a disk that can fill up, scripted
 // standard input and the standard output kept as text.

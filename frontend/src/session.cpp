@@ -1,4 +1,5 @@
-#include "platform/host/session.hpp"
+// SPDX-License-Identifier: GPL-2.0-or-later
+#include "frontend/session.hpp"
 
 #include <unistd.h>
 

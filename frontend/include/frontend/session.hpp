@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // One run of a program on the emulated PC from the Linux command line: the
 // machine built from the options, with the terminal, the keys and the
 // screens and trace files of the host. Shared by the Linux programs.
@@ -9,7 +10,7 @@
 
 #include "platform/emulated/child_output.hpp"
 #include "platform/emulated/machine.hpp"
-#include "platform/host/command_line.hpp"
+#include "frontend/command_line.hpp"
 #include "platform/host/display.hpp"
 #include "platform/host/host_process.hpp"
 #include "platform/host/host_result.hpp"

@@ -1,4 +1,5 @@
-#include "platform/host/command_line.hpp"
+// SPDX-License-Identifier: GPL-2.0-or-later
+#include "frontend/command_line.hpp"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
