@@ -17,7 +17,9 @@
 #define QUORLIX_LICENCE "There is NO WARRANTY, to the extent permitted by law."
 #endif
 
-namespace platform::host {
+namespace frontend {
+
+using namespace platform::host;
 
 namespace {
 
@@ -242,4 +244,4 @@ std::optional<int> parse_command_line(int argc, const char* const* argv, const P
     return std::nullopt;
 }
 
-}  // namespace platform::host
+}  // namespace frontend
