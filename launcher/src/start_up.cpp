@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-#include "installer/strings.hpp"
 #include "launcher/launcher.hpp"
+#include "text/strings.hpp"
 
 namespace launcher {
 
@@ -14,7 +14,7 @@ void take_own_memory_and_environment(Launcher& launcher) {
     const uint16_t env_segment =
         platform::ProgramPrefix(dos.far_address(layout.psp_segment, 0)).env_segment();
     launcher.exec_block.env_segment = env_segment;
-    launcher.path_value = installer::find_env_var(dos, env_segment, "PATH");
+    launcher.path_value = text::find_env_var(dos, env_segment, "PATH");
 }
 
 }  // namespace launcher

@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "unpack/console.hpp"
 
-#include "installer/strings.hpp"
+#include "text/strings.hpp"
 
 namespace unpack {
 
 void write_text(platform::DosFiles& files, const char* text) {
-    const uint16_t count = installer::text_length(text);
+    const uint16_t count = text::text_length(text);
     if (count != 0) files.write_output(text, count);
 }
 
