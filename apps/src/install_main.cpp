@@ -4,11 +4,11 @@
 #include "programs/programs.hpp"
 
 int main(int argc, char** argv) {
-    const platform::host::ProgramInfo info{
+    const frontend::ProgramInfo info{
         "quorlix-install", "The QUORLIX installer, run on an emulated PC with its own DOS"};
     int status = 0;
     const auto session =
-        platform::host::start_session(argc, argv, info, programs::standard_programs(), status);
+        frontend::start_session(argc, argv, info, programs::standard_programs(), status);
     if (!session) return status;
     const platform::emulated::BuiltinProgram program = programs::installer();
     session->machine().loader().add_builtin(program);

@@ -44,12 +44,12 @@ std::string interpreter_help() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    platform::host::ProgramInfo info{
-        "quorlix-command", "The command interpreter of the emulated PC, with its own DOS"};
+    frontend::ProgramInfo info{"quorlix-command",
+                               "The command interpreter of the emulated PC, with its own DOS"};
     info.help_text = interpreter_help();
     int status = 0;
     const auto session =
-        platform::host::start_session(argc, argv, info, programs::standard_programs(), status);
+        frontend::start_session(argc, argv, info, programs::standard_programs(), status);
     if (!session) return status;
     return session->run(programs::command_interpreter());
 }

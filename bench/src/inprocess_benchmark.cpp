@@ -22,17 +22,17 @@
 
 namespace {
 
-using platform::host::Session;
+using frontend::Session;
 
 // A session with `folder` as drive C: and a first process booted, so that
 // the file services can be called directly as that process.
 std::unique_ptr<Session> booted_session(const std::string& folder) {
     const std::string drive = "C=" + folder;
     const char* argv[] = {"quorlix-bench-inprocess", "--drive", drive.c_str()};
-    const platform::host::ProgramInfo info{argv[0], "In-process benchmarks"};
+    const frontend::ProgramInfo info{argv[0], "In-process benchmarks"};
     int status = 0;
     auto session =
-        platform::host::start_session(3, argv, info, programs::standard_programs(), status);
+        frontend::start_session(3, argv, info, programs::standard_programs(), status);
     if (session) session->machine().boot("");
     return session;
 }

@@ -86,8 +86,7 @@ void build_pattern(CommandData& data, const Listing& listing) {
         append(data.pattern, length, "\\*.*");
     } else {
         bool dot = false;
-        for (const char* c = path + installer::name_start(path); *c != 0; ++c)
-            dot = dot || *c == '.';
+        for (const char* c = path + text::name_start(path); *c != 0; ++c) dot = dot || *c == '.';
         if (!dot) append(data.pattern, length, ".*");
     }
 }
@@ -109,7 +108,7 @@ void write_header(CommandData& data) {
 
     const char* path =
         data.pattern[0] != 0 && data.pattern[1] == ':' ? data.pattern + 2 : data.pattern;
-    const uint16_t name_start = installer::name_start(path);
+    const uint16_t name_start = text::name_start(path);
     if (path[0] == '\\') {
         write_char(data, drive);
         write_char(data, ':');

@@ -28,7 +28,7 @@ bool names_all_files(CommandData& data, const char* pattern) {
     const uint16_t length = text_length(pattern);
     if (length == 0 || pattern[length - 1] == '\\' || pattern[length - 1] == ':') return true;
     if (!has_wildcard(pattern)) return is_directory(data, pattern);
-    const char* position = pattern + installer::name_start(pattern);
+    const char* position = pattern + text::name_start(pattern);
     if (!field_matches_all(position, 8) || *position != '.') return false;
     ++position;
     return field_matches_all(position, 3) && *position == 0;

@@ -14,7 +14,9 @@
 #define QUORLIX_VERSION "unknown"
 #endif
 
-namespace platform::host {
+namespace frontend {
+
+using namespace platform::host;
 
 namespace {
 
@@ -246,4 +248,4 @@ std::optional<int> parse_command_line(int argc, const char* const* argv, const P
     return std::nullopt;
 }
 
-}  // namespace platform::host
+}  // namespace frontend

@@ -12,7 +12,9 @@
 #include "platform/host/standard_descriptors.hpp"
 #include "platform/host/write_failure.hpp"
 
-namespace platform::host {
+namespace frontend {
+
+using namespace platform::host;
 
 using emulated::Screen;
 
@@ -214,4 +216,4 @@ std::unique_ptr<Session> start_session(int argc, const char* const* argv, const 
     return std::move(*session);
 }
 
-}  // namespace platform::host
+}  // namespace frontend

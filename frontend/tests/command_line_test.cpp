@@ -12,7 +12,9 @@
 #include "platform/testing/case_names.hpp"
 #include "platform/testing/host_files.hpp"
 
-namespace platform::host {
+namespace frontend {
+
+using namespace platform::host;
 namespace {
 
 const ProgramInfo info{"quorlix-install", "test"};
@@ -167,4 +169,4 @@ TEST(CommandLine, HelpAndVersionEndWithStatusZero) {
 }
 
 }  // namespace
-}  // namespace platform::host
+}  // namespace frontend

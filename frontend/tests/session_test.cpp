@@ -7,12 +7,14 @@
 #include <string>
 #include <vector>
 
-namespace platform::host {
+namespace frontend {
+
+using namespace platform::host;
 namespace {
 
 const ProgramInfo info{"quorlix-test", "test"};
 
-void probe_entry(Dos& dos) {
+void probe_entry(platform::Dos& dos) {
     dos.end_program(0);
 }
 
@@ -86,4 +88,4 @@ TEST(StartSession, OutOfMemoryEndsWithItsStatusAndAMessage) {
 #endif
 
 }  // namespace
-}  // namespace platform::host
+}  // namespace frontend

@@ -11,7 +11,10 @@
 #include "platform/emulated/drives.hpp"
 #include "platform/host/display.hpp"
 
-namespace platform::host {
+namespace frontend {
+
+namespace emulated = platform::emulated;
+using platform::host::DisplayChoice;
 
 // Exit statuses of the Linux programs besides the DOS return code.
 namespace exit_status {
@@ -64,4 +67,4 @@ void unset_variable(std::vector<std::pair<std::string, std::string>>& environmen
 std::optional<int> parse_command_line(int argc, const char* const* argv, const ProgramInfo& info,
                                       Options& options);
 
-}  // namespace platform::host
+}  // namespace frontend

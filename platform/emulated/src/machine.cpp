@@ -93,7 +93,8 @@ DosResult<> Machine::create_process(const BuiltinProgram& program, const Program
     const uint16_t env = *environment;
     // A program is loaded owning the largest free block, as DOS loads it.
     const uint16_t psp = memory_.allocate_largest(0);
-    const uint32_t needed = uint32_t{psp_paragraphs} + program.image_paragraphs + stack_paragraphs;
+    const uint32_t needed =
+        uint32_t{psp_paragraphs} + program.image_paragraphs + paragraphs_past_image;
     if (psp == 0 || memory_.block(psp)->paragraphs < needed) {
         if (psp != 0) memory_.free(psp);
         memory_.free(env);

@@ -21,9 +21,11 @@ struct ProgramLayout {
     uint16_t stack_segment;
 };
 
-// The stack's size: the program needs nothing past its top (the DOS build's
-// linker script, dos.ld, lays it out so).
+// The stack's size (the DOS build's linker script, dos.ld, lays it out so).
 inline constexpr uint16_t stack_paragraphs = 0x40;
+// What start-up keeps from the stack segment's base: the 1,024-byte stack
+// and 512 bytes above its top.
+inline constexpr uint16_t paragraphs_kept_from_stack = 0x60;
 
 // Parameter block of load and execute (4Bh, AL 00h).
 struct ExecBlock {

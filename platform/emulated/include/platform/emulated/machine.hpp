@@ -86,9 +86,9 @@ struct OutOfInput {};
 
 class Machine final : public Dos {
   public:
-    // The size of a process's stack, and the least room a program is loaded
-    // with: its prefix, code and data and that stack.
-    static constexpr uint16_t stack_paragraphs = 0x40;
+    // The least room a program is loaded with: its prefix, code and data,
+    // and what start-up keeps past them (the stack and 512 bytes above it).
+    static constexpr uint16_t paragraphs_past_image = platform::paragraphs_kept_from_stack;
     static constexpr uint16_t psp_paragraphs = 0x10;
 
     explicit Machine(MachineConfig config);

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-#include "installer/strings.hpp"
+#include "text/strings.hpp"
 
-namespace installer {
+namespace text {
 
 using platform::far_add;
 using platform::far_get;
@@ -62,4 +62,4 @@ uint16_t name_start(const char* path) {
     return start;
 }
 
-}  // namespace installer
+}  // namespace text

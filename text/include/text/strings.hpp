@@ -8,7 +8,7 @@
 
 #include "platform/dos.hpp"
 
-namespace installer {
+namespace text {
 
 struct CopyEnd {
     platform::FarPtr source;       // just past the source's NUL
@@ -32,4 +32,4 @@ uint16_t name_start(const char* path);
 // `env_segment`, or an empty string; never null.
 platform::FarPtr find_env_var(platform::Dos& dos, uint16_t env_segment, const char* name);
 
-}  // namespace installer
+}  // namespace text
