@@ -143,12 +143,12 @@ void Session::leave_raw_mode() {
     child_has_terminal_ = true;
 }
 
-void Session::enter_raw_mode() {
+void Session::enter_raw_mode(bool interrupted) {
     child_has_terminal_ = false;
     // A continue while the child ran: the child's own modes are over now.
     signals::take_continued();
     if (raw_mode_) raw_mode_->resume();
-    if (display_) display_->after_child(machine_->screen());
+    if (display_) display_->after_child(machine_->screen(), interrupted);
 }
 
 void Session::child_starting() {
