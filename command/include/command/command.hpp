@@ -10,6 +10,7 @@
 #include "console/console.hpp"
 #include "filecmd/filecmd.hpp"
 #include "launcher/launcher.hpp"
+#include "platform/dos_shell.hpp"
 #include "platform/program_area.hpp"
 
 namespace command {
@@ -46,6 +47,7 @@ struct LineEditor {
 // Everything one running interpreter keeps, in one object.
 struct CommandData {
     platform::ProgramArea area;
+    platform::DosShell* shell;  // drives, directories and the prompt's keys
     console::Console console;
     filecmd::FileCommands files;
     launcher::Launcher launcher;
@@ -61,9 +63,9 @@ struct CommandData {
     bool echo_off;            // ECHO OFF: no prompt is shown
 };
 
-// Ties the data to `dos`, the program's environment and PATH; done once,
-// before the entry point runs.
-void bind(CommandData& data, platform::Dos& dos);
+// Ties the data to `dos` and `shell`, the program's environment and PATH;
+// done once, before the entry point runs.
+void bind(CommandData& data, platform::Dos& dos, platform::DosShell& shell);
 
 // Reads the command tail and runs; ends the program.
 [[noreturn]] void command_main(CommandData& data);

@@ -67,7 +67,7 @@ RunResult Machine::start_program(const BuiltinProgram& program, const ProgramSta
     const bool first = processes_.size() == 1;
     uint8_t how = termination::normal;
     try {
-        program.entry(*this);
+        program.entry(*this, *this);
     } catch (const ProgramEnd& end) {
         result.return_code = end.return_code;
         how = end.how;
