@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: GPL-2.0-or-later
 # quorlix-command at its prompt in a real terminal (tmux at 80x25): Ctrl-C
 # cancels the line being typed and the interpreter stays; the editing keys
 # and Up work as typed at the terminal; EXIT ends it with its code and the

@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: GPL-2.0-or-later
 # quorlix-install's display in a real terminal (tmux):
 # - resized from 80x25 to 60x20 and back: after each, every line the pane
 #   shows is a whole row of the PC's screen (or the line on the size), never

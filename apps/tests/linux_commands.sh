@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: GPL-2.0-or-later
 # Both programs as Linux commands: what they write to standard error for a
 # bad command line and with what status, --help and --version, the man pages
 # made from them, the tree that cmake --install makes, and the completion.

@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: GPL-2.0-or-later
 # quorlix-install in a real terminal: tmux at 80x25. The screens show in the
 # pane, N ends with status 0, and the terminal's modes are the same before
 # and after a run ended by Ctrl-C or by SIGTERM at a pause.

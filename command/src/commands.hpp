@@ -1,9 +1,10 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // What the internal commands share.
 #pragma once
 
 #include "command/command.hpp"
 #include "command/command_table.hpp"
-#include "installer/strings.hpp"
+#include "text/strings.hpp"
 
 namespace command {
 
@@ -22,7 +23,7 @@ bool is_blank(char c);
 
 // Whether `path` (no wildcards) names a directory.
 bool is_directory(CommandData& data, const char* path);
-using installer::has_wildcard;
+using text::has_wildcard;
 
 // False, with "Invalid drive specification" written, when `path` begins
 // with the letter of a drive that is not there.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "command/command.hpp"
 #include "commands.hpp"
 #include "output.hpp"
@@ -24,7 +25,7 @@ void take_command_tail(CommandData& data) {
 }
 
 void write_prompt(CommandData& data) {
-    write_current_directory(data, static_cast<uint8_t>('A' + data.area.dos->current_drive()));
+    write_current_directory(data, static_cast<uint8_t>('A' + data.shell->current_drive()));
     write_char(data, '>');
 }
 
@@ -36,7 +37,7 @@ Outcome change_drive(CommandData& data, char letter) {
     platform::Dos& dos = *data.area.dos;
     const uint8_t drive = static_cast<uint8_t>(upper(letter) - 'A');
     dos.select_drive(drive);
-    if (dos.current_drive() == drive) return Outcome::done;
+    if (data.shell->current_drive() == drive) return Outcome::done;
     write_line(data, "Invalid drive specification");
     return Outcome::failed;
 }
@@ -95,8 +96,9 @@ bool next_argument(const char*& position, char* out) {
     return true;
 }
 
-void bind(CommandData& data, platform::Dos& dos) {
+void bind(CommandData& data, platform::Dos& dos, platform::DosShell& shell) {
     data.area.dos = &dos;
+    data.shell = &shell;
     data.console.dos = &dos;
     data.console.output_mode = console::dos_mode;
     data.files.area = &data.area;

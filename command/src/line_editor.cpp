@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The prompt's line editing: insert and overwrite, Backspace and Del, the
 // cursor keys, Esc, F1 and F3 from the last line, and Up and Down through
 // the earlier lines. The line is redrawn through the BIOS cursor, so that it
@@ -55,7 +56,7 @@ void redraw(CommandData& data, uint16_t from, uint16_t erase) {
     // screen have scrolled under it.
     uint8_t row = 0;
     uint8_t column = 0;
-    data.area.dos->get_cursor_position(row, column);
+    data.shell->get_cursor_position(row, column);
     editor.start = static_cast<int16_t>(row * screen_columns + column - (editor.length + erase));
     place_cursor(data, editor.cursor);
 }
@@ -188,20 +189,20 @@ void begin_line(CommandData& data) {
     editor.recalled = editor.history_count;
     uint8_t row = 0;
     uint8_t column = 0;
-    data.area.dos->get_cursor_position(row, column);
+    data.shell->get_cursor_position(row, column);
     editor.start = static_cast<int16_t>(row * screen_columns + column);
 }
 
 }  // namespace
 
 InputKey read_input_key(CommandData& data) {
-    platform::Dos& dos = *data.area.dos;
+    platform::DosShell& shell = *data.shell;
     LineEditor& editor = data.editor;
     for (;;) {
-        const char c = static_cast<char>(dos.read_key_direct());
+        const char c = static_cast<char>(shell.read_key_direct());
         const bool after_carriage_return = editor.after_carriage_return;
         editor.after_carriage_return = c == carriage_return;
-        if (c == 0) return {0, dos.read_key_direct()};
+        if (c == 0) return {0, shell.read_key_direct()};
         if (c == line_feed && after_carriage_return) continue;
         return {c == line_feed ? carriage_return : c, 0};
     }

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-2.0-or-later
 """Runs INSTALL.COM and our small DOS test programs in DOSBox, headless.
 
 Each case gets its own temporary folder, mounted as C:, with the programs it
@@ -416,8 +417,9 @@ def case_exe_file_services(folder):
         "position=3", "set_time=1", "close=1", "open=1", "seek_end=1", "position=6", "read=1",
         "data=[6789]", "open_missing=0", "mkdir=1", "mkdir_again=0", "attributes=1",
         "is_directory=16", "attributes_missing=0", "create_kept=1", "full_path=1",
-        "full_path_text=[C:\\F.BIN]", "delete=1",
-        "break_on=1", "break_off=0", "delete_missing=0", "answer?answer=121", "",
+        "full_path_text=[C:\\F.BIN]", "rename=1", "rename_onto=0", "delete=1", "nul_opens=1",
+        "nul_is_device=1", "input_is_file=1", "break_on=1", "break_off=0", "delete_missing=0",
+        "answer?answer=121", "input_ended=1", "",
     ]
     check(got == expected, "FILES.EXE:\n  " + "\n  ".join(got))
     names = {file.name for file in folder.path.iterdir()}

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-2.0-or-later
 """DOSBox cases of the installer's runtime on DOS: the file commands through
 FILECMD.COM, the command runner through RUNNER.COM with CHILD.COM as the
 program it starts. Both probes log every file, drive and program service they

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-2.0-or-later
 """The DOS demo folder installed by INSTALL.COM in DOSBox, with our own
 self-extracting archive (VORTALIN.095) and setup program (QRXSETUP.EXE), each
 case on a fresh copy of the folder. The archive's members, as Python's zipfile
@@ -107,11 +108,11 @@ def case_installation(folder):
         position = found
 
 
-def second_run(folder, answer):
+def second_run(folder, answer, keys=KEYS):
     """Installs, marks the extracted setup program as an older one (bytes
     behind its image, which DOS does not load), and installs again with
-    `answer` to the archive's replace question. Gives the second run's
-    return code and screens."""
+    `keys` for the installer and `answer` to the archive's replace question.
+    Gives the second run's screens."""
     codes, _ = folder.install([KEYS])
     check(codes == [0], f"first run: return code {codes[0]}, not 0")
     setup = folder.file(SETUP)
@@ -119,7 +120,7 @@ def second_run(folder, answer):
     (folder.path / "SCREENS.BIN").unlink()
     # The key file answers after the installer's three keys: DOS hands the
     # child the same standard input.
-    codes, screens = folder.install([KEYS + answer])
+    codes, screens = folder.install([keys + answer])
     check(codes == [0], f"second run: return code {codes[0]}, not 0")
     check("VORTALIN.095" not in folder.names(), "vortalin.095 is still there")
     # The screen at the archive's key read ends with the question itself.
@@ -144,6 +145,17 @@ def case_second_run_declined(folder):
           f"the refusal is not on the screen:\n{final}")
     check(folder.file(SETUP).read_bytes().endswith(b"older"), "QRXSETUP.EXE was replaced")
     check("THE QUORLIX is installed in QUORLIX:" in final, "the older setup did not install")
+
+
+def case_second_run_input_ended(folder):
+    # The key file ends with the installer's last key: the archive's question
+    # finds the end of its input, which counts as N (a read that cannot see
+    # the end would hand back the last key, y).
+    screens = second_run(folder, b"", keys=b"xxy")
+    final = screen_text(screens[-1])
+    check("Replace QRXSETUP.EXE (Y/N)? N\n" in final and "skipped: QRXSETUP.EXE" in final,
+          f"the end of the input did not count as N:\n{final}")
+    check(folder.file(SETUP).read_bytes().endswith(b"older"), "QRXSETUP.EXE was replaced")
 
 
 def corrupt_member(folder, name):
@@ -323,6 +335,7 @@ CASES = {
     "installation": case_installation,
     "second_run": case_second_run,
     "second_run_declined": case_second_run_declined,
+    "second_run_input_ended": case_second_run_input_ended,
     "corrupt_member": case_corrupt_member,
     "archive_run_by_hand": case_archive_run_by_hand,
     "setup_without_marker": case_setup_without_marker,

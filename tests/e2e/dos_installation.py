@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-2.0-or-later
 """INSTALL.COM's installation in DOSBox, with DOS stand-ins of our own for the
 package's archive (ARCHIVE.COM, shipped as VORTALIN.095) and its setup program
 (SETUP.COM, which the archive stand-in "extracts" from SETUP.BIN to

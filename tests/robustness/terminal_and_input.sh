@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: GPL-2.0-or-later
 # quorlix-install when its input or its terminal goes away: standard input
 # empty, closed, or ending at the prompt; SIGHUP at a pause; the terminal
 # closed at the prompt and while a child program runs. In each case the

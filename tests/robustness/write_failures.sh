@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: GPL-2.0-or-later
 # A write that fails ends the run with a message naming the file and the
 # reason, and status 5: the screens or trace file on /dev/full, standard
 # output on /dev/full or a pipe without a reader, the trace past the file

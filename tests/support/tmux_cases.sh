@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-2.0-or-later
 # Shared by the tests that run quorlix-install in a real terminal: a tmux
 # server of the test's own, one session at 80x25 per case, and waiting for
 # what the pane shows. Needs $installer and fail(); sets $work, a temporary

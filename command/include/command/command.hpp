@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The command interpreter, Z:\COMMAND.COM on the emulated PC: "/C command"
 // carries out one command; without it, a prompt with line editing and recall
 // reads commands until EXIT. The internal commands are in command_table.hpp;
@@ -9,6 +10,7 @@
 #include "console/console.hpp"
 #include "filecmd/filecmd.hpp"
 #include "launcher/launcher.hpp"
+#include "platform/dos_shell.hpp"
 #include "platform/program_area.hpp"
 
 namespace command {
@@ -44,6 +46,7 @@ struct LineEditor {
 // Everything one running interpreter keeps, in one object.
 struct CommandData {
     platform::ProgramArea area;
+    platform::DosShell* shell;  // drives, directories and the prompt's keys
     console::Console console;
     filecmd::FileCommands files;
     launcher::Launcher launcher;
@@ -59,9 +62,9 @@ struct CommandData {
     bool echo_off;            // ECHO OFF: no prompt is shown
 };
 
-// Ties the data to `dos`, the program's environment and PATH; done once,
-// before the entry point runs.
-void bind(CommandData& data, platform::Dos& dos);
+// Ties the data to `dos` and `shell`, the program's environment and PATH;
+// done once, before the entry point runs.
+void bind(CommandData& data, platform::Dos& dos, platform::DosShell& shell);
 
 // Reads the command tail and runs; ends the program.
 [[noreturn]] void command_main(CommandData& data);

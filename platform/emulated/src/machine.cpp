@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "platform/emulated/machine.hpp"
 
 #include <algorithm>
@@ -66,7 +67,7 @@ RunResult Machine::start_program(const BuiltinProgram& program, const ProgramSta
     const bool first = processes_.size() == 1;
     uint8_t how = termination::normal;
     try {
-        program.entry(*this);
+        program.entry(*this, *this);
     } catch (const ProgramEnd& end) {
         result.return_code = end.return_code;
         how = end.how;
@@ -92,7 +93,8 @@ DosResult<> Machine::create_process(const BuiltinProgram& program, const Program
     const uint16_t env = *environment;
     // A program is loaded owning the largest free block, as DOS loads it.
     const uint16_t psp = memory_.allocate_largest(0);
-    const uint32_t needed = uint32_t{psp_paragraphs} + program.image_paragraphs + stack_paragraphs;
+    const uint32_t needed =
+        uint32_t{psp_paragraphs} + program.image_paragraphs + paragraphs_past_image;
     if (psp == 0 || memory_.block(psp)->paragraphs < needed) {
         if (psp != 0) memory_.free(psp);
         memory_.free(env);

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "platform/host/terminal_capabilities.hpp"
 
 // <term.h> defines macros named after every capability (columns, lines, ...),

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Programs of a host folder: opened, checked and started through one
 // descriptor each, the child working in a descriptor of its directory.
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // A host child's standard output and error as the PC's console takes them:
 // UTF-8 text shown through the teletype as code page 437, and of the
 // terminal's control sequences only those a text program needs carried out,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Drives of the emulated PC: DOS paths, the current drive and directories,
 // and the file services over host folders and the built-in drive Z:.
 #pragma once

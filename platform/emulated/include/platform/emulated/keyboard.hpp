@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The keyboard of the emulated PC as DOS's read key sees it.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Where the PC's screen shows on the host: mirrored on a terminal that can
 // hold it (screen mode), or as a stream of text lines (stream mode) for a
 // pipe, a file, a dumb or small terminal.
@@ -5,12 +6,15 @@
 
 #include "platform/emulated/host_interfaces.hpp"
 #include "platform/emulated/screen.hpp"
-#include "platform/host/command_line.hpp"
 #include "platform/host/stream_text.hpp"
 #include "platform/host/terminal.hpp"
 #include "platform/host/terminal_capabilities.hpp"
 
 namespace platform::host {
+
+// How the PC's screen is shown (--display): chosen by where the output goes,
+// or forced.
+enum class DisplayChoice { automatic, screen, stream };
 
 // Screen mode when `choice` says so, or, left automatic, when the output is
 // a terminal of at least 80x25 whose TERM can address the cursor; stream

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Host child processes for the emulated PC: started with posix_spawn, never
 // through a shell, and waited for.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The screens file: every screen a user was shown, as UTF-8 text.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The host terminal: raw mode that is always given back, and a live mirror
 // of the emulated screen.
 #pragma once

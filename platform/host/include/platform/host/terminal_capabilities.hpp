@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // What the terminal named by TERM can do, from its terminfo entry.
 #pragma once
 

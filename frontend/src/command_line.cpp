@@ -1,4 +1,5 @@
-#include "platform/host/command_line.hpp"
+// SPDX-License-Identifier: GPL-2.0-or-later
+#include "frontend/command_line.hpp"
 
 #include <CLI/CLI.hpp>
 #include <algorithm>
@@ -17,7 +18,9 @@
 #define QUORLIX_LICENCE "There is NO WARRANTY, to the extent permitted by law."
 #endif
 
-namespace platform::host {
+namespace frontend {
+
+using namespace platform::host;
 
 namespace {
 
@@ -243,4 +246,4 @@ std::optional<int> parse_command_line(int argc, const char* const* argv, const P
     return std::nullopt;
 }
 
-}  // namespace platform::host
+}  // namespace frontend

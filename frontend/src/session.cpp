@@ -1,4 +1,5 @@
-#include "platform/host/session.hpp"
+// SPDX-License-Identifier: GPL-2.0-or-later
+#include "frontend/session.hpp"
 
 #include <unistd.h>
 
@@ -12,7 +13,9 @@
 #include "platform/host/standard_descriptors.hpp"
 #include "platform/host/write_failure.hpp"
 
-namespace platform::host {
+namespace frontend {
+
+using namespace platform::host;
 
 using emulated::Screen;
 
@@ -218,4 +221,4 @@ std::unique_ptr<Session> start_session(int argc, const char* const* argv, const 
     return std::move(*session);
 }
 
-}  // namespace platform::host
+}  // namespace frontend
