@@ -9,6 +9,7 @@
 
 #include "platform/emulated/machine.hpp"
 #include "platform/host/host_folder.hpp"
+#include "platform/host/shown_text.hpp"
 
 #ifndef QUORLIX_VERSION
 #define QUORLIX_VERSION "unknown"
@@ -177,7 +178,8 @@ std::optional<int> parse_command_line(int argc, const char* const* argv, const P
     app.footer(info.help_text + exit_statuses_text());
     // The parser's own messages as every other one: the program's name first.
     app.failure_message([name = std::string(info.name)](const CLI::App*, const CLI::Error& e) {
-        return name + ": " + e.what() + "\nTry '" + name + " --help' for more information.\n";
+        return name + ": " + shown(e.what()) + "\nTry '" + name +
+               " --help' for more information.\n";
     });
     std::vector<std::string> drive_options;
     std::vector<std::string> settings;
@@ -242,7 +244,7 @@ std::optional<int> parse_command_line(int argc, const char* const* argv, const P
         app.exit(e);
         return exit_status::bad_command_line;
     } catch (const BadCommandLine& e) {
-        std::cerr << info.name << ": " << e.message << '\n';
+        std::cerr << info.name << ": " << shown(e.message) << '\n';
         return exit_status::bad_command_line;
     }
     return std::nullopt;

@@ -8,6 +8,7 @@
 #include <iostream>
 #include <new>
 
+#include "platform/host/shown_text.hpp"
 #include "platform/host/signals.hpp"
 #include "platform/host/standard_descriptors.hpp"
 #include "platform/host/write_failure.hpp"
@@ -111,7 +112,7 @@ int Session::run(const emulated::BuiltinProgram& program) {
     } catch (const WriteFailure& failure) {
         raw_mode_.reset();
         if (failure.standard_output && failure.error == EPIPE) return exit_status::pipe_closed;
-        std::cerr << program_name_ << ": cannot write " << failure.file << ": "
+        std::cerr << program_name_ << ": cannot write " << shown(failure.file) << ": "
                   << std::strerror(failure.error) << '\n';
         return exit_status::write_failed;
     }
@@ -169,6 +170,11 @@ void Session::child_quiet() {
     if (display_) display_->before_child(machine_->screen());
 }
 
+void Session::child_ended() {
+    child_output_->finish();
+    if (display_) display_->before_child(machine_->screen());
+}
+
 void Session::interrupted() {
     if (child_has_terminal_) return;
     const bool continued = signals::take_continued();
@@ -209,7 +215,7 @@ std::unique_ptr<Session> start_session(int argc, const char* const* argv, const 
     HostResult<std::unique_ptr<Session>> session =
         Session::create(options, std::move(programs), info.name);
     if (!session) {
-        std::cerr << info.name << ": " << session.error() << '\n';
+        std::cerr << info.name << ": " << shown(session.error()) << '\n';
         status = exit_status::bad_command_line;
         return nullptr;
     }

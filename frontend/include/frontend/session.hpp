@@ -71,6 +71,7 @@ class Session final : private TerminalModes, private InterruptHook, private Chil
     void child_starting() override;
     void child_output(const uint8_t* bytes, size_t length) override;
     void child_quiet() override;
+    void child_ended() override;
 
     Options options_;
     const char* program_name_;

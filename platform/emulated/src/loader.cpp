@@ -137,6 +137,7 @@ DosResult<> Loader::run_host(Machine& machine, const ExecTarget& target, const E
     start.program = &target.program;
     start.working_directory = directory.get();
     start.host_path = target.host_path;
+    start.dos_name = target.dos_name;
     start.arguments = split_tail_arguments(tail_text(block));
     const std::string directory_path = machine.drives().current_host_directory();
     Trace& trace = machine.trace();

@@ -66,6 +66,7 @@ struct HostStart {
     const HostProgram* program = nullptr;
     const HostHandle* working_directory = nullptr;  // nullptr: the host's own
     std::string host_path;
+    std::string dos_name;                // the program's DOS name: argv[0]
     std::vector<std::string> arguments;  // argv[1] on
 };
 
