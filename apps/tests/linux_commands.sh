@@ -2,15 +2,14 @@
 # SPDX-License-Identifier: GPL-2.0-or-later
 # Both programs as Linux commands: what they write to standard error for a
 # bad command line and with what status, --help and --version, the man pages
-# made from them, the tree that cmake --install makes, and the completion.
-#   linux_commands.sh QUORLIX_INSTALL QUORLIX_COMMAND MAN_FOLDER BUILD_FOLDER COMPLETION
+# made from them, and the tree that cmake --install makes.
+#   linux_commands.sh QUORLIX_INSTALL QUORLIX_COMMAND MAN_FOLDER BUILD_FOLDER
 set -euo pipefail
 
 install_program=$(realpath "$1")
 command_program=$(realpath "$2")
 man_folder=$3
 build_folder=$4
-completion=$5
 fail() {
     echo "FAIL: $*" >&2
     exit 1
@@ -121,22 +120,5 @@ done
 cmp -s "$build_folder/INSTALL.COM" "$work/prefix/share/quorlix/INSTALL.COM" ||
     fail "the installed INSTALL.COM is not the one built"
 
-# The completion: options after "-", folders after "--drive C=".
-# shellcheck source=/dev/null
-source "$completion"
-complete_words() {
-    COMP_WORDS=("$@")
-    COMP_CWORD=$((${#COMP_WORDS[@]} - 1))
-    COMPREPLY=()
-    _quorlix "$install_program"
-}
-complete_words quorlix-install --dr
-[[ ${COMPREPLY[*]} == "--drive" ]] || fail "--dr completes to \"${COMPREPLY[*]}\""
-complete_words quorlix-install --
-[[ " ${COMPREPLY[*]} " == *" --unset-env "* && " ${COMPREPLY[*]} " == *" --trace "* ]] ||
-    fail "-- completes to \"${COMPREPLY[*]}\""
-complete_words quorlix-install --drive C=
-[[ " ${COMPREPLY[*]} " == *" C=a "* && " ${COMPREPLY[*]} " == *" C=b "* ]] ||
-    fail "--drive C= completes to \"${COMPREPLY[*]}\""
-[[ " ${COMPREPLY[*]} " != *" C=plain "* ]] || fail "--drive C= offers a file"
+# The completion, in bash itself: completion_tmux.sh.
 echo "PASS"
