@@ -80,6 +80,10 @@ done
 # quorlix-command's help names the /C form and every command that the
 # interpreter's own HELP lists.
 grep -q '/C COMMAND' quorlix-command.help || fail "quorlix-command --help does not give /C"
+# ... and the keys of the prompt's line editor.
+for key in Left Right Home End Backspace Del Ins Esc F1 F3 Up Down Ctrl-C; do
+    grep -qE "^  .*\b$key\b" quorlix-command.help || fail "quorlix-command --help does not list $key"
+done
 "$command_program" --screens help.screens /C help </dev/null >/dev/null
 commands=$(grep -oE '^[A-Z]+(, [A-Z]+)? +[A-Z][a-z]' help.screens | grep -oE '^[A-Z]+(, [A-Z]+)?')
 [[ $(wc -l <<<"$commands") -ge 9 ]] || fail "HELP listed only: $commands"
@@ -104,6 +108,8 @@ done
 while read -r names; do
     grep -qF "$names" quorlix-command.man || fail "quorlix-command.1 does not list $names"
 done <<<"$commands"
+grep -q 'Line editing at the prompt' quorlix-command.man ||
+    fail "quorlix-command.1 does not give the line-editing keys"
 
 # cmake --install under a prefix: both programs, INSTALL.COM, the man pages
 # and the completion script.
