@@ -111,14 +111,16 @@ done <<<"$commands"
 grep -q 'Line editing at the prompt' quorlix-command.man ||
     fail "quorlix-command.1 does not give the line-editing keys"
 
-# cmake --install under a prefix: both programs, INSTALL.COM, the man pages
-# and the completion script.
+# cmake --install under a prefix: both programs, INSTALL.COM and the DOS
+# demo folder, the man pages, the completion script, the copyright and the
+# changelog.
 cmake --install "$build_folder" --prefix "$work/prefix" >install.log 2>&1 ||
     { cat install.log >&2; fail "cmake --install failed"; }
 for file in bin/quorlix-install bin/quorlix-command share/quorlix/INSTALL.COM \
-    share/man/man1/quorlix-install.1 share/man/man1/quorlix-command.1 \
+    share/man/man1/quorlix-install.1.gz share/man/man1/quorlix-command.1.gz \
     share/bash-completion/completions/quorlix-install \
-    share/bash-completion/completions/quorlix-command; do
+    share/bash-completion/completions/quorlix-command share/quorlix/demo/INSTALL.COM \
+    share/quorlix/demo/VORTALIN.095 share/doc/quorlix/copyright share/doc/quorlix/changelog.gz; do
     [[ -s "$work/prefix/$file" ]] || fail "cmake --install did not install $file"
 done
 "$work/prefix/bin/quorlix-command" /C exit 4 </dev/null >/dev/null && status=0 || status=$?
