@@ -14,6 +14,8 @@ using text::control::backspace;
 using text::control::bell;
 using text::control::carriage_return;
 using text::control::ctrl_c;
+// DOS's end-of-file mark: the prompt's input has ended.
+using text::control::end_of_file;
 using text::control::escape;
 using text::control::line_feed;
 

@@ -22,7 +22,7 @@ struct Listing {
     bool paged = false;
     uint16_t lines = header_lines;  // written since the last pause
     bool has_path = false;
-    uint16_t entries = 0;
+    uint32_t entries = 0;  // a host folder may hold more than 65,535
     uint32_t bytes = 0;
     uint16_t pending_blanks = 0;  // after the last wide entry written
 };

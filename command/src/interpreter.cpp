@@ -80,6 +80,17 @@ bool record(CommandData& data, Outcome outcome) {
     return true;
 }
 
+// COMMAND /?: the interpreter's own help, in the form of each command's.
+void write_interpreter_help(CommandData& data) {
+    write_line(data, "Starts the command interpreter.");
+    new_line(data);
+    write_line(data, "COMMAND [/C command]");
+    new_line(data);
+    write_line(data, "  /C command  Carries out the command, then ends with its return code.");
+    write_line(data, "Without /C it reads commands at the prompt until EXIT or the end of the");
+    write_line(data, "input. HELP lists the commands.");
+}
+
 }  // namespace
 
 bool is_blank(char c) {
@@ -138,6 +149,10 @@ void command_main(CommandData& data) {
     take_command_tail(data);
     const char* position = data.line;
     while (is_blank(*position)) ++position;
+    if (position[0] == '/' && position[1] == '?') {
+        write_interpreter_help(data);
+        data.area.dos->end_program(return_code::success);
+    }
     if (position[0] == '/' && upper(position[1]) == 'C') {
         // Move the command to the start of the line and carry it out.
         char* destination = data.line;
@@ -154,7 +169,7 @@ void command_main(CommandData& data) {
             write_prompt(data);
         }
         read_line(data);
-        if (!execute_line(data)) break;
+        if (!execute_line(data) || data.editor.input_ended) break;
     }
     data.area.dos->end_program(data.return_code);
     __builtin_unreachable();  // the virtual call hides its noreturn from the compiler

@@ -187,8 +187,10 @@ void begin_line(CommandData& data) {
 InputKey read_input_key(CommandData& data) {
     platform::DosShell& shell = *data.shell;
     LineEditor& editor = data.editor;
+    if (editor.input_ended) return {end_of_file, 0};
     for (;;) {
         const char c = static_cast<char>(shell.read_key_direct());
+        if (c == end_of_file) editor.input_ended = true;
         const bool after_carriage_return = editor.after_carriage_return;
         editor.after_carriage_return = c == carriage_return;
         if (c == 0) return {0, shell.read_key_direct()};
@@ -203,7 +205,9 @@ void read_line(CommandData& data) {
     bool cancelled = false;
     for (;;) {
         const InputKey key = read_input_key(data);
-        if (key.character == carriage_return) break;
+        // The end of the input ends the line too: a last line without a
+        // line end is carried out.
+        if (key.character == carriage_return || key.character == end_of_file) break;
         if (key.character == ctrl_c) {
             cancelled = true;
             break;

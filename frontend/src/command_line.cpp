@@ -15,15 +15,18 @@
 #ifndef QUORLIX_VERSION
 #define QUORLIX_VERSION "unknown"
 #endif
-#ifndef QUORLIX_LICENCE
-#define QUORLIX_LICENCE "There is NO WARRANTY, to the extent permitted by law."
-#endif
 
 namespace frontend {
 
 using namespace platform::host;
 
 namespace {
+
+// The licence as --version names it, in the words GNU programs use.
+constexpr const char* licence_text =
+    "License GPLv2+: GNU GPL version 2 or later <https://gnu.org/licenses/old-licenses/gpl-2.0.html>\n"
+    "This is free software: you are free to change and redistribute it.\n"
+    "There is NO WARRANTY, to the extent permitted by law.";
 
 struct BadCommandLine {
     std::string message;
@@ -127,6 +130,7 @@ std::string exit_statuses_text() {
          "a write to the screens or trace file or to standard output failed"},
         {exit_status::out_of_memory, "the host ran out of memory"},
         {exit_status::ctrl_c, "Ctrl-C at a key read: DOS's break ended the program"},
+        {exit_status::pipe_closed, "standard output was a pipe that its reader closed"},
     };
     std::string text =
         "Exit status:\n"
@@ -167,7 +171,7 @@ std::optional<int> parse_command_line(int argc, const char* const* argv, const P
                                       Options& options) {
     CLI::App app(info.description, info.name);
     app.set_version_flag("--version",
-                         std::string(info.name) + ' ' + QUORLIX_VERSION + '\n' + QUORLIX_LICENCE);
+                         std::string(info.name) + ' ' + QUORLIX_VERSION + '\n' + licence_text);
     app.footer(info.help_text + exit_statuses_text());
     // The parser's own messages as every other one: the program's name first.
     app.failure_message([name = std::string(info.name)](const CLI::App*, const CLI::Error& e) {

@@ -111,6 +111,7 @@ int Session::run(const emulated::BuiltinProgram& program) {
         if (display_) display_->finish(machine_->screen());
     } catch (const WriteFailure& failure) {
         raw_mode_.reset();
+        if (failure.standard_output && failure.error == EPIPE) return exit_status::pipe_closed;
         std::cerr << program_name_ << ": cannot write " << shown(failure.file) << ": "
                   << std::strerror(failure.error) << '\n';
         return exit_status::write_failed;
@@ -143,12 +144,12 @@ void Session::leave_raw_mode() {
     child_has_terminal_ = true;
 }
 
-void Session::enter_raw_mode() {
+void Session::enter_raw_mode(bool interrupted) {
     child_has_terminal_ = false;
     // A continue while the child ran: the child's own modes are over now.
     signals::take_continued();
     if (raw_mode_) raw_mode_->resume();
-    if (display_) display_->after_child(machine_->screen());
+    if (display_) display_->after_child(machine_->screen(), interrupted);
 }
 
 void Session::child_starting() {

@@ -41,6 +41,7 @@ struct LineEditor {
     uint16_t history_count;
     uint16_t recalled;           // the history line Up and Down stand on; history_count: none
     bool after_carriage_return;  // an LF right after a CR ends no second line
+    bool input_ended;            // the end-of-file mark came: every later read gives it
 };
 
 // Everything one running interpreter keeps, in one object.

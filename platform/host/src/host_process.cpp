@@ -411,7 +411,10 @@ emulated::HostExit PosixProcessRunner::run(const emulated::HostStart& start) {
             signals::set_child_group(0);
         }
     }
-    if (terminal_ != nullptr && hands_over_terminal) terminal_->enter_raw_mode();
+    if (terminal_ != nullptr && hands_over_terminal) {
+        terminal_->enter_raw_mode(exit.signalled &&
+                                  (exit.status == SIGINT || exit.status == SIGQUIT));
+    }
     return exit;
 }
 

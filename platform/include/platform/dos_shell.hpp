@@ -27,7 +27,8 @@ class DosShell {
     // `drive`: 0 = default, 1 = A.
     virtual bool get_free_space(uint8_t drive, DiskSpace& space) = 0;  // 36h
     // Read key without echo and without DOS's Ctrl-C check: 03h comes back
-    // as a key, so that a prompt can cancel its line rather than end.
+    // as a key, so that a prompt can cancel its line rather than end. At
+    // the end of the input it gives DOS's end-of-file mark 1Ah once.
     virtual uint8_t read_key_direct() = 0;  // 07h
     // INT 10h 03h, page 0.
     virtual void get_cursor_position(uint8_t& row, uint8_t& column) = 0;

@@ -177,14 +177,17 @@ class Machine final : public Dos, public DosShell {
     // As file_result, with the name found on success.
     bool search_result(const char* service, const std::string& arguments, const DosResult<>& found);
     std::string describe(FarPtr p) const;
-    // The next key byte, traced under `service`; throws OutOfInput at the
-    // end of the input.
+    // The next key byte, traced under `service`; false at the end of the
+    // input.
+    bool take_key_byte(const char* service, uint8_t& byte);
+    // As take_key_byte; throws OutOfInput at the end of the input.
     uint8_t next_key_byte(const char* service);
 
     MachineConfig config_;
     Memory memory_;
     Screen screen_;
     Keyboard keyboard_;
+    bool end_of_input_given_ = false;  // read_key_direct gave the end-of-file mark
     Trace trace_;
     Drives drives_;
     Loader loader_;

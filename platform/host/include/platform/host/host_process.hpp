@@ -17,7 +17,9 @@ namespace platform::host {
 class TerminalModes {
   public:
     virtual void leave_raw_mode() = 0;
-    virtual void enter_raw_mode() = 0;
+    // `interrupted`: the child ended by the terminal's Ctrl-C or Ctrl-Backslash
+    // (SIGINT, SIGQUIT), whose echo ("^C") stands at the end of a line.
+    virtual void enter_raw_mode(bool interrupted) = 0;
 
   protected:
     ~TerminalModes() = default;
