@@ -4,8 +4,13 @@ self-extracting archive (VORTALIN.095) and setup program (QRXSETUP.EXE), each
 case on a fresh copy of the folder. The archive's members, as Python's zipfile
 reads them, are what QUORLIX\\ must hold byte for byte.
 
-    dos_distribution.py --list
+With --pc, the same cases (those that need no batch file) run on the emulated
+PC instead: quorlix-command runs INSTALL.COM and its DOS children on its CPU,
+with the same expectations; DOSBox stays the referee.
+
+    dos_distribution.py --list [--pc]
     dos_distribution.py --case NAME --dos-programs DIR --demo-folder DIR
+    dos_distribution.py --pc --case NAME --demo-folder DIR --command FILE --linux-installer FILE
 """
 
 import argparse
@@ -67,6 +72,45 @@ class DemoFolder(dosbox.DosFolder):
         return codes, dosbox.screens_of(dosbox.parse_capture(self.read("SCREENS.BIN")))
 
 
+class PcFolder(DemoFolder):
+    """A fresh copy of the DOS demo folder, mounted as C: of the emulated PC,
+    where INSTALL.COM runs on the CPU (quorlix-command /C INSTALL); each key
+    file is its standard input, the screens come from its screens file."""
+
+    def __init__(self, demo, command):
+        super().__init__("", demo)
+        self.command = command
+        self.outside = Path(tempfile.mkdtemp(prefix="quorlix-pc-"))
+
+    def close(self):
+        super().close()
+        shutil.rmtree(self.outside, ignore_errors=True)
+
+    def run_pc(self, program, arguments, keys, run):
+        screens = self.outside / f"screens{run}"
+        trace = self.outside / f"trace{run}"
+        (self.outside / "keys").write_bytes(keys)
+        with open(self.outside / "keys", "rb") as key_file:
+            result = subprocess.run([program, "--drive", f"C={self.path}", "--screens",
+                                     str(screens), "--trace", str(trace)] + arguments,
+                                    stdin=key_file, stdout=subprocess.PIPE,
+                                    stderr=subprocess.STDOUT, timeout=dosbox.DOSBOX_TIMEOUT,
+                                    check=False)
+        return (result.returncode, dosbox.parse_screens_log(screens.read_text(encoding="utf-8")),
+                trace.read_text(encoding="latin-1").splitlines())
+
+    def install(self, runs):
+        codes, screens = [], []
+        for run, keys in enumerate(runs):
+            code, shown, _ = self.run_pc(self.command, ["/C", "INSTALL"], keys, run)
+            codes.append(code)
+            screens += shown
+        return codes, screens
+
+    def run(self, commands, capture_screens=False, mounts=()):
+        raise CaseFailure("a batch file runs in DOSBox only")
+
+
 def members(archive):
     with zipfile.ZipFile(archive) as zip_file:
         return {info.filename.upper(): zip_file.read(info) for info in zip_file.infolist()}
@@ -116,7 +160,7 @@ def second_run(folder, answer):
     check(codes == [0], f"first run: return code {codes[0]}, not 0")
     setup = folder.file(SETUP)
     setup.write_bytes(setup.read_bytes() + b"older")
-    (folder.path / "SCREENS.BIN").unlink()
+    (folder.path / "SCREENS.BIN").unlink(missing_ok=True)
     # The key file answers after the installer's three keys: DOS hands the
     # child the same standard input.
     codes, screens = folder.install([KEYS + answer])
@@ -374,6 +418,62 @@ def case_installation_screens_match_linux(folder, linux_demo, linux_installer):
         difflib.unified_diff(linux_text, dos_text, "Linux", "DOS", lineterm="")))
 
 
+def services(trace):
+    """The DOS and BIOS services of a trace, without the addresses and
+    segments that differ between a built-in program and one loaded into
+    memory, and without the loader's own lines."""
+    calls = []
+    for line in trace:
+        if line.startswith("--"):
+            continue
+        line = re.sub(r"[0-9A-F]{4}:[0-9A-F]{4}|program-data", "ADDRESS", line)
+        line = re.sub(r"(segment|env|psp)=[0-9A-F]{4}h", r"\1=SEGMENT", line)
+        # The program's own size, which it shrinks its block to, is each
+        # build's.
+        line = re.sub(r"paragraphs=[0-9A-F]{4}h", "paragraphs=SIZE", line)
+        calls.append(line)
+    return calls
+
+
+def case_cpu_matches_native(folder, installer):
+    # INSTALL.COM on the CPU and the installer built into quorlix-install,
+    # each on a fresh copy of the folder: the same screens and the same
+    # services in the same order, once the start-up that loading a program
+    # adds (the interpreter's resize and load) is set aside.
+    native = PcFolder(folder.demo, folder.command)
+    try:
+        cpu_code, cpu_screens, cpu_trace = folder.run_pc(folder.command, ["/C", "INSTALL"], KEYS, 0)
+        native_code, native_screens, native_trace = native.run_pc(installer, [], KEYS, 0)
+    finally:
+        native.close()
+    check(cpu_code == native_code == 0, f"return codes {cpu_code} (CPU), {native_code} (native)")
+    check(cpu_screens == native_screens, "the screens differ:\n" + "\n".join(
+        difflib.unified_diff(sum(native_screens, []), sum(cpu_screens, []), "native", "CPU",
+                             lineterm="")))
+    # INSTALL.COM's own calls lie between the interpreter's load and
+    # execute line and that call's result.
+    cpu_calls = services(cpu_trace)
+    loads = [index for index, line in enumerate(cpu_calls)
+             if re.match(r'21\.4B load_and_execute "install\.com"', line, re.IGNORECASE)]
+    check(len(loads) == 2, f"the interpreter's run of INSTALL.COM is not traced: {loads}")
+    cpu_calls = cpu_calls[loads[0] + 1:loads[1]]
+    native_calls = services(native_trace)
+    check(cpu_calls == native_calls, "the services differ:\n" + "\n".join(
+        difflib.unified_diff(native_calls, cpu_calls, "native", "CPU", lineterm="")))
+
+
+# The cases that also run on the emulated PC, with the same expectations.
+PC_CASES = {
+    "installation": case_installation,
+    "second_run": case_second_run,
+    "second_run_declined": case_second_run_declined,
+    "corrupt_member": case_corrupt_member,
+    "archive_that_cannot_run": case_archive_that_cannot_run,
+    "cpu_matches_native":
+        lambda folder, options: case_cpu_matches_native(folder, options.linux_installer),
+}
+
+
 LINUX_CASES = {
     "setup_lines_match_linux":
         lambda folder, options: case_setup_lines_match_linux(folder, options.linux_demo_folder),
@@ -393,10 +493,19 @@ def main():
     parser.add_argument("--linux-demo-folder", default="", help="the Linux demo folder")
     parser.add_argument("--linux-installer", default="", help="quorlix-install")
     parser.add_argument("--keep", action="store_true", help="keep the case's folder")
+    parser.add_argument("--pc", action="store_true", help="run on the emulated PC")
+    parser.add_argument("--command", default="", help="quorlix-command, for --pc")
     options = parser.parse_args()
     if options.list:
-        print(";".join(list(CASES) + list(LINUX_CASES)))
+        print(";".join(PC_CASES if options.pc else list(CASES) + list(LINUX_CASES)))
         return 0
+    if options.pc:
+        case = PC_CASES.get(options.case)
+        if case is None:
+            parser.error(f"unknown case {options.case}")
+        folder = PcFolder(options.demo_folder, options.command)
+        run = case if options.case != "cpu_matches_native" else lambda f: case(f, options)
+        return dosbox.run_case(options.case, folder, run, options.keep)
     if options.case in LINUX_CASES:
         run = lambda folder: LINUX_CASES[options.case](folder, options)
     elif options.case in CASES:

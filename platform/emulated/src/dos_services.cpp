@@ -282,7 +282,7 @@ bool DosRunner::dos_files_service(CpuRegisters& registers) {
                                    : machine_.find_next();
             uint16_t segment = 0;
             uint16_t offset = 0;
-            if (memory.contains(machine_.get_transfer_address(), segment, offset))
+            if (memory.contains(machine_.current_process().transfer_address, segment, offset))
                 wrote(segment, offset, 0x2B);
             set_result(registers, found ? 0 : machine_.last_error());
             if (found) registers.set_ax(0);

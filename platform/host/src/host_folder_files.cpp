@@ -112,9 +112,11 @@ bool read_only(const struct stat& status) {
     return (status.st_mode & S_IWUSR) == 0;
 }
 
-// Opened beneath `folder` and still the regular file that was looked up.
+// Opened beneath `folder` and still a regular file: something else put
+// under the name since the lookup (a FIFO, a device) is neither waited on
+// nor taken.
 DosResult<std::unique_ptr<DriveFile>> open_entry(int folder, const HostEntry& entry, int flags) {
-    const int fd = io::open_beneath(folder, entry.host_name, flags);
+    const int fd = io::open_beneath(folder, entry.host_name, flags | O_NONBLOCK | O_NOCTTY);
     if (fd < 0) return dos_failure(errno == ENOENT ? dos_error::file_not_found
                                                    : dos_error::access_denied);
     auto file = std::make_unique<HostFile>(fd);
