@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-2.0-or-later
 # quorlix_add_tests(NAME DEPS...): the unit tests of the current folder,
 # tests/*_test.cpp, as NAME_tests linked with DEPS. A new test file is picked
 # up as it is added; the libraries' sources are listed in their folders.

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-2.0-or-later
 # Builds the demo distribution folder: the self-extracting archive under its
 # shipped name and the two leftovers of an earlier run.
 #   make_demo_folder.sh SOURCE_DIR OUTPUT_DIR UNZIPSFX ZIP

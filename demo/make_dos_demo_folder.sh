@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-2.0-or-later
 # Builds the DOS demo distribution folder: INSTALL.COM, the self-extracting
 # archive VORTALIN.095 (our DOS program part followed by a ZIP archive of the
 # setup program and the package, its offsets counting the program part) and

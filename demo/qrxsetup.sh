@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-2.0-or-later
 # The setup program of the demo package. The installer starts it, after the
 # archive has extracted it, with the single byte FFh as its only argument; it
 # then extracts the package's files from the archive into one folder.

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-2.0-or-later
 # Writes the package's seven files into STAGE_DIR: the three documents of
 # SOURCE_DIR/package and placeholders of the programs and data files.
 #   stage_package.sh SOURCE_DIR STAGE_DIR

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // New names laid over arbitrary source paths by arbitrary target patterns.
 // Input: a byte that decides what the directory probe finds, the target
 // pattern, then the source path.

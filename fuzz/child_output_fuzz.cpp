@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // A host child's output on the PC's screen, from arbitrary bytes. Input: a
 // split position byte, then the output. Fed whole and in two parts it gives
 // the same screen; the cursor stays on the screen, and no cell ever holds a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The terminal's bytes as keys: any byte sequence decodes key after key,
 // every step takes at least one byte and never more than are there, and once
 // the terminal is quiet nothing is left waiting.

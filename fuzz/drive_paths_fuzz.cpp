@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // DOS paths of any bytes against a real host folder mounted as C:. The
 // folder holds a file, a directory, and symbolic links to a folder and a
 // file beside it; no service may ever see, change or run anything outside

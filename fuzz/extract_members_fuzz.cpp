@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Extraction of arbitrary archives onto a drive in memory: every file and
 // folder it makes lies inside the target folder under 8.3 names, the archive
 // itself stays as it was, and no file is left open.

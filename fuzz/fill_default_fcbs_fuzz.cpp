@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The two default FCBs parsed from arbitrary tail texts. The text is the
 // input followed by its CR, with nothing behind the CR, so that any read past
 // it is caught.

@@ -1,10 +1,11 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Environment lookup over arbitrary environment blocks: the first field is
 // the name sought, the rest of the input the block, which DOS always ends
 // with an empty entry.
 #include <algorithm>
 
 #include "fuzz_support.hpp"
-#include "installer/strings.hpp"
+#include "text/strings.hpp"
 
 namespace {
 
@@ -54,7 +55,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* input, size_t size) {
     std::memcpy(base.segment_base, block.data(), block.size());
     const auto name_copy = fuzz::exact_copy(name);
 
-    const platform::FarPtr value = installer::find_env_var(dos, env_segment, name_copy.get());
+    const platform::FarPtr value = text::find_env_var(dos, env_segment, name_copy.get());
 
     FUZZ_CHECK(value.segment_base == base.segment_base);
     FUZZ_CHECK(value.offset < block.size());

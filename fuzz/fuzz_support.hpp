@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Shared pieces of the fuzz targets: a check that stops the run with a
 // message, input split into fields, a trace sink that keeps nothing, and a
 // service double whose services do nothing.

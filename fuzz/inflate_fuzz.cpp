@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Inflate over arbitrary bytes beside zlib's raw inflate: both must reach
 // the same verdict (ok, corrupt or truncated) and give the same output, and
 // the sink never gets more than a window's worth at a time.

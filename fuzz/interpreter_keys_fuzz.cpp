@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The command interpreter at its prompt, given keys of any bytes (a 00h and
 // the byte after it are one extended key): lines longer than the limit,
 // editing keys at either end of the line, recall past the oldest line,

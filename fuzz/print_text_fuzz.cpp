@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The console writer over arbitrary texts in any output mode, on the emulated
 // screen and on a recording double. Input: the mode byte, the cursor's row and
 // column before the call, then the text (up to its first NUL).

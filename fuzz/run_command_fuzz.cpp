@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The command runner over arbitrary names, PATH and COMSPEC values and tail
 // texts. Input: a control byte (bit 0: PATH set, bit 1: COMSPEC set, bits 4-7:
 // which load attempt succeeds, 15 for none), the name, PATH's value,
@@ -6,9 +7,9 @@
 #include <vector>
 
 #include "fuzz_support.hpp"
-#include "installer/strings.hpp"
 #include "launcher/launcher.hpp"
 #include "platform/testing/far_compare.hpp"
+#include "text/strings.hpp"
 
 namespace {
 
@@ -138,7 +139,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* input, size_t size) {
     area.status_word = untouched_status;
     launcher.area = &area;
     launcher.exec_block.env_segment = env_segment;
-    launcher.path_value = installer::find_env_var(dos, env_segment, "PATH");
+    launcher.path_value = text::find_env_var(dos, env_segment, "PATH");
     dos.launcher = &launcher;
     dos.area = &area;
     dos.succeeding_attempt = control >> 4 == 15 ? SIZE_MAX : control >> 4;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The command tail as any parent program may pass it: an arbitrary count byte
 // and 127 arbitrary bytes behind it, split on a booted emulated PC.
 #include <algorithm>

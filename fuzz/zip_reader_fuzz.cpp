@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The ZIP reader over arbitrary files: it reads only inside the file, gives
 // no member more than its stored size, and every name it accepts is a
 // relative DOS path of 8.3 parts.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-2.0-or-later
 # Bash completion for quorlix-install and quorlix-command: the options, and
 # folders or files for the values that name them.
 _quorlix() {

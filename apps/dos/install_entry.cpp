@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // INSTALL.COM's entry, called by the start-up code: the installer's one data
 // area and the DOS services it runs on.
 #include "installer/installer.hpp"

@@ -1,13 +1,14 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // quorlix-install: the installer on the emulated PC, in a Linux terminal.
-#include "platform/host/session.hpp"
+#include "frontend/session.hpp"
 #include "programs/programs.hpp"
 
 int main(int argc, char** argv) {
-    const platform::host::ProgramInfo info{
+    const frontend::ProgramInfo info{
         "quorlix-install", "The QUORLIX installer, run on an emulated PC with its own DOS"};
     int status = 0;
     const auto session =
-        platform::host::start_session(argc, argv, info, programs::standard_programs(), status);
+        frontend::start_session(argc, argv, info, programs::standard_programs(), status);
     if (!session) return status;
     const platform::emulated::BuiltinProgram program = programs::installer();
     session->machine().loader().add_builtin(program);

@@ -1,10 +1,11 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // quorlix-command: the command interpreter of the emulated PC, in a Linux
 // terminal, to look at folders with DOS's eyes ("quorlix-command /C dir/w").
 #include <string>
 
 #include "command/command.hpp"
 #include "command/command_table.hpp"
-#include "platform/host/session.hpp"
+#include "frontend/session.hpp"
 #include "programs/programs.hpp"
 
 namespace {
@@ -43,12 +44,12 @@ std::string interpreter_help() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    platform::host::ProgramInfo info{
-        "quorlix-command", "The command interpreter of the emulated PC, with its own DOS"};
+    frontend::ProgramInfo info{"quorlix-command",
+                               "The command interpreter of the emulated PC, with its own DOS"};
     info.help_text = interpreter_help();
     int status = 0;
     const auto session =
-        platform::host::start_session(argc, argv, info, programs::standard_programs(), status);
+        frontend::start_session(argc, argv, info, programs::standard_programs(), status);
     if (!session) return status;
     return session->run(programs::command_interpreter());
 }

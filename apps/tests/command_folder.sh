@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: GPL-2.0-or-later
 # quorlix-command as a user runs it on a real folder: "/C dir/w" lists it,
 # "/C del" and "/C ren" change it, a host script on the drive runs with its
 # tail as arguments and its exit status comes back.

@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: GPL-2.0-or-later
 # quorlix-install's display in a real terminal (tmux):
 # - resized from 80x25 to 60x20 and back: after each, every line the pane
 #   shows is a whole row of the PC's screen (or the line on the size), never
@@ -13,10 +14,6 @@ set -euo pipefail
 
 installer=$(realpath "$1")
 command=$(realpath "$2")
-fail() {
-    echo "FAIL: $*" >&2
-    exit 1
-}
 # shellcheck source=../../tests/support/tmux_cases.sh
 . "$(dirname "$0")/../../tests/support/tmux_cases.sh"
 mkdir "$work/c"

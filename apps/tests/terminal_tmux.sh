@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: GPL-2.0-or-later
 # quorlix-install in a real terminal: tmux at 80x25. The screens show in the
 # pane, N ends with status 0, and the terminal's modes are the same before
 # and after a run ended by Ctrl-C or by SIGTERM at a pause.
@@ -6,10 +7,6 @@
 set -euo pipefail
 
 installer=$(realpath "$1")
-fail() {
-    echo "FAIL: $*" >&2
-    exit 1
-}
 # shellcheck source=../../tests/support/tmux_cases.sh
 . "$(dirname "$0")/../../tests/support/tmux_cases.sh"
 mkdir "$work/c"

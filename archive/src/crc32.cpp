@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // CRC-32 as ZIP and zlib compute it: polynomial EDB88320h in reflected bit
 // order, register preset to all ones and inverted at the end.
 #include "archive/archive.hpp"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The text of each result, for callers that show it as it stands.
 #include "archive/archive.hpp"
 

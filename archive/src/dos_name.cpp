@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Member names as DOS paths. A name is taken only when every part of it is
 // an 8.3 name DOS would create as it stands, so that the path written is the
 // path stored, and never one outside the target folder or a device.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Canonical Huffman tables (RFC 1951, 3.2.2): codes of one length are
 // consecutive numbers in symbol order, and each length's first code follows
 // the last code of the length before, shifted left by one.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Canonical Huffman codes for inflate: building the tables from code lengths
 // and decoding one symbol. Internal to the library.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Inflate (RFC 1951). The decoder pulls input through a 512-byte buffer and
 // a 32-bit bit buffer, and writes output into the 32 KiB window, which goes
 // to the sink each time it fills and at the end; the window is at once the

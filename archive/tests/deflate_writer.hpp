@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Writing deflate streams bit by bit, for tests that need streams no
 // compressor makes: codes of chosen lengths, invalid headers, bad matches.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Member names to DOS paths: a table of names, each with the path it gives
 // or its refusal.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Inflate on streams written by hand: each case names what it holds and the
 // verdict it must get, and zlib must reach the same verdict and output.
 // Then every prefix of valid streams, and sources and sinks that fail.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Inflate against zlib: streams that zlib's deflate makes at every level and
 // strategy, read back and compared; hand-made streams, each with the verdict
 // it must get, which zlib must give as well.

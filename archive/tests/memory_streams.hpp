@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // In-memory sources, sinks and archive files for the archive library's
 // tests, and zlib's raw deflate and inflate as the reference.
 #pragma once

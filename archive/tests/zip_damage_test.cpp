@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The ZIP reader on archives written field by field: intact ones of every
 // layout, and each field damaged in turn, with the result it must give.
 #include <gtest/gtest.h>

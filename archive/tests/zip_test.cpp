@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The ZIP reader on archives that Info-ZIP's zip makes from real files, with
 // its options, and on archives damaged on purpose.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Writing small ZIP archives field by field, so that tests can damage any
 // field of any record.
 #pragma once

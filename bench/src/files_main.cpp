@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // quorlix-bench-files: one file command on the emulated PC, over a host folder
 // mounted as drive C: (the current directory of the emulated DOS).
 //   quorlix-bench-files delete FOLDER PATTERN

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Inflate and CRC-32 of the archive library against zlib's, over the same
 // data in memory.
 //   quorlix-bench-inflate [--size=BYTES] [benchmark flags]

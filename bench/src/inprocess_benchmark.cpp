@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // In-process figures: find first and find next over a host folder against
 // one readdir pass over it, and print_text in BIOS mode into the emulated
 // screen.
@@ -15,23 +16,23 @@
 #include "console/console.hpp"
 #include "filecmd/filecmd.hpp"
 #include "platform/emulated/machine.hpp"
-#include "platform/host/session.hpp"
+#include "frontend/session.hpp"
 #include "platform/program_area.hpp"
 #include "programs/programs.hpp"
 
 namespace {
 
-using platform::host::Session;
+using frontend::Session;
 
 // A session with `folder` as drive C: and a first process booted, so that
 // the file services can be called directly as that process.
 std::unique_ptr<Session> booted_session(const std::string& folder) {
     const std::string drive = "C=" + folder;
     const char* argv[] = {"quorlix-bench-inprocess", "--drive", drive.c_str()};
-    const platform::host::ProgramInfo info{argv[0], "In-process benchmarks"};
+    const frontend::ProgramInfo info{argv[0], "In-process benchmarks"};
     int status = 0;
     auto session =
-        platform::host::start_session(3, argv, info, programs::standard_programs(), status);
+        frontend::start_session(3, argv, info, programs::standard_programs(), status);
     if (session) session->machine().boot("");
     return session;
 }

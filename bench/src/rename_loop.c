@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 /* quorlix-bench-rename-loop [--sorted] FOLDER EXTENSION NEW_EXTENSION: the
  * least a rename of every *.EXTENSION file costs: one pass over the folder,
  * then one renameat2 with RENAME_NOREPLACE per file to its upper-case name

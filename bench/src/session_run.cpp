@@ -1,7 +1,8 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "bench/session_run.hpp"
 
 #include "platform/emulated/machine.hpp"
-#include "platform/host/session.hpp"
+#include "frontend/session.hpp"
 #include "programs/programs.hpp"
 
 namespace bench {
@@ -16,11 +17,11 @@ void entry(platform::Dos& dos, ProgramBody body, void* context) {
 
 int run_in_session(const std::vector<std::string>& session_arguments, ProgramBody body,
                    void* context) {
-    const platform::host::ProgramInfo info{"quorlix-bench", "A benchmark on the emulated PC"};
+    const frontend::ProgramInfo info{"quorlix-bench", "A benchmark on the emulated PC"};
     std::vector<const char*> argv{info.name};
     for (const std::string& argument : session_arguments) argv.push_back(argument.c_str());
     int status = 0;
-    const auto session = platform::host::start_session(static_cast<int>(argv.size()), argv.data(),
+    const auto session = frontend::start_session(static_cast<int>(argv.size()), argv.data(),
                                                        info, programs::standard_programs(), status);
     if (!session) return status;
     const platform::emulated::BuiltinProgram program{

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // ECHO, CLS, VER and EXIT.
 #include "commands.hpp"
 #include "output.hpp"

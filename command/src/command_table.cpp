@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Looking commands up in the table, and the help it holds.
 #include "commands.hpp"
 #include "output.hpp"

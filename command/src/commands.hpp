@@ -1,9 +1,10 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // What the internal commands share.
 #pragma once
 
 #include "command/command.hpp"
 #include "command/command_table.hpp"
-#include "installer/strings.hpp"
+#include "text/strings.hpp"
 
 namespace command {
 
@@ -12,6 +13,8 @@ inline constexpr char line_feed = '\n';
 inline constexpr char backspace = '\b';
 inline constexpr char escape = '\x1b';
 inline constexpr char ctrl_c = '\x03';
+// DOS's end-of-file mark: the prompt's input has ended.
+inline constexpr char end_of_file = '\x1a';
 inline constexpr char bell = '\a';
 
 // Takes the next argument at `position` into `out` (line_size bytes): a
@@ -22,7 +25,7 @@ bool is_blank(char c);
 
 // Whether `path` (no wildcards) names a directory.
 bool is_directory(CommandData& data, const char* path);
-using installer::has_wildcard;
+using text::has_wildcard;
 
 // False, with "Invalid drive specification" written, when `path` begins
 // with the letter of a drive that is not there.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // DIR: the header, one entry a line (or five a line with /W), the summary.
 #include "commands.hpp"
 #include "output.hpp"
@@ -21,7 +22,7 @@ struct Listing {
     bool paged = false;
     uint16_t lines = header_lines;  // written since the last pause
     bool has_path = false;
-    uint16_t entries = 0;
+    uint32_t entries = 0;  // a host folder may hold more than 65,535
     uint32_t bytes = 0;
     uint16_t pending_blanks = 0;  // after the last wide entry written
 };
@@ -85,15 +86,14 @@ void build_pattern(CommandData& data, const Listing& listing) {
         append(data.pattern, length, "\\*.*");
     } else {
         bool dot = false;
-        for (const char* c = path + installer::name_start(path); *c != 0; ++c)
-            dot = dot || *c == '.';
+        for (const char* c = path + text::name_start(path); *c != 0; ++c) dot = dot || *c == '.';
         if (!dot) append(data.pattern, length, ".*");
     }
 }
 
 char pattern_drive(const CommandData& data) {
     if (data.pattern[0] != 0 && data.pattern[1] == ':') return upper(data.pattern[0]);
-    return static_cast<char>('A' + data.area.dos->current_drive());
+    return static_cast<char>('A' + data.shell->current_drive());
 }
 
 // " Directory of C:\DIR": the pattern's directory, behind the current one
@@ -108,7 +108,7 @@ void write_header(CommandData& data) {
 
     const char* path =
         data.pattern[0] != 0 && data.pattern[1] == ':' ? data.pattern + 2 : data.pattern;
-    const uint16_t name_start = installer::name_start(path);
+    const uint16_t name_start = text::name_start(path);
     if (path[0] == '\\') {
         write_char(data, drive);
         write_char(data, ':');
@@ -215,7 +215,7 @@ void write_summary(CommandData& data, const Listing& listing) {
     platform::DiskSpace space{};
     uint32_t free_bytes = 0;
     const uint8_t drive = static_cast<uint8_t>(pattern_drive(data) - 'A' + 1);
-    if (data.area.dos->get_free_space(drive, space))
+    if (data.shell->get_free_space(drive, space))
         free_bytes = static_cast<uint32_t>(space.free_clusters) * space.sectors_per_cluster *
                      space.bytes_per_sector;
     write_number(data, free_bytes, 32);

@@ -1,10 +1,11 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Writing the interpreter's output through DOS's display character service.
 #pragma once
 
 #include <cstdint>
 
 #include "command/command.hpp"
-#include "installer/strings.hpp"
+#include "text/strings.hpp"
 
 namespace command {
 
@@ -22,8 +23,8 @@ void write_two_digits(CommandData& data, uint16_t value);
 // The current drive's letter and directory: "C:\DIR".
 void write_current_directory(CommandData& data, uint8_t drive_letter);
 
-using installer::text_length;
-using installer::upper;
+using text::text_length;
+using text::upper;
 bool names_equal(const char* first, const char* second);  // case aside
 
 }  // namespace command

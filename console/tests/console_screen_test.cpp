@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The writer's output as it lands on the emulated PC's screen.
 #include <gtest/gtest.h>
 

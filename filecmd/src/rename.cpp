@@ -1,7 +1,8 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Wildcard rename: new names laid over the found names, and the rename of
 // every match of a source pattern.
 #include "filecmd/filecmd.hpp"
-#include "installer/strings.hpp"
+#include "text/strings.hpp"
 
 namespace filecmd {
 
@@ -28,7 +29,7 @@ const char* probe_target(FileCommands& files, const char* target) {
         found && platform::FindRecord(far_from_near(files.probe_area)).is_directory();
     dos.set_transfer_address(files.saved_transfer_address);
 
-    const uint16_t length = installer::text_length(target);
+    const uint16_t length = text::text_length(target);
     // A target whose expanded form would not fit counts as no directory.
     if (!directory || length + 5u > probe_capacity) return target;
     uint8_t* expanded = files.probe_area;
@@ -140,9 +141,9 @@ struct TargetBuilder {
 RenameNames build_rename_target(FileCommands& files, const char* target_pattern,
                                 const char* source_path) {
     const char* target = target_pattern;
-    if (!installer::has_wildcard(target)) target = probe_target(files, target);
+    if (!text::has_wildcard(target)) target = probe_target(files, target);
 
-    const uint16_t start = installer::name_start(source_path);
+    const uint16_t start = text::name_start(source_path);
     TargetBuilder builder{target, source_path, start, start, NameWriter{files.rename_buffer}};
     builder.build();
     if (builder.out.overflow) {

@@ -1,7 +1,8 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The matches of a DOS pattern, one full path at a time, and delete of every
 // match.
 #include "filecmd/filecmd.hpp"
-#include "installer/strings.hpp"
+#include "text/strings.hpp"
 
 namespace filecmd {
 
@@ -28,7 +29,7 @@ void write_all_files(char* buffer, uint16_t position) {
 void take_found_name(FileCommands& files) {
     platform::ProgramArea& area = *files.area;
     const platform::FindRecord found(far_from_near(area.transfer_area));
-    installer::copy_string(found.name(), far_from_near(area.path_buffer + files.name_position));
+    text::copy_string(found.name(), far_from_near(area.path_buffer + files.name_position));
 }
 
 bool pattern_fits(const char* pattern) {
@@ -54,7 +55,7 @@ uint16_t copy_pattern(FileCommands& files, const char* pattern) {
 
 bool name_part_has_wildcard(const FileCommands& files) {
     for (const char* c = files.area->path_buffer + files.name_position; *c != '\0'; ++c) {
-        if (installer::is_wildcard(*c)) return true;
+        if (text::is_wildcard(*c)) return true;
     }
     return false;
 }

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The file commands on the emulated PC over a real temporary folder: the
 // folder is drive C:, and every find first text passes through a recorder.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // A Dos whose searches are answered from a fixed list of entries and that
 // records every search, transfer-address change, delete and rename.
 #pragma once

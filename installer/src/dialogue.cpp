@@ -1,8 +1,9 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The main sequence: start-up, the marker test, the three screens with their
 // pauses and the Y/N prompt.
 #include "installer/installer.hpp"
 #include "installer/screens.hpp"
-#include "installer/strings.hpp"
+#include "text/strings.hpp"
 
 namespace installer {
 namespace {
@@ -36,10 +37,10 @@ void pause(InstallerData& data) {
 bool started_with_marker(InstallerData& data) {
     const platform::FarPtr scratch = platform::far_from_near(data.scratch_buffer);
     const platform::FarPtr quote = platform::far_from_near(quote_text);
-    copy_string(quote, scratch);
-    append_string(data.argument_table[0], scratch);
-    append_string(quote, scratch);
-    return strings_equal(scratch, platform::far_from_near(marker_text));
+    text::copy_string(quote, scratch);
+    text::append_string(data.argument_table[0], scratch);
+    text::append_string(quote, scratch);
+    return text::strings_equal(scratch, platform::far_from_near(marker_text));
 }
 
 // A key as DOS gives it: a byte, or 0 and then the extended code, which goes

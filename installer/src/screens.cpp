@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The screen texts with their indents, packed at compile time.
 #include "installer/screens.hpp"
 

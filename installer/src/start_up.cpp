@@ -1,5 +1,6 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "installer/installer.hpp"
-#include "installer/strings.hpp"
+#include "text/strings.hpp"
 
 namespace installer {
 

@@ -1,8 +1,9 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The two steps the dialogue hands over to: the directory listing before the
 // prompt, and the installation after the answer Y.
 #include "installer/installer.hpp"
 #include "installer/screens.hpp"
-#include "installer/strings.hpp"
+#include "text/strings.hpp"
 
 namespace installer {
 namespace {
@@ -31,11 +32,11 @@ platform::FarPtr far_text(const char* text) {
 
 // Starts a tail with a blank; the tails built here always begin so.
 void start_tail(InstallerData& data) {
-    copy_string(far_text(blank_text), far_text(tail_text(data)));
+    text::copy_string(far_text(blank_text), far_text(tail_text(data)));
 }
 
 void add_to_tail(InstallerData& data, const char* text) {
-    append_string(far_text(text), far_text(tail_text(data)));
+    text::append_string(far_text(text), far_text(tail_text(data)));
 }
 
 }  // namespace

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The whole installer run on the emulated PC, driven by keys: what the user
 // sees at each key read, and how the run ends.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The listing and installation steps on the emulated PC, over a real temporary
 // folder mounted as C:, with small host scripts standing in for the archive
 // and the setup program, and built-in recorders on Z: where the bytes of the

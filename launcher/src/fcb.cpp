@@ -1,5 +1,6 @@
-#include "installer/strings.hpp"
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "launcher/launcher.hpp"
+#include "text/strings.hpp"
 
 namespace launcher {
 namespace {
@@ -46,7 +47,7 @@ bool fill_field(Fcb& fcb, const char*& position) {
 }  // namespace
 
 uint8_t next_upper_char(const char*& position) {
-    return static_cast<uint8_t>(installer::upper(*position++));
+    return static_cast<uint8_t>(text::upper(*position++));
 }
 
 void fill_default_fcbs(Launcher& launcher, const char* tail_text) {

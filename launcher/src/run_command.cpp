@@ -1,5 +1,6 @@
-#include "installer/strings.hpp"
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "launcher/launcher.hpp"
+#include "text/strings.hpp"
 
 namespace launcher {
 namespace {
@@ -30,7 +31,7 @@ void write_bytes(char* destination, const char* source, uint16_t count) {
 }
 
 void copy_near(const char* source, char* destination) {
-    installer::copy_string(far_from_near(source), far_from_near(destination));
+    text::copy_string(far_from_near(source), far_from_near(destination));
 }
 
 bool is_drive_change(const char* name) {
@@ -104,7 +105,7 @@ bool exec_along_path(Launcher& launcher, uint16_t name_length) {
 // nothing written, when it would not fit.
 bool build_interpreter_tail(Launcher& launcher, uint16_t name_length, const char* tail_text) {
     uint16_t needed =
-        1 + interpreter_switch_length + name_length + 1 + installer::text_length(tail_text) + 1;
+        1 + interpreter_switch_length + name_length + 1 + text::text_length(tail_text) + 1;
     if (needed > path_buffer_size) return false;
     char* text = launcher.area->path_buffer + 1;
     write_bytes(text, interpreter_switch, interpreter_switch_length);
@@ -152,7 +153,7 @@ void run_command(Launcher& launcher, const char* name, char* tail_text) {
         return;
     }
     if (run_program(launcher, name, tail_text)) return;
-    if (!build_interpreter_tail(launcher, installer::text_length(name), tail_text)) return;
+    if (!build_interpreter_tail(launcher, text::text_length(name), tail_text)) return;
     exec_via_comspec(launcher, launcher.area->path_buffer + 1);
 }
 
@@ -162,7 +163,7 @@ bool run_program(Launcher& launcher, const char* name, char* tail_text) {
     complete_tail(launcher, tail_text);
     fill_default_fcbs(launcher, tail_text);
 
-    uint16_t name_length = installer::text_length(name);
+    uint16_t name_length = text::text_length(name);
     bool loaded = false;
     if (name_length + 1 <= path_buffer_size) {
         copy_near(name, launcher.area->path_buffer);
@@ -179,7 +180,7 @@ bool exec_with_extensions(Launcher& launcher) {
     char* path = launcher.area->path_buffer;
     if (contains_dot(path)) return load_and_execute(launcher, path);
 
-    uint16_t length = installer::text_length(path);
+    uint16_t length = text::text_length(path);
     if (length + extension_room > path_buffer_size) return false;
     char* extension = path + length;
     write_bytes(extension, ".com", extension_room);
@@ -195,8 +196,8 @@ void exec_via_comspec(Launcher& launcher, char* tail_text) {
     *count = static_cast<uint8_t>(tail_length(tail_text));
     launcher.exec_block.command_tail = far_from_near(count);
     point_at_fcbs(launcher);
-    take_comspec(launcher, installer::find_env_var(*launcher.area->dos,
-                                                   launcher.exec_block.env_segment, "COMSPEC"));
+    take_comspec(launcher, text::find_env_var(*launcher.area->dos, launcher.exec_block.env_segment,
+                                              "COMSPEC"));
     load_and_execute(launcher, launcher.comspec_path);
     store_return_code(launcher);
 }

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // A runner wired to a RecordingDos, with helpers to pass a tail and read back
 // the FCBs and buffers.
 #pragma once
@@ -8,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "installer/strings.hpp"
 #include "launcher/launcher.hpp"
 #include "recording_dos.hpp"
+#include "text/strings.hpp"
 
 namespace launcher::testing {
 
@@ -54,7 +55,7 @@ class LauncherFixture : public ::testing::Test {
 
     void set_environment(const std::vector<std::string>& entries) {
         dos.set_environment(entries);
-        launcher.path_value = installer::find_env_var(dos, RecordingDos::env_segment, "PATH");
+        launcher.path_value = text::find_env_var(dos, RecordingDos::env_segment, "PATH");
     }
 
     // Writes `text`, CR and NUL behind the transfer area's count byte and runs

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // An emulated PC with drive C: on a fresh host folder, host children run for
 // real, and a booted parent program whose runner the tests
 // drive directly.
@@ -14,13 +15,13 @@
 #include <utility>
 #include <vector>
 
-#include "installer/strings.hpp"
 #include "launcher/launcher.hpp"
 #include "platform/emulated/machine.hpp"
 #include "platform/host/host_folder.hpp"
 #include "platform/host/host_process.hpp"
 #include "platform/testing/host_files.hpp"
 #include "programs/programs.hpp"
+#include "text/strings.hpp"
 
 namespace launcher::testing {
 
@@ -49,8 +50,7 @@ class PcFixture : public ::testing::Test {
         launcher.area = &area;
         launcher.exec_block.env_segment =
             platform::ProgramPrefix(machine->memory().far(layout.psp_segment, 0)).env_segment();
-        launcher.path_value =
-            installer::find_env_var(*machine, launcher.exec_block.env_segment, "PATH");
+        launcher.path_value = text::find_env_var(*machine, launcher.exec_block.env_segment, "PATH");
     }
 
     void run(const char* name, const std::string& text) {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // A Dos that records every load-and-execute attempt and drive change, for
 // checking the runner's sequence of attempts without running any program.
 #pragma once

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: GPL-2.0-or-later */
 /* A small-model EXE whose code, data and stack share the segment of its
    program segment prefix, as a COM program's do: the 32-byte MZ header names
    FFF0h as CS and SS, which the loader adds to the load segment (the prefix's

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // ARGS.COM: runs the installer's start-up and writes to OUT.TXT what it found:
 // each entry of argument_table as "[text]" (bytes outside 20h to 7Eh as <XX>),
 // PATH's value and whether the transfer area moved. It writes the file itself,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Whether two far pointers name the same segment and offset: what the DOS
 // test programs check of the transfer address.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // FILECMD.COM: runs one file command of the installer's runtime and appends to
 // C:\FILECMD.LOG a header line, every file service it made (see
 // recording_dos.hpp) and what the routine handed back:

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // A line log that DOS test programs append to a file: printable bytes as they
 // are, every other byte as <XX>, each line written with its CR LF at once so
 // that a program ended by its child or by DOS leaves every finished line.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // READKEY.COM: reads one key with DOS function 08h and ends with return code
 // 0; run under SCREENCAP.COM it records the screen as a program left it.
     .code16

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The real-mode services with a line in the probe log for each file, drive
 // and program service, so that a test sees the texts searched, deleted,
 // renamed and started on DOS, in order, and what DOS answered.

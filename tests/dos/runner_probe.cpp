@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // RUNNER.COM NAME TAIL: runs the installer's start-up, writes TAIL (an
 // argument, quoted when it holds blanks) behind the count byte of the transfer
 // area with CR and NUL, and calls run_command with NAME. Appends to

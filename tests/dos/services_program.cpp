@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // SERVICES.COM: calls each DOS and BIOS service of the real-mode platform and
 // writes what it got, one line per check, to standard output. Started with the
 // argument "child" it ends at once with return code 7, so that it can serve as

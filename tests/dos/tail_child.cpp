@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // CHILD.COM: a child for the command runner's tests. Appends one line to
 // C:\CHILD.LOG with the path DOS loaded it from (behind the environment
 // strings), its command tail (count byte and text with the byte after it)

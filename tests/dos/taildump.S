@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // TAILDUMP.COM: appends to C:\TAILS.BIN what its parent handed it: the command
 // tail at 80h (count byte, text and CR) and the first 12 bytes of the first
 // default FCB at 5Ch (drive, name, extension). Ends with return code 0.

@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: GPL-2.0-or-later
 # Host children on the PC's screen, in a real terminal (tmux at 80x25): the
 # archive's and the setup program's lines stay on the screen at the end of
 # the installation and are in the screens file; on a second run the

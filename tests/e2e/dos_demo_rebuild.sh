@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-2.0-or-later
 # Builds the DOS demo folder anew in a temporary folder and compares it, file
 # by file, with the one the build made earlier.
 #   dos_demo_rebuild.sh BUILT_FOLDER DEMO_SOURCE_DIR ZIP PROGRAM_PART SETUP INSTALL_COM

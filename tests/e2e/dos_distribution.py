@@ -1,16 +1,18 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-2.0-or-later
 """The DOS demo folder installed by INSTALL.COM in DOSBox, with our own
 self-extracting archive (VORTALIN.095) and setup program (QRXSETUP.EXE), each
 case on a fresh copy of the folder. The archive's members, as Python's zipfile
 reads them, are what QUORLIX\\ must hold byte for byte.
 
-With --pc, the same cases (those that need no batch file) run on the emulated
-PC instead: quorlix-command runs INSTALL.COM and its DOS children on its CPU,
-with the same expectations; DOSBox stays the referee.
+With --pc-command, the cases that need no batch file run on the emulated PC
+instead, with the same expectations: quorlix-command runs INSTALL.COM and its
+DOS children on its CPU. DOSBox stays the referee.
 
-    dos_distribution.py --list [--pc]
-    dos_distribution.py --case NAME --dos-programs DIR --demo-folder DIR
-    dos_distribution.py --pc --case NAME --demo-folder DIR --command FILE --linux-installer FILE
+    PYTHONPATH=tests/support dos_distribution.py --list
+    PYTHONPATH=tests/support dos_distribution.py --case NAME --dos-programs DIR --demo-folder DIR
+    PYTHONPATH=tests/support dos_distribution.py --pc-command FILE --linux-installer FILE \\
+        --case NAME --demo-folder DIR
 """
 
 import argparse
@@ -23,9 +25,8 @@ import tempfile
 import zipfile
 from pathlib import Path
 
-sys.path.insert(0, str(Path(__file__).resolve().parent.parent / "dos"))
-import dosbox_cases as dosbox  # noqa: E402  (the DOSBox harness of the DOS build)
-from dosbox_cases import CaseFailure, check  # noqa: E402
+import dosbox_harness as dosbox
+from dosbox_harness import CaseFailure, check, mtools
 
 PACKAGE = ["MAINDATA.QRX", "MANUAL.DOC", "ORDER.DOC", "PLN.EXE", "QRX.EXE", "README.DOC",
            "REFTABLE.RTX"]
@@ -87,6 +88,8 @@ class PcFolder(DemoFolder):
         shutil.rmtree(self.outside, ignore_errors=True)
 
     def run_pc(self, program, arguments, keys, run):
+        """Runs `program` on the folder with `keys` as standard input; gives
+        its exit status, its screens and its trace."""
         screens = self.outside / f"screens{run}"
         trace = self.outside / f"trace{run}"
         (self.outside / "keys").write_bytes(keys)
@@ -151,11 +154,11 @@ def case_installation(folder):
         position = found
 
 
-def second_run(folder, answer):
+def second_run(folder, answer, keys=KEYS):
     """Installs, marks the extracted setup program as an older one (bytes
     behind its image, which DOS does not load), and installs again with
-    `answer` to the archive's replace question. Gives the second run's
-    return code and screens."""
+    `keys` for the installer and `answer` to the archive's replace question.
+    Gives the second run's screens."""
     codes, _ = folder.install([KEYS])
     check(codes == [0], f"first run: return code {codes[0]}, not 0")
     setup = folder.file(SETUP)
@@ -163,7 +166,7 @@ def second_run(folder, answer):
     (folder.path / "SCREENS.BIN").unlink(missing_ok=True)
     # The key file answers after the installer's three keys: DOS hands the
     # child the same standard input.
-    codes, screens = folder.install([KEYS + answer])
+    codes, screens = folder.install([keys + answer])
     check(codes == [0], f"second run: return code {codes[0]}, not 0")
     check("VORTALIN.095" not in folder.names(), "vortalin.095 is still there")
     # The screen at the archive's key read ends with the question itself.
@@ -188,6 +191,17 @@ def case_second_run_declined(folder):
           f"the refusal is not on the screen:\n{final}")
     check(folder.file(SETUP).read_bytes().endswith(b"older"), "QRXSETUP.EXE was replaced")
     check("THE QUORLIX is installed in QUORLIX:" in final, "the older setup did not install")
+
+
+def case_second_run_input_ended(folder):
+    # The key file ends with the installer's last key: the archive's question
+    # finds the end of its input, which counts as N (a read that cannot see
+    # the end would hand back the last key, y).
+    screens = second_run(folder, b"", keys=b"xxy")
+    final = screen_text(screens[-1])
+    check("Replace QRXSETUP.EXE (Y/N)? N\n" in final and "skipped: QRXSETUP.EXE" in final,
+          f"the end of the input did not count as N:\n{final}")
+    check(folder.file(SETUP).read_bytes().endswith(b"older"), "QRXSETUP.EXE was replaced")
 
 
 def corrupt_member(folder, name):
@@ -273,16 +287,6 @@ def case_too_little_memory(folder):
           "a member was extracted")
 
 
-def mtools(*arguments):
-    """Runs an mtools command (Debian's mtools) and gives its output."""
-    if shutil.which(arguments[0]) is None:
-        raise CaseFailure(f"{arguments[0]} is missing: the case needs the Debian package mtools")
-    result = subprocess.run(list(arguments), stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
-                            check=False)
-    check(result.returncode == 0, f"{' '.join(arguments)}: {result.stdout.decode()}")
-    return result.stdout
-
-
 def case_full_disk(folder):
     # A floppy image with room for the small members but not the setup
     # program: the partial file is deleted, the rest is not tried, and the
@@ -292,17 +296,17 @@ def case_full_disk(folder):
     mtools("mformat", "-i", image, "-f", "1440", "::")
     mtools("mcopy", "-i", image, str(folder.file("VORTALIN.095")), "::VORTALIN.EXE")
     free = int(re.search(r"([\d ]+) bytes free",
-                         mtools("mdir", "-i", image, "::").decode()).group(1).replace(" ", ""))
+                         mtools("mdir", "-i", image, "::")).group(1).replace(" ", ""))
     (folder.path / "FILL.BIN").write_bytes(bytes(free - 12000))
     mtools("mcopy", "-i", image, str(folder.path / "FILL.BIN"), "::FILL.BIN")
     folder.run(["A:", "VORTALIN.EXE -d OUT > OUT.TXT"] + dosbox.errorlevel_lines("C:\\RC.TXT") +
                ["C:"], mounts=[f'imgmount a "{image}" -t floppy'])
     code = folder.return_code("RC.TXT")
     check(code == 3, f"return code {code}, not 3")
-    output = mtools("mtype", "-i", image, "::OUT.TXT").decode("latin-1")
+    output = mtools("mtype", "-i", image, "::OUT.TXT")
     check("error: OUT\\QRXSETUP.EXE: the disk is full; the file is not kept." in output,
           f"the full disk is not reported:\n{output}")
-    listed = mtools("mdir", "-b", "-i", image, "::OUT").decode().split()
+    listed = mtools("mdir", "-b", "-i", image, "::OUT").split()
     names = sorted(path.rsplit("/", 1)[-1] for path in listed)
     check(names == ["MAINDATA.QRX", "MANUAL.DOC", "ORDER.DOC", "PLN.EXE", "QRX.EXE"],
           f"OUT holds {names}")
@@ -367,6 +371,7 @@ CASES = {
     "installation": case_installation,
     "second_run": case_second_run,
     "second_run_declined": case_second_run_declined,
+    "second_run_input_ended": case_second_run_input_ended,
     "corrupt_member": case_corrupt_member,
     "archive_run_by_hand": case_archive_run_by_hand,
     "setup_without_marker": case_setup_without_marker,
@@ -438,8 +443,9 @@ def services(trace):
 def case_cpu_matches_native(folder, installer):
     # INSTALL.COM on the CPU and the installer built into quorlix-install,
     # each on a fresh copy of the folder: the same screens and the same
-    # services in the same order, once the start-up that loading a program
-    # adds (the interpreter's resize and load) is set aside.
+    # services in the same order (their DOS children run on the CPU both
+    # times).
+    check(installer, "quorlix-install was not given: nothing to compare with")
     native = PcFolder(folder.demo, folder.command)
     try:
         cpu_code, cpu_screens, cpu_trace = folder.run_pc(folder.command, ["/C", "INSTALL"], KEYS, 0)
@@ -463,15 +469,8 @@ def case_cpu_matches_native(folder, installer):
 
 
 # The cases that also run on the emulated PC, with the same expectations.
-PC_CASES = {
-    "installation": case_installation,
-    "second_run": case_second_run,
-    "second_run_declined": case_second_run_declined,
-    "corrupt_member": case_corrupt_member,
-    "archive_that_cannot_run": case_archive_that_cannot_run,
-    "cpu_matches_native":
-        lambda folder, options: case_cpu_matches_native(folder, options.linux_installer),
-}
+PC_CASES = ["installation", "second_run", "second_run_declined", "corrupt_member",
+            "archive_that_cannot_run"]
 
 
 LINUX_CASES = {
@@ -483,41 +482,37 @@ LINUX_CASES = {
 }
 
 
-def main():
-    parser = argparse.ArgumentParser(description=__doc__,
-                                     formatter_class=argparse.RawDescriptionHelpFormatter)
-    parser.add_argument("--list", action="store_true")
-    parser.add_argument("--case")
-    parser.add_argument("--dos-programs", help="folder with the DOS build's test programs")
-    parser.add_argument("--demo-folder", help="the DOS demo folder of the build")
-    parser.add_argument("--linux-demo-folder", default="", help="the Linux demo folder")
-    parser.add_argument("--linux-installer", default="", help="quorlix-install")
-    parser.add_argument("--keep", action="store_true", help="keep the case's folder")
-    parser.add_argument("--pc", action="store_true", help="run on the emulated PC")
-    parser.add_argument("--command", default="", help="quorlix-command, for --pc")
-    options = parser.parse_args()
-    if options.list:
-        print(";".join(PC_CASES if options.pc else list(CASES) + list(LINUX_CASES)))
-        return 0
-    if options.pc:
-        case = PC_CASES.get(options.case)
-        if case is None:
-            parser.error(f"unknown case {options.case}")
-        folder = PcFolder(options.demo_folder, options.command)
-        run = case if options.case != "cpu_matches_native" else lambda f: case(f, options)
-        return dosbox.run_case(options.case, folder, run, options.keep)
-    if options.case in LINUX_CASES:
-        run = lambda folder: LINUX_CASES[options.case](folder, options)
-    elif options.case in CASES:
-        run = CASES[options.case]
-    else:
-        parser.error(f"unknown case {options.case}")
+def demo_folder(options):
     try:
-        folder = DemoFolder(options.dos_programs, options.demo_folder)
+        return DemoFolder(options.dos_programs, options.demo_folder)
     except OSError as error:
-        print(f"FAIL {options.case}: {error}: build the DOS demo folder first", file=sys.stderr)
-        return 1
-    return dosbox.run_case(options.case, folder, run, options.keep)
+        raise CaseFailure(f"{error}: build the DOS demo folder first") from error
+
+
+def pc_folder(options):
+    return PcFolder(options.demo_folder, options.pc_command)
+
+
+def main():
+    # The emulated PC's cases are a set of their own, chosen before the rest
+    # of the command line is read.
+    early = argparse.ArgumentParser(add_help=False)
+    early.add_argument("--pc-command", default="")
+    on_pc = bool(early.parse_known_args()[0].pc_command)
+    if on_pc:
+        cases = dosbox.folder_cases({name: CASES[name] for name in PC_CASES})
+        cases["cpu_matches_native"] = lambda folder, options: case_cpu_matches_native(
+            folder, options.linux_installer)
+    else:
+        cases = dosbox.folder_cases(CASES)
+        cases.update(LINUX_CASES)
+    return dosbox.case_main(
+        __doc__, cases, pc_folder if on_pc else demo_folder,
+        [("--dos-programs", "folder with the DOS build's test programs", None),
+         ("--demo-folder", "the DOS demo folder of the build", None),
+         ("--linux-demo-folder", "the Linux demo folder", ""),
+         ("--linux-installer", "quorlix-install", ""),
+         ("--pc-command", "quorlix-command: run the cases on the emulated PC", "")])
 
 
 if __name__ == "__main__":

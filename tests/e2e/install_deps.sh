@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: GPL-2.0-or-later
 # scripts/install-deps calls apt-get only for packages that are missing: with
 # every package installed it needs neither root nor the network. dpkg-query
 # and apt-get are stand-ins on PATH that record their calls.

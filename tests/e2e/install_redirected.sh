@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: GPL-2.0-or-later
 # The whole installation without a terminal: keys from a file, the screens
 # written with --screens, on a fresh copy of the demo folder.
 #   install_redirected.sh QUORLIX_INSTALL DEMO_FOLDER

@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: GPL-2.0-or-later
 # The whole user path in a real terminal: tmux at 80x25 on a fresh copy of the
 # demo folder, keys typed with send-keys, each screen read with capture-pane.
 #   install_tmux.sh QUORLIX_INSTALL DEMO_FOLDER

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-2.0-or-later
 # Shared by the end-to-end tests: a fresh copy of the demo folder, checks on
 # what an installation left behind, and failure reporting.
 # shellcheck shell=bash

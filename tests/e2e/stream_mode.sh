@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: GPL-2.0-or-later
 # Stream mode as a user meets it: output through a pipe. The dialogue and the
 # installation give the text of the screens in order; `dir/w | grep` finds
 # the names; --screens - puts the screens themselves on standard output.

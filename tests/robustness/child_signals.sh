@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: GPL-2.0-or-later
 # Signals from outside while a host child runs, in a real terminal: SIGTERM,
 # SIGHUP and SIGINT sent to quorlix-install are passed on to the child, which
 # is gone when the installer ends with 128 + n, the terminal's modes as they
@@ -9,10 +10,6 @@
 set -euo pipefail
 
 installer=$(realpath "$1")
-fail() {
-    echo "FAIL: $*" >&2
-    exit 1
-}
 # shellcheck source=../support/tmux_cases.sh
 . "$(dirname "$0")/../support/tmux_cases.sh"
 

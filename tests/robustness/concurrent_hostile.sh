@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: GPL-2.0-or-later
 # Someone who can write the mounted folder changes it while the programs
 # work in it: the folder itself replaced at the prompt, the program and the
 # current directory exchanged again and again with links to the outside

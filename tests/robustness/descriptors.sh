@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: GPL-2.0-or-later
 # The descriptors a host child gets from quorlix-command: none of the
 # program's own files (screens, trace) reach it, and with standard output
 # closed at the start, the child's output goes nowhere rather than into a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Faults from the host during an installation: a file service that fails,
 // a folder that turns read-only, files deleted or created by someone else
 // between the installer's search and its action, children that crash or are

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // A drive folder that stands between the emulated PC and a real host folder
 // and lets a test break it: a service that fails with a DOS error code from
 // some call on, and actions of "someone else" that run on the host just

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Folders a user may really have: names with bytes 80h to FFh, names that
 // differ only in case, names DOS cannot show, symbolic links leading out of
 // the folder, directories under the names the installer works on, and a

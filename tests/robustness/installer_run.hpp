@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The installer's listing or installation step on a fresh emulated PC whose
 // drive C: is a real temporary folder, seen through a FaultyFolder, with host
 // children run for real. Beside the folder lie an "outside" folder that

@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: GPL-2.0-or-later
 # quorlix-install in a real terminal, sent signals from outside at the first
 # pause. It runs under a plain sh, which gives the terminal nothing back by
 # itself, and the terminal's modes (stty -g of the pane's terminal) are
@@ -11,10 +12,6 @@
 set -euo pipefail
 
 installer=$(realpath "$1")
-fail() {
-    echo "FAIL: $*" >&2
-    exit 1
-}
 # shellcheck source=../support/tmux_cases.sh
 . "$(dirname "$0")/../support/tmux_cases.sh"
 mkdir "$work/c"

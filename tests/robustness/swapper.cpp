@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Exchanges two names again and again, as someone who can write a folder
 // might while a program works in it: renameat2 with RENAME_EXCHANGE, so that
 // each name always exists and names one of the two entries.

@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: GPL-2.0-or-later
 # quorlix-install when its input or its terminal goes away: standard input
 # empty, closed, or ending at the prompt; SIGHUP at a pause; the terminal
 # closed at the prompt and while a child program runs. In each case the
@@ -9,10 +10,6 @@
 set -euo pipefail
 
 installer=$(realpath "$1")
-fail() {
-    echo "FAIL: $*" >&2
-    exit 1
-}
 # shellcheck source=../support/tmux_cases.sh
 . "$(dirname "$0")/../support/tmux_cases.sh"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // QRXSETUP.EXE's entry: the package's setup program.
 #include "platform/realmode/realmode_files.hpp"
 #include "unpack/programs.hpp"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // VORTALIN.EXE's entry: the self-extracting archive's program part, which
 // reads the ZIP archive appended to its own file.
 #include "platform/realmode/realmode_files.hpp"

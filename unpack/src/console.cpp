@@ -1,11 +1,12 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "unpack/console.hpp"
 
-#include "installer/strings.hpp"
+#include "text/strings.hpp"
 
 namespace unpack {
 
 void write_text(platform::DosFiles& files, const char* text) {
-    const uint16_t count = installer::text_length(text);
+    const uint16_t count = text::text_length(text);
     if (count != 0) files.write_output(text, count);
 }
 
@@ -30,8 +31,8 @@ bool ask_yes_no(platform::DosFiles& files, const char* question, const char* sub
     write_text(files, question);
     write_text(files, subject);
     write_text(files, " (Y/N)? ");
-    for (uint8_t others = 0; others < max_other_bytes; ++others) {
-        const uint8_t key = files.read_input();
+    uint8_t key = 0;
+    for (uint8_t others = 0; others < max_other_bytes && files.read_input(key); ++others) {
         if (key == 'y' || key == 'Y') {
             write_line(files, "Y");
             return true;

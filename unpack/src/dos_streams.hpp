@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The archive library's file and sink over DOS file handles.
 #pragma once
 

@@ -1,8 +1,9 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "unpack/extract.hpp"
 
 #include "dos_streams.hpp"
-#include "installer/strings.hpp"
 #include "platform/find_record.hpp"
+#include "text/strings.hpp"
 #include "unpack/console.hpp"
 #include "unpack/names.hpp"
 
@@ -33,7 +34,7 @@ bool is_directory(platform::DosFiles& files, const char* path) {
 // when `whole`; false when one of them cannot be made. Neither a drive ("C:")
 // nor the root ("\", "C:\") is made.
 bool make_folders(platform::DosFiles& files, char* path, bool whole) {
-    const uint16_t length = installer::text_length(path);
+    const uint16_t length = text::text_length(path);
     for (uint16_t i = 1; i <= length; ++i) {
         const char c = path[i];
         if (c != '\\' && !(i == length && whole)) continue;
@@ -63,7 +64,7 @@ bool wanted(Run& run) {
 }
 
 void record_extracted(Workspace& work, const char* name) {
-    const uint16_t length = installer::text_length(name);
+    const uint16_t length = text::text_length(name);
     if (work.extracted_length + length + 1u > sizeof work.extracted) return;
     for (uint16_t i = 0; i <= length; ++i) work.extracted[work.extracted_length + i] = name[i];
     work.extracted_length = static_cast<uint16_t>(work.extracted_length + length + 1);

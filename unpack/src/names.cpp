@@ -1,13 +1,14 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "unpack/names.hpp"
 
-#include "installer/strings.hpp"
+#include "text/strings.hpp"
 
 namespace unpack {
 
 namespace {
 
 char path_byte(char c) {
-    return c == '/' ? '\\' : installer::upper(c);
+    return c == '/' ? '\\' : text::upper(c);
 }
 
 bool is_blank(char c) {
@@ -24,10 +25,10 @@ bool same_dos_path(const char* a, const char* b) {
 }
 
 bool join_path(const char* folder, const char* name, char* path, uint16_t capacity) {
-    const uint16_t folder_length = installer::text_length(folder);
+    const uint16_t folder_length = text::text_length(folder);
     const char last = folder_length == 0 ? '\\' : folder[folder_length - 1];
     const uint16_t separator = last == '\\' || last == ':' ? 0 : 1;
-    const uint32_t length = uint32_t{folder_length} + separator + installer::text_length(name);
+    const uint32_t length = uint32_t{folder_length} + separator + text::text_length(name);
     if (length >= capacity) return false;
     uint16_t at = 0;
     while (*folder != 0) path[at++] = *folder++;

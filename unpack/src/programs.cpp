@@ -1,7 +1,8 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "unpack/programs.hpp"
 
-#include "installer/strings.hpp"
 #include "platform/find_record.hpp"
+#include "text/strings.hpp"
 #include "unpack/console.hpp"
 #include "unpack/names.hpp"
 
@@ -12,7 +13,7 @@ namespace {
 constexpr uint8_t max_words = 24;
 
 bool is_option(const char* word, char letter) {
-    return (word[0] == '-' || word[0] == '/') && installer::upper(word[1]) == letter;
+    return (word[0] == '-' || word[0] == '/') && text::upper(word[1]) == letter;
 }
 
 Outcome usage(platform::DosFiles& files) {

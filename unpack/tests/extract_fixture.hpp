@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // A drive in memory holding a self-extracting archive, and the workspace that
 // extraction needs (too large for the stack).
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The self-extracting archive and the setup program run on the file
 // services' double: their command lines, messages and return codes.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // ZIP archives for the tests, written after PKWARE's APPNOTE: local headers,
 // the members' data (stored, or deflated by zlib), the central directory and
 // its end record. A program part may go in front, its bytes counted in the

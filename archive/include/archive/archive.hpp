@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Reading ZIP archives without a heap: inflate (deflate decoding), CRC-32,
 // and a reader of the central directory and the members' data.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Runs a piece of code as a built-in program on the emulated PC, through the
 // same host session as quorlix-install: the drives, the terminal mirror and
 // the key source of the real binary.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The internal commands of the interpreter: names, handlers and the help
 // that "/?" and HELP show, in the order HELP lists them.
 #pragma once

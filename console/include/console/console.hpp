@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The console writer: NUL-terminated texts with backslash escapes, written in
 // BIOS mode (teletype, with clear-screen and cursor sequences carried out) or
 // DOS mode (display character, sequences passed through).

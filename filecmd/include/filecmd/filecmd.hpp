@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // File commands: the matches of a DOS pattern as full paths, delete every
 // match, rename every match after a target pattern with wildcards.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The installer program: its data area, start-up, dialogue and installation.
 #pragma once
 

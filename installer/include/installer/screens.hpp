@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The three boxed screens of the dialogue: each line is 79 bytes of code page
 // 437 text, borders included, written with one call of print_text. They are
 // stored packed and each line is expanded into a buffer before it is written.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The command runner: a drive change, or a program found in the current
 // directory, along PATH or through the command interpreter, with a command
 // tail and two default FCBs.

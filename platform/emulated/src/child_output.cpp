@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "platform/emulated/child_output.hpp"
 
 #include <algorithm>
@@ -59,6 +60,13 @@ uint8_t cp437_byte(uint32_t code_point) {
 
 void ChildOutput::write(const uint8_t* bytes, size_t length) {
     for (size_t i = 0; i < length; ++i) take(bytes[i]);
+}
+
+void ChildOutput::finish() {
+    if (state_ == State::text && continuations_ > 0) drop_partial_character();
+    state_ = State::text;
+    continuations_ = 0;
+    string_escape_ = false;
 }
 
 void ChildOutput::take(uint8_t byte) {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "platform/emulated/dos_name.hpp"
 
 namespace platform::emulated {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The services only the command interpreter calls: current drive, current
 // directory, change directory and free space.
 #include <string>

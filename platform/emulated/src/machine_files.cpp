@@ -314,18 +314,11 @@ DosResult<std::string> Machine::true_name(const char* path) {
 }
 
 uint8_t Machine::read_input_byte(const char* service) {
-    if (config_.keys_redirected && !end_of_input_given_) {
-        if (config_.screen_observer != nullptr) config_.screen_observer->before_key_read(screen_);
-        uint8_t byte = 0;
-        if (keyboard_.read_byte(byte)) {
-            if (trace_.on()) trace_.line(std::string(service) + " -> " + Trace::hex8(byte));
-            return byte;
-        }
-        end_of_input_given_ = true;
-        if (trace_.on()) trace_.line(std::string(service) + " -> 1Ah end of input");
-        return end_of_file;
-    }
-    return next_key_byte(service);
+    uint8_t byte = 0;
+    if (take_key_byte(service, byte)) return byte;
+    if (end_of_input_given_) throw OutOfInput{};
+    end_of_input_given_ = true;
+    return end_of_file;
 }
 
 // DosFiles

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "platform/emulated/trace.hpp"
 
 #include "platform/emulated/host_interfaces.hpp"

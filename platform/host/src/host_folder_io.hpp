@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The system calls behind HostFolder: confined opens, directory scans that
 // give each DOS name once, attributes, and a rename that never replaces.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Program files of a host folder, opened, checked and held by one descriptor
 // each, so that what is started is exactly what was checked.
 #pragma once

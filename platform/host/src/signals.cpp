@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "platform/host/signals.hpp"
 
 #include <unistd.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // A temporary host folder mounted as drive C:, with helpers to lay out
 // files, links and attributes and to walk searches.
 #pragma once

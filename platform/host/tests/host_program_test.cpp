@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Programs of a host folder: opened, checked and started through one
 // descriptor each, the child working in a descriptor of its directory.
 #include <fcntl.h>
@@ -129,7 +130,7 @@ TEST(HostProgram, StartsTheFileOpenedInTheDirectoryOpenedAfterBothAreMovedAway) 
     EXPECT_FALSE(fs::exists(f.folder / "sub" / "impostor"));
     EXPECT_FALSE(fs::exists(f.folder / "sub" / "ran"));
     // The script is read through the descriptor it was started from.
-    EXPECT_EQ(read_file(f.root.path() / "moved" / "zero").rfind("/proc/self/fd/", 0), 0u);
+    EXPECT_EQ(read_file(f.root.path() / "moved" / "zero").rfind("/dev/fd/", 0), 0u);
 }
 
 TEST(HostProgram, ScriptWithoutItsInterpreterIsABadFormatToDos) {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Far pointers: a segment and an offset into conventional memory.
 //
 // The program's own buffers are near data; the program segment prefix and the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The 43-byte record that find first and find next leave in the transfer
 // area, read and written through a far pointer to its first byte. Its first
 // 21 bytes are DOS's own: the emulated drives keep the search's state there.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The buffers that several subsystems of one program share, at different
 // times: the transfer area of searches doubles as the command-tail buffer,
 // the path buffer holds a search's current match or a command's path, and the

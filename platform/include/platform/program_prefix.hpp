@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The program segment prefix: the 256 bytes DOS puts in front of a program,
 // read and written through a far pointer to its first byte.
 #pragma once

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-2.0-or-later
 """Packs a small-model EXE of exe.ld: the image is compressed (an LZ77 of
 flag bytes, literals and two-byte matches) behind the loader of
 unpack_stub.S, which decodes it at run time where DOS would have loaded it.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The loader of a packed small-model EXE (see pack_exe.py). DOS loads it at
 // 100h, with the packed image behind it; it checks the memory as the
 // program's own start-up code does, copies its decoder and the packed image

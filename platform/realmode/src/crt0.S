@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Start-up code of a COM program: DOS enters at 100h with CS = DS = ES = SS
 // pointing to the program segment prefix.
     .code16

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "platform/realmode/realmode_dos.hpp"
 
 #include "platform/realmode/layout.hpp"

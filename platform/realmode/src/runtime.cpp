@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // What g++ expects of a freestanding program: the block copy and fill calls it
 // may emit for large copies, and the handler of a call to a pure virtual
 // function. Written as string instructions, which also keeps the compiler

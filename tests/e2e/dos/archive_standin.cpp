@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The stand-in of the package's self-extracting archive, shipped as
 // VORTALIN.095: records its tail and FCBs in LOG.TXT and "extracts" the
 // setup program by copying SETUP.BIN to QRXSETUP.EXE.

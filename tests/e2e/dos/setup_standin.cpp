@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The stand-in of the package's setup program, placed as SETUP.BIN for the
 // archive stand-in to extract: records its tail and FCBs in LOG.TXT.
 #include "standin.hpp"

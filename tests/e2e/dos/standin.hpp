@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Shared by the DOS stand-ins of the package's archive and setup program: a
 // record of what a program found in its prefix, appended to a file, and the
 // few file services (3Ch, 3Dh, 3Eh, 3Fh, 40h, 42h) that the installer itself

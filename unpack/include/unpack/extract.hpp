@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Extraction of ZIP members to DOS files: the work shared by the package's
 // self-extracting archive and its setup program.
 //

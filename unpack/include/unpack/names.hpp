@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Path and name helpers for DOS paths held in fixed buffers.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The package's two DOS programs, as functions of the file services, so that
 // the host tests run them as DOS would.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The built-in programs of the Linux programs' emulated PC: the installer
 // and the command interpreter, each run in process with data of its own.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // A host child's standard output and error as the PC's console takes them:
 // UTF-8 text shown through the teletype as code page 437, and of the
 // terminal's control sequences only those a text program needs carried out,
@@ -27,6 +28,11 @@ class ChildOutput {
     // Takes the next bytes of the child's output; a character or sequence
     // split between two calls is taken whole.
     void write(const uint8_t* bytes, size_t length);
+
+    // The child's output is over: a UTF-8 character it cut short shows as
+    // one replacement, a sequence it left unfinished is dropped, and the
+    // next child's output is read from a clean state.
+    void finish();
 
   private:
     enum class State { text, escape, escape_intermediate, control_sequence, control_string };

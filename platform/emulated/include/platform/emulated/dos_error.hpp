@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // DOS's error codes, as the services of the emulated PC give them in AX.
 #pragma once
 

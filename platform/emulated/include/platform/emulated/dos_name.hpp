@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // DOS file names: the 11-byte name-and-extension form that DOS compares,
 // the check of 8.3 names, and the DOS name a host file appears under.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // DOS paths: an optional drive letter, a directory part relative to the
 // drive's current directory or to its root, and a last component.
 #pragma once

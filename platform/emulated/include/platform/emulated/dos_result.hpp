@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The outcome of a hosted service that can fail: its value, or DOS's error
 // code (dos_error). The freestanding code keeps its bools.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // What a drive's files are kept in: a host folder, or memory for the
 // built-in drive. Directories are given as DOS names from the drive's root,
 // names as canonical upper-case DOS names; failures give DOS's error codes.
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "platform/dos.hpp"
+#include "platform/dos_shell.hpp"
 #include "platform/emulated/dos_name.hpp"
 #include "platform/emulated/dos_path.hpp"
 #include "platform/emulated/dos_result.hpp"

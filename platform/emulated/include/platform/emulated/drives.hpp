@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Drives of the emulated PC: DOS paths, the current drive and directories,
 // and the file services over host folders and the built-in drive Z:.
 #pragma once
@@ -39,6 +40,7 @@ struct ExecTarget {
     std::string builtin_name;  // for builtin: the name on Z:, such as "COMMAND.COM"
     HostProgram program;       // for host_file: the file opened and checked
     std::string host_path;     // for host_file: its host path, for the trace only
+    std::string dos_name;      // for host_file: its DOS name, such as "VORTALIN.EXE"
     uint16_t error = 2;        // for none: DOS's error code
 };
 

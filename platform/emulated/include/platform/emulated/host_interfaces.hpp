@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // What the emulated PC needs from its host: key presses, someone who shows the
 // screen, and a place for the trace. The machine calls these and nothing else
 // of the host.

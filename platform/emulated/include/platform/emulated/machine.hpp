@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The emulated PC: conventional memory, the program segment prefix and
 // environment, an 80x25 text screen, a keyboard, drives and program loading,
 // behind the same service interface as real DOS. It is deterministic and
@@ -13,6 +14,7 @@
 
 #include "platform/dos.hpp"
 #include "platform/dos_files.hpp"
+#include "platform/dos_shell.hpp"
 #include "platform/emulated/drives.hpp"
 #include "platform/emulated/host_interfaces.hpp"
 #include "platform/emulated/keyboard.hpp"
@@ -97,11 +99,11 @@ struct OpenFile {
 
 class DosRunner;
 
-class Machine final : public Dos, public DosFiles {
+class Machine final : public Dos, public DosShell, public DosFiles {
   public:
-    // The size of a process's stack, and the least room a program is loaded
-    // with: its prefix, code and data and that stack.
-    static constexpr uint16_t stack_paragraphs = 0x40;
+    // The least room a program is loaded with: its prefix, code and data,
+    // and what start-up keeps past them (the stack and 512 bytes above it).
+    static constexpr uint16_t paragraphs_past_image = platform::paragraphs_kept_from_stack;
     static constexpr uint16_t psp_paragraphs = 0x10;
 
     explicit Machine(MachineConfig config);
@@ -132,7 +134,7 @@ class Machine final : public Dos, public DosFiles {
     bool find_first(const char* pattern, uint8_t attributes) override;
     bool find_next() override;
     bool rename_file(const char* old_path, const char* new_path) override;
-    // The command interpreter's services (loader_services.cpp).
+    // DosShell: the command interpreter's services (loader_services.cpp).
     uint8_t current_drive() override;
     uint8_t read_key_direct() override;
     void get_cursor_position(uint8_t& row, uint8_t& column) override;
@@ -157,8 +159,9 @@ class Machine final : public Dos, public DosFiles {
     DosResult<> remove_directory_at(const char* path);                                 // 3Ah
     DosResult<uint8_t> attributes_of(const char* path);                                // 43h 00h
     DosResult<std::string> true_name(const char* path);                                // 60h
-    // One byte of input for a read without echo; at the end of redirected
-    // keys the first read gives 1Ah (end of file), the next ends the run.
+    // One byte of input for a read without echo; at the end of the keys the
+    // first read gives 1Ah (end of file), as read_key_direct does, and the
+    // next ends the run.
     uint8_t read_input_byte(const char* service);
 
     // DosFiles, for the package's DOS programs built into the machine.
@@ -245,14 +248,17 @@ class Machine final : public Dos, public DosFiles {
     // As file_result, with the name found on success.
     bool search_result(const char* service, const std::string& arguments, const DosResult<>& found);
     std::string describe(FarPtr p) const;
-    // The next key byte, traced under `service`; throws OutOfInput at the
-    // end of the input.
+    // The next key byte, traced under `service`; false at the end of the
+    // input.
+    bool take_key_byte(const char* service, uint8_t& byte);
+    // As take_key_byte; throws OutOfInput at the end of the input.
     uint8_t next_key_byte(const char* service);
 
     MachineConfig config_;
     Memory memory_;
     Screen screen_;
     Keyboard keyboard_;
+    bool end_of_input_given_ = false;  // read_key_direct gave the end-of-file mark
     Trace trace_;
     Drives drives_;
     Loader loader_;
@@ -260,7 +266,6 @@ class Machine final : public Dos, public DosFiles {
     std::vector<OpenFile> open_files_;
     bool break_on_ = false;
     uint16_t last_error_ = 0;
-    bool end_of_input_given_ = false;
     std::unique_ptr<DosRunner> dos_runner_;
 };
 

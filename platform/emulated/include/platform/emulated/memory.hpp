@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Conventional memory of the emulated PC, with real segment numbers, and the
 // memory blocks that DOS hands out from it.
 #pragma once

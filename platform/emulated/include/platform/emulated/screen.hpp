@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The 80x25 text screen of the emulated PC: code page 437 bytes and a cursor,
 // written by the BIOS teletype and by DOS's display character.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The trace of service calls: one line per call, with what was passed and
 // what came back.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Where the PC's screen shows on the host: mirrored on a terminal that can
 // hold it (screen mode), or as a stream of text lines (stream mode) for a
 // pipe, a file, a dumb or small terminal.
@@ -5,12 +6,15 @@
 
 #include "platform/emulated/host_interfaces.hpp"
 #include "platform/emulated/screen.hpp"
-#include "platform/host/command_line.hpp"
 #include "platform/host/stream_text.hpp"
 #include "platform/host/terminal.hpp"
 #include "platform/host/terminal_capabilities.hpp"
 
 namespace platform::host {
+
+// How the PC's screen is shown (--display): chosen by where the output goes,
+// or forced.
+enum class DisplayChoice { automatic, screen, stream };
 
 // Screen mode when `choice` says so, or, left automatic, when the output is
 // a terminal of at least 80x25 whose TERM can address the cursor; stream
@@ -20,6 +24,9 @@ namespace platform::host {
 class Display final : public emulated::ScreenObserver {
   public:
     Display(int fd, DisplayChoice choice);
+    // The mirror uses the capabilities held here.
+    Display(const Display&) = delete;
+    Display& operator=(const Display&) = delete;
 
     // Chooses the mode; on a terminal too small for the screen, says so on
     // the first line, which stream mode never clears.
@@ -33,7 +40,9 @@ class Display final : public emulated::ScreenObserver {
     // it, screen mode redraws once the PC's screen changes, or at once if
     // the terminal's size changed meanwhile.
     void before_child(const emulated::Screen& screen);
-    void after_child(const emulated::Screen& screen);
+    // `interrupted`: the child ended by the terminal's Ctrl-C, whose "^C"
+    // the terminal echoed; what follows starts on a new line.
+    void after_child(const emulated::Screen& screen, bool interrupted);
 
     bool screen_mode() const { return screen_mode_; }
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // A host folder as a DOS drive. Every DOS path stays inside the folder:
 // symbolic links are as if they were not there, and ".." never leaves the
 // drive's root. Attributes: a directory is a host directory, read-only is a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The outcome of a host call that can fail: its value, or what went wrong,
 // in words for the user's message.
 //

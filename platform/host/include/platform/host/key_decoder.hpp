@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Turns the byte sequences a terminal sends into the PC's keys: the cursor
 // and editing keys and F1 to F12 become extended keys, UTF-8 text becomes
 // code page 437 characters.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The screens file: every screen a user was shown, as UTF-8 text.
 #pragma once
 
@@ -35,6 +36,7 @@ class ScreensFile final : public emulated::ScreenObserver {
   private:
     std::FILE* file_ = nullptr;
     std::string name_;
+    bool on_standard_output_ = false;
     bool failed_ = false;
 };
 

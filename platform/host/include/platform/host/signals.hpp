@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The process's signal handling, set up once at start: every signal that
 // would end the program gives the terminal back first, stops give it back
 // and take it again, and a resize or a continue is noted for the main flow.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The PC's text output as a stream of UTF-8 lines, for a pipe, a file, or a
 // terminal that cannot show the 80x25 screen.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Where the linker placed the parts of the COM image (see dos.ld).
 //
 // Code, data and uninitialised data follow the program segment prefix from

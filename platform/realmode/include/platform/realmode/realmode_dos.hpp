@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The services of platform::Dos on a real DOS machine: each one an INT 21h or
 // INT 10h call. The program is a COM file: code, data and stack share the
 // segment of its program segment prefix.

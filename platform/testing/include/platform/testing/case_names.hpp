@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Names the cases of a parameterised test after their `name` field, so that
 // CTest lists each case in words, the same in every discovery, and a failure
 // says which case it was.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Whether two far pointers reach the same byte of the emulated PC's memory
 // (or of the host's, for near data): what tests check of a transfer address
 // or an argument's place.

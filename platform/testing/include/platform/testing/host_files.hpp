@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Host files for the tests: a temporary folder removed with all it holds,
 // and reading, writing and listing files.
 #pragma once

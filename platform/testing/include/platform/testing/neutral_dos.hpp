@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The base of the test doubles of the DOS and BIOS services: every service
 // does nothing and answers neutrally, so that a double overrides only the
 // services its tests look at.

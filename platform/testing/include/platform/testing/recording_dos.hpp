@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // A test double of the DOS and BIOS services that records every call, holds
 // a megabyte of memory for far pointers and hands out queued keys.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Zeroed memory that a double's far addresses point into.
 #pragma once
 

@@ -1,4 +1,5 @@
-#include "platform/host/session.hpp"
+// SPDX-License-Identifier: GPL-2.0-or-later
+#include "frontend/session.hpp"
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
@@ -6,12 +7,14 @@
 #include <string>
 #include <vector>
 
-namespace platform::host {
+namespace frontend {
+
+using namespace platform::host;
 namespace {
 
 const ProgramInfo info{"quorlix-test", "test"};
 
-void probe_entry(Dos& dos) {
+void probe_entry(platform::Dos& dos) {
     dos.end_program(0);
 }
 
@@ -85,4 +88,4 @@ TEST(StartSession, OutOfMemoryEndsWithItsStatusAndAMessage) {
 #endif
 
 }  // namespace
-}  // namespace platform::host
+}  // namespace frontend

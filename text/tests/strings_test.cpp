@@ -1,13 +1,14 @@
-#include "installer/strings.hpp"
+// SPDX-License-Identifier: GPL-2.0-or-later
+#include "text/strings.hpp"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "far_text.hpp"
 #include "platform/testing/case_names.hpp"
 #include "platform/testing/far_compare.hpp"
+#include "platform/testing/far_text.hpp"
 #include "platform/testing/recording_dos.hpp"
 
 namespace {
@@ -36,8 +37,8 @@ TEST_P(StringsEqual, ComparesUpToAndIncludingTheNul) {
     const FarPtr first = dos.far_address(0x2000, 0x10);
     put_far_string(first, GetParam().first);
     const std::string second = GetParam().second;
-    EXPECT_EQ(installer::strings_equal(first, far_from_near(second.c_str())), GetParam().equal);
-    EXPECT_EQ(installer::strings_equal(far_from_near(second.c_str()), first), GetParam().equal);
+    EXPECT_EQ(text::strings_equal(first, far_from_near(second.c_str())), GetParam().equal);
+    EXPECT_EQ(text::strings_equal(far_from_near(second.c_str()), first), GetParam().equal);
 }
 
 INSTANTIATE_TEST_SUITE_P(Pairs, StringsEqual,
@@ -54,7 +55,7 @@ INSTANTIATE_TEST_SUITE_P(Pairs, StringsEqual,
 TEST(StringsEqual, IgnoresBytesPastTheNul) {
     const char first[] = "ab\0x";
     const char second[] = "ab\0y";
-    EXPECT_TRUE(installer::strings_equal(far_from_near(first), far_from_near(second)));
+    EXPECT_TRUE(text::strings_equal(far_from_near(first), far_from_near(second)));
 }
 
 TEST(CopyString, CopiesTheNulAndGivesThePositionsPastIt) {
@@ -63,7 +64,7 @@ TEST(CopyString, CopiesTheNulAndGivesThePositionsPastIt) {
     put_far_string(source, "abc");
     char destination[8];
     std::fill(std::begin(destination), std::end(destination), '#');
-    const installer::CopyEnd end = installer::copy_string(source, far_from_near(destination));
+    const text::CopyEnd end = text::copy_string(source, far_from_near(destination));
     EXPECT_EQ(std::string(destination, 5), std::string("abc\0#", 5));
     EXPECT_EQ(far_distance(source, end.source), 4);
     EXPECT_TRUE(testing_support::far_equal(end.destination, far_from_near(destination + 4)));
@@ -72,8 +73,7 @@ TEST(CopyString, CopiesTheNulAndGivesThePositionsPastIt) {
 TEST(CopyString, CopiesAnEmptyString) {
     char destination[2] = {'#', '#'};
     const char source[] = "";
-    const installer::CopyEnd end =
-        installer::copy_string(far_from_near(source), far_from_near(destination));
+    const text::CopyEnd end = text::copy_string(far_from_near(source), far_from_near(destination));
     EXPECT_EQ(destination[0], 0);
     EXPECT_EQ(destination[1], '#');
     EXPECT_TRUE(testing_support::far_equal(end.source, far_from_near(source + 1)));
@@ -97,7 +97,7 @@ TEST_P(AppendString, OverwritesTheNulAndCopiesTheSourceWithItsNul) {
     std::copy(GetParam().destination.begin(), GetParam().destination.end(), destination);
     destination[GetParam().destination.size()] = 0;
 
-    const installer::CopyEnd end = installer::append_string(source, far_from_near(destination));
+    const text::CopyEnd end = text::append_string(source, far_from_near(destination));
     const std::string joined = GetParam().destination + GetParam().source;
     EXPECT_EQ(std::string(destination, joined.size() + 2), joined + '\0' + '#');
     EXPECT_EQ(far_distance(source, end.source), static_cast<int>(GetParam().source.size() + 1));
@@ -126,8 +126,7 @@ class FindEnvVar : public ::testing::TestWithParam<EnvCase> {};
 TEST_P(FindEnvVar, FindsTheValueOrAnEmptyString) {
     RecordingDos dos;
     dos.set_environment(GetParam().entries);
-    const FarPtr result =
-        installer::find_env_var(dos, RecordingDos::env_segment, GetParam().variable);
+    const FarPtr result = text::find_env_var(dos, RecordingDos::env_segment, GetParam().variable);
     EXPECT_EQ(far_string(result), GetParam().value);
     EXPECT_EQ(far_distance(dos.far_address(RecordingDos::env_segment, 0), result),
               GetParam().offset);

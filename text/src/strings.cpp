@@ -1,6 +1,7 @@
-#include "installer/strings.hpp"
+// SPDX-License-Identifier: GPL-2.0-or-later
+#include "text/strings.hpp"
 
-namespace installer {
+namespace text {
 
 using platform::far_add;
 using platform::far_get;
@@ -61,4 +62,4 @@ uint16_t name_start(const char* path) {
     return start;
 }
 
-}  // namespace installer
+}  // namespace text

@@ -1,6 +1,7 @@
-#include "installer/strings.hpp"
+// SPDX-License-Identifier: GPL-2.0-or-later
+#include "text/strings.hpp"
 
-namespace installer {
+namespace text {
 
 using platform::far_add;
 using platform::far_get;
@@ -25,4 +26,4 @@ FarPtr find_env_var(platform::Dos& dos, uint16_t env_segment, const char* name) 
     }
 }
 
-}  // namespace installer
+}  // namespace text

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // One run of a program on the emulated PC from the Linux command line: the
 // machine built from the options, with the terminal, the keys and the
 // screens and trace files of the host. Shared by the Linux programs.
@@ -7,9 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "frontend/command_line.hpp"
 #include "platform/emulated/child_output.hpp"
 #include "platform/emulated/machine.hpp"
-#include "platform/host/command_line.hpp"
 #include "platform/host/display.hpp"
 #include "platform/host/host_process.hpp"
 #include "platform/host/host_result.hpp"
@@ -17,7 +18,19 @@
 #include "platform/host/screens_file.hpp"
 #include "platform/host/terminal.hpp"
 
-namespace platform::host {
+namespace frontend {
+
+using platform::host::ChildConsole;
+using platform::host::Display;
+using platform::host::HostResult;
+using platform::host::InterruptHook;
+using platform::host::PosixProcessRunner;
+using platform::host::RawMode;
+using platform::host::ScreensFile;
+using platform::host::StreamKeys;
+using platform::host::TerminalKeys;
+using platform::host::TerminalModes;
+using platform::host::TraceFile;
 
 class Session final : private TerminalModes, private InterruptHook, private ChildConsole {
   public:
@@ -49,7 +62,7 @@ class Session final : private TerminalModes, private InterruptHook, private Chil
     // as it stands and the terminal's own modes; then raw mode and a full
     // redraw.
     void leave_raw_mode() override;
-    void enter_raw_mode() override;
+    void enter_raw_mode(bool interrupted) override;
     // A signal came while the program waits for a key: after a continue the
     // terminal is taken again and drawn anew, after a resize drawn anew.
     void interrupted() override;
@@ -58,6 +71,7 @@ class Session final : private TerminalModes, private InterruptHook, private Chil
     void child_starting() override;
     void child_output(const uint8_t* bytes, size_t length) override;
     void child_quiet() override;
+    void child_ended() override;
 
     Options options_;
     const char* program_name_;
@@ -85,4 +99,4 @@ class Session final : private TerminalModes, private InterruptHook, private Chil
 std::unique_ptr<Session> start_session(int argc, const char* const* argv, const ProgramInfo& info,
                                        std::vector<emulated::BuiltinProgram> programs, int& status);
 
-}  // namespace platform::host
+}  // namespace frontend

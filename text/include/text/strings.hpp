@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // String primitives and the environment lookup shared by every subsystem.
 // Source and destination of the far string functions may lie in different
 // segments; the text functions work on NUL-terminated text in near data.
@@ -7,7 +8,7 @@
 
 #include "platform/dos.hpp"
 
-namespace installer {
+namespace text {
 
 struct CopyEnd {
     platform::FarPtr source;       // just past the source's NUL
@@ -31,4 +32,4 @@ uint16_t name_start(const char* path);
 // `env_segment`, or an empty string; never null.
 platform::FarPtr find_env_var(platform::Dos& dos, uint16_t env_segment, const char* name);
 
-}  // namespace installer
+}  // namespace text

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Reading and placing NUL-terminated strings through far pointers in tests.
 #pragma once
 

@@ -1,4 +1,5 @@
-#include "platform/host/command_line.hpp"
+// SPDX-License-Identifier: GPL-2.0-or-later
+#include "frontend/command_line.hpp"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -11,7 +12,9 @@
 #include "platform/testing/case_names.hpp"
 #include "platform/testing/host_files.hpp"
 
-namespace platform::host {
+namespace frontend {
+
+using namespace platform::host;
 namespace {
 
 const ProgramInfo info{"quorlix-install", "test"};
@@ -166,4 +169,4 @@ TEST(CommandLine, HelpAndVersionEndWithStatusZero) {
 }
 
 }  // namespace
-}  // namespace platform::host
+}  // namespace frontend

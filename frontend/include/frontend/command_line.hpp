@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The command line of the Linux programs: the DOS command tail, drives,
 // environment, and the screens and trace files.
 #pragma once
@@ -8,8 +9,12 @@
 #include <vector>
 
 #include "platform/emulated/drives.hpp"
+#include "platform/host/display.hpp"
 
-namespace platform::host {
+namespace frontend {
+
+namespace emulated = platform::emulated;
+using platform::host::DisplayChoice;
 
 // Exit statuses of the Linux programs besides the DOS return code.
 namespace exit_status {
@@ -20,13 +25,12 @@ inline constexpr int not_loaded = 4;
 inline constexpr int write_failed = 5;
 inline constexpr int out_of_memory = 6;
 inline constexpr int ctrl_c = 130;
+// Standard output was a pipe whose reader is gone (head, a pager quit):
+// the status of a program ended by SIGPIPE, and no message.
+inline constexpr int pipe_closed = 128 + 13;
 }  // namespace exit_status
 
 inline constexpr size_t max_tail = 126;
-
-// How the PC's screen is shown (--display): chosen by where the output goes,
-// or forced.
-enum class DisplayChoice { automatic, screen, stream };
 
 struct Options {
     std::string tail;  // each argument behind one blank
@@ -63,4 +67,4 @@ void unset_variable(std::vector<std::pair<std::string, std::string>>& environmen
 std::optional<int> parse_command_line(int argc, const char* const* argv, const ProgramInfo& info,
                                       Options& options);
 
-}  // namespace platform::host
+}  // namespace frontend
