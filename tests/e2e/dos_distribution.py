@@ -469,7 +469,8 @@ def case_cpu_matches_native(folder, installer):
 
 
 # The cases that also run on the emulated PC, with the same expectations.
-PC_CASES = ["installation", "second_run", "second_run_declined", "corrupt_member",
+PC_CASES = ["installation", "second_run", "second_run_declined", "second_run_input_ended",
+            "corrupt_member",
             "archive_that_cannot_run"]
 
 

@@ -39,7 +39,7 @@ bool DosRunner::dos_console_service(CpuRegisters& registers) {
     const uint8_t function = registers.ah();
     switch (function) {
         case 0x01: {
-            const uint8_t byte = machine_.read_input();
+            const uint8_t byte = machine_.read_key_or_end();
             machine_.display_char(byte);
             registers.set_al(byte);
             return true;
@@ -61,7 +61,7 @@ bool DosRunner::dos_console_service(CpuRegisters& registers) {
             registers.set_al(machine_.read_key_direct());
             return true;
         case 0x08:
-            registers.set_al(machine_.read_input());
+            registers.set_al(machine_.read_key_or_end());
             return true;
         case 0x09: {
             // Up to the "$", within the segment.

@@ -133,7 +133,9 @@ DosResult<uint16_t> Machine::read_console(uint8_t* buffer, uint16_t count) {
     uint16_t done = 0;
     if (config_.keys_redirected) {
         // A file: its bytes as they come, a line at a time, so that a key
-        // file can answer several questions; nothing at its end.
+        // file can answer several questions; nothing at its end. The screen
+        // is shown as it stands when a key is read.
+        if (config_.screen_observer != nullptr) config_.screen_observer->before_key_read(screen_);
         uint8_t byte = 0;
         while (done < count && keyboard_.read_byte(byte)) {
             buffer[done++] = byte;
@@ -393,7 +395,7 @@ void Machine::write_output(const char* text, uint16_t count) {
     (void)write_handle(1, reinterpret_cast<const uint8_t*>(text), count);
 }
 
-uint8_t Machine::read_input() {
+uint8_t Machine::read_key_or_end() {
     const bool scan_code = keyboard_.scan_code_pending();
     const uint8_t byte = read_input_byte("21.08 read_key");
     if (byte == ctrl_c_key && !scan_code) {
@@ -401,6 +403,25 @@ uint8_t Machine::read_input() {
         throw ProgramEnd{0, termination::ctrl_c};
     }
     return byte;
+}
+
+// As the DOS build reads it: the console with 08h, a redirected input with
+// 3Fh, whose 0 bytes are its end.
+bool Machine::read_input(uint8_t& byte) {
+    constexpr uint16_t console = device_info_bit::device | device_info_bit::console_input;
+    const DosResult<uint16_t> information = device_information(0);
+    if (information && (*information & console) == console) {
+        byte = read_key_or_end();
+        return true;
+    }
+    const DosResult<uint16_t> done = read_handle(0, &byte, 1);
+    return done && *done == 1;
+}
+
+bool Machine::device_info(uint16_t handle, uint16_t& info) {
+    const DosResult<uint16_t> information = device_information(handle);
+    if (information) info = *information;
+    return information.has_value();
 }
 
 bool Machine::program_path(char* path, uint16_t size) {

@@ -163,6 +163,9 @@ class Machine final : public Dos, public DosShell, public DosFiles {
     // first read gives 1Ah (end of file), as read_key_direct does, and the
     // next ends the run.
     uint8_t read_input_byte(const char* service);
+    // Read key without echo (08h) for a DOS program: DOS's break at Ctrl-C,
+    // and the end-of-file mark once at the end of the keys.
+    uint8_t read_key_or_end();
 
     // DosFiles, for the package's DOS programs built into the machine.
     bool make_directory(const char* path) override;
@@ -178,7 +181,8 @@ class Machine final : public Dos, public DosShell, public DosFiles {
     bool break_checking() override;
     void set_break_checking(bool on) override;
     void write_output(const char* text, uint16_t count) override;
-    uint8_t read_input() override;
+    bool read_input(uint8_t& byte) override;
+    bool device_info(uint16_t handle, uint16_t& info) override;
     bool program_path(char* path, uint16_t size) override;
     void command_tail(char* tail) override;
 
