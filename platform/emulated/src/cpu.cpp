@@ -6,6 +6,14 @@
 
 #include "unicorn_library.hpp"
 
+// The CPU library keeps a small table of its own past closing (its code
+// generator's page bitmap): not ours to free, so not reported as our leak.
+#if defined(__SANITIZE_ADDRESS__)
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libunicorn.so\n";
+}
+#endif
+
 namespace platform::emulated {
 
 namespace {
@@ -110,10 +118,10 @@ void Cpu::on_instruction(uc_engine*, uint64_t, uint32_t, void* self) {
     ++static_cast<Cpu*>(self)->instructions_;
 }
 
-Cpu::End Cpu::run(const CpuRegisters& start, CpuRegisters& stopped) {
+Cpu::End Cpu::run(const CpuRegisters& start, CpuRegisters& stopped, uint64_t timeout_us) {
     write_registers(start);
     const uint64_t begin = start.cs * 16u + start.ip;
-    const uc_err result = library_.emu_start(engine_, begin, no_end, 0, 0);
+    const uc_err result = library_.emu_start(engine_, begin, no_end, timeout_us, 0);
     read_registers(stopped);
     switch (result) {
         case UC_ERR_OK:

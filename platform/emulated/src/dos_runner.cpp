@@ -3,6 +3,8 @@
 // execute, and the ends of a program that the CPU cannot go on with.
 #include "platform/emulated/dos_runner.hpp"
 
+#include <algorithm>
+#include <chrono>
 #include <utility>
 
 #include "platform/emulated/machine.hpp"
@@ -34,7 +36,10 @@ std::string address(uint16_t segment, uint16_t offset) {
 
 }  // namespace
 
-DosRunner::DosRunner(Machine& machine) : machine_(machine) {}
+DosRunner::DosRunner(Machine& machine)
+    : machine_(machine),
+      time_left_us_(uint64_t{machine.cpu_time_limit_ms()} * 1000),
+      time_limited_(machine.cpu_time_limit_ms() != 0) {}
 
 DosRunner::~DosRunner() = default;
 
@@ -100,7 +105,15 @@ DosResult<> DosRunner::execute(const char* name, const DosImage& image, const Pr
 void DosRunner::run_process(CpuRegisters registers) {
     while (true) {
         pending_ = Pending::none;
-        const Cpu::End end = cpu_->run(registers, registers);
+        if (time_limited_ && time_left_us_ == 0) fault("The CPU time limit is spent");
+        const auto started = std::chrono::steady_clock::now();
+        const Cpu::End end = cpu_->run(registers, registers, time_limited_ ? time_left_us_ : 0);
+        if (time_limited_) {
+            const auto spent = std::chrono::duration_cast<std::chrono::microseconds>(
+                std::chrono::steady_clock::now() - started);
+            const auto used = static_cast<uint64_t>(std::max<int64_t>(spent.count(), 1));
+            time_left_us_ = used >= time_left_us_ ? 0 : time_left_us_ - used;
+        }
         if (pending_exception_) std::rethrow_exception(std::exchange(pending_exception_, nullptr));
         if (pending_ == Pending::exec) {
             exec(registers);

@@ -81,7 +81,8 @@ class Cpu {
     enum class End { stopped, invalid_instruction, fault };
     // Runs from `start` until the handler calls stop() or the code cannot
     // go on; the registers are then those of the stop.
-    End run(const CpuRegisters& start, CpuRegisters& stopped);
+    // `timeout_us` of 0 is none; a run that reaches it ends as stopped.
+    End run(const CpuRegisters& start, CpuRegisters& stopped, uint64_t timeout_us = 0);
     void stop();
 
     // The host wrote guest memory: code translated from it must go.

@@ -81,6 +81,9 @@ class DosRunner final : public InterruptHandler {
     std::exception_ptr pending_exception_;
     std::string fault_message_;
     uint16_t last_error_ = 0;
+    // What is left of the machine's CPU time limit, in microseconds.
+    uint64_t time_left_us_ = 0;
+    bool time_limited_ = false;
     // A key that INT 16h's status call has seen and a read has yet to take:
     // character and scan code.
     int peeked_key_ = -1;

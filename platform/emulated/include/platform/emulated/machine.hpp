@@ -41,6 +41,10 @@ struct MachineConfig {
     // byte written.
     bool keep_trace = false;
     HostProcessRunner* host_runner = nullptr;
+    // The CPU time that DOS programs may take in all, in milliseconds; a
+    // program still running when it is spent is ended (0: no limit). For
+    // runs of programs nobody vouches for, such as fuzzing.
+    uint32_t cpu_time_limit_ms = 0;
     // Built-in programs, each a file on Z: that load and execute can start
     // (the Linux programs give Z:\COMMAND.COM).
     std::vector<BuiltinProgram> programs;
@@ -207,6 +211,7 @@ class Machine final : public Dos, public DosShell, public DosFiles {
         return config_.environment;
     }
     HostProcessRunner* host_runner() const { return config_.host_runner; }
+    uint32_t cpu_time_limit_ms() const { return config_.cpu_time_limit_ms; }
 
     bool keys_redirected() const { return config_.keys_redirected; }
     // DOS's error code of the last service that failed through one of the
