@@ -5,13 +5,15 @@
 #include <array>
 #include <utility>
 
+#include "text/control.hpp"
+
 namespace platform::emulated {
 
 namespace {
 
-constexpr uint8_t escape = 0x1B;
-constexpr uint8_t cancel = 0x18;
-constexpr uint8_t substitute = 0x1A;
+using text::control::cancel;
+using text::control::escape;
+using text::control::substitute;
 constexpr uint32_t no_character = 0xFFFFFFFF;
 constexpr int tab_width = 8;
 constexpr int max_parameter = 9999;

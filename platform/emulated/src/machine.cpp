@@ -6,12 +6,14 @@
 #include <algorithm>
 #include <initializer_list>
 
+#include "text/control.hpp"
+
 namespace platform::emulated {
 
 namespace {
 constexpr uint16_t max_tail = ProgramPrefix::longest_tail;
 constexpr uint32_t max_environment = 0x8000;  // DOS's limit for an environment block
-constexpr uint8_t carriage_return = '\r';
+using text::control::carriage_return;
 
 void put_bytes(FarPtr to, const uint8_t* bytes, uint16_t count) {
     for (uint16_t i = 0; i < count; ++i) far_set(far_add(to, i), bytes[i]);
