@@ -7,11 +7,46 @@
 
 #include <sys/stat.h>
 
+#include <cstdint>
 #include <ctime>
 #include <string>
-#include <unordered_map>
+#include <vector>
 
 namespace platform::host {
+
+// Counts of upper-case names of up to 12 bytes in one table without a heap
+// block per name: a large folder's names are entered and looked up many
+// thousand times a walk. Longer names are no DOS name and never asked for.
+class NameCounts {
+  public:
+    static constexpr size_t longest = 12;
+
+    void clear();
+    // The count of the upper-case form of `name` up or down by one.
+    void add(const char* name);
+    void remove(const char* name);
+    // Whether a name of that upper-case form is counted.
+    bool contains(const std::string& dos_name) const;
+
+  private:
+    struct Slot {
+        char name[longest];
+        uint8_t length;
+        uint32_t count;  // 0: free, or a name whose host names all went
+    };
+    struct Key {
+        char name[longest];
+        uint8_t length;
+    };
+    // False for a name longer than `longest`.
+    static bool key_of(const char* name, bool upper, Key& key);
+    // The slot of `key`, or the free one where it would go.
+    size_t find(const Key& key) const;
+    void grow();
+
+    std::vector<Slot> slots_;
+    size_t used_ = 0;  // slots that ever held a name
+};
 
 class TakenNames {
   public:
@@ -43,8 +78,6 @@ class TakenNames {
     // Enters the changes reported since the last call; false when they can
     // no longer be told (the reports overflowed or the directory went).
     bool take_reports();
-    void add(const std::string& host_name);
-    void remove(const std::string& host_name);
 
     bool valid_ = false;
     int watch_ = -1;    // the inotify descriptor, or -1
@@ -53,7 +86,7 @@ class TakenNames {
     ino_t inode_ = 0;
     timespec modified_{};
     timespec changed_{};
-    std::unordered_map<std::string, unsigned> counts_;
+    NameCounts counts_;
 };
 
 }  // namespace platform::host
