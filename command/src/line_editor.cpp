@@ -5,25 +5,14 @@
 // may wrap over several screen rows.
 #include "commands.hpp"
 #include "output.hpp"
+#include "text/scan_codes.hpp"
 
 namespace command {
 namespace {
 
 constexpr int16_t screen_columns = 80;
 
-// Scan codes of the extended keys the editor takes.
-namespace scan {
-constexpr uint8_t f1 = 0x3B;
-constexpr uint8_t f3 = 0x3D;
-constexpr uint8_t home = 0x47;
-constexpr uint8_t up = 0x48;
-constexpr uint8_t left = 0x4B;
-constexpr uint8_t right = 0x4D;
-constexpr uint8_t end = 0x4F;
-constexpr uint8_t down = 0x50;
-constexpr uint8_t insert = 0x52;
-constexpr uint8_t del = 0x53;
-}  // namespace scan
+namespace scan = text::scan;
 
 void copy_text(char* destination, const char* source) {
     uint16_t i = 0;
@@ -56,7 +45,7 @@ void redraw(CommandData& data, uint16_t from, uint16_t erase) {
     // screen have scrolled under it.
     uint8_t row = 0;
     uint8_t column = 0;
-    data.area.dos->get_cursor_position(row, column);
+    data.shell->get_cursor_position(row, column);
     editor.start = static_cast<int16_t>(row * screen_columns + column - (editor.length + erase));
     place_cursor(data, editor.cursor);
 }
@@ -189,22 +178,24 @@ void begin_line(CommandData& data) {
     editor.recalled = editor.history_count;
     uint8_t row = 0;
     uint8_t column = 0;
-    data.area.dos->get_cursor_position(row, column);
+    data.shell->get_cursor_position(row, column);
     editor.start = static_cast<int16_t>(row * screen_columns + column);
 }
 
 }  // namespace
 
 InputKey read_input_key(CommandData& data) {
-    platform::Dos& dos = *data.area.dos;
+    platform::DosShell& shell = *data.shell;
     LineEditor& editor = data.editor;
+    if (editor.input_ended) return {end_of_file, 0};
     for (;;) {
-        const char c = static_cast<char>(dos.read_key_direct());
+        const char c = static_cast<char>(shell.read_key_direct());
+        if (c == end_of_file) editor.input_ended = true;
         const bool after_carriage_return = editor.after_carriage_return;
         editor.after_carriage_return = c == carriage_return;
-        if (c == 0) return {0, dos.read_key_direct()};
+        if (c == 0) return {0, shell.read_key_direct()};
         if (c == line_feed && after_carriage_return) continue;
-        return {c == line_feed ? carriage_return : c, 0};
+        return {c == line_feed ? static_cast<char>(carriage_return) : c, 0};
     }
 }
 
@@ -214,7 +205,9 @@ void read_line(CommandData& data) {
     bool cancelled = false;
     for (;;) {
         const InputKey key = read_input_key(data);
-        if (key.character == carriage_return) break;
+        // The end of the input ends the line too: a last line without a
+        // line end is carried out.
+        if (key.character == carriage_return || key.character == end_of_file) break;
         if (key.character == ctrl_c) {
             cancelled = true;
             break;

@@ -62,7 +62,7 @@ Outcome run_installer(const std::string& tail, const std::vector<uint8_t>& keys)
     return run;
 }
 
-const std::vector<std::string> start = {"r1000,0274", "a", "g", "m03"};
+const std::vector<std::string> start = {"r1000,0294", "a", "g", "m03"};
 
 std::vector<std::string> split_lines(const std::string& text) {
     std::vector<std::string> lines;

@@ -154,8 +154,8 @@ TEST(StartUp, ResizesRecordsTheEnvironmentAndSetsTheTransferArea) {
     installer.dos.set_environment({"COMSPEC=C:\\COMMAND.COM", "path=C:\\DOS"});
     installer::start_up(*installer.data);
 
-    // 1234h - 1000h paragraphs and the 40h of the stack.
-    EXPECT_EQ(installer.dos.log(), "r1000,0274 a");
+    // 1234h - 1000h paragraphs and 60h: the stack and 512 bytes above it.
+    EXPECT_EQ(installer.dos.log(), "r1000,0294 a");
     EXPECT_EQ(far_string(installer.data->argument_table[0]), "setup");
     EXPECT_EQ(installer.data->launcher.exec_block.env_segment, RecordingDos::env_segment);
     EXPECT_EQ(far_string(installer.data->launcher.path_value), "C:\\DOS");

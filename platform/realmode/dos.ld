@@ -2,7 +2,7 @@
 /* A COM image: one segment, loaded at offset 100h behind the program segment
    prefix. The uninitialised data is not stored in the file; the stack's
    1,024 bytes (platform::stack_paragraphs) begin at the first paragraph
-   boundary behind it, and the program keeps nothing past their end. */
+   boundary behind it; start-up keeps 512 bytes past their end. */
 OUTPUT_FORMAT(elf32-i386)
 OUTPUT_ARCH(i386)
 ENTRY(_start)

@@ -2,8 +2,9 @@
 // FILES.EXE: a small-model EXE of ours that checks what its start-up and the
 // file services give it, one line per check on standard output: the segment
 // registers all equal to the prefix's, its own path and tail, then a file
-// written, sought, read back, dated and deleted, a directory made, and
-// BREAK switched on and off.
+// written, sought, read back, dated, renamed and deleted, a directory made,
+// a device told from a file, BREAK switched on and off, and standard input
+// read to its end.
 #include "platform/far.hpp"
 #include "platform/realmode/realmode_files.hpp"
 
@@ -89,7 +90,14 @@ void check_files(Probe& p) {
                p.files.set_file_time(handle, 0x6000, 0x16C1) && p.files.close_file(handle));
     p.line("full_path", p.files.full_path("sub\\..\\f.bin", p.text));
     p.quoted("full_path_text", p.text);
-    p.line("delete", p.files.delete_file("F.BIN"));
+    p.line("rename", p.files.rename_file("F.BIN", "SUB\\G.BIN"));
+    p.line("rename_onto", p.files.rename_file("K.BIN", "SUB\\G.BIN"));
+    p.line("delete", p.files.delete_file("SUB\\G.BIN"));
+    uint16_t info = 0;
+    p.line("nul_opens", p.files.open_file("NUL", platform::open_mode::read, handle));
+    p.line("nul_is_device", p.files.device_info(handle, info) && (info & 0x80) != 0);
+    p.files.close_file(handle);
+    p.line("input_is_file", p.files.device_info(0, info) && (info & 0x80) == 0);
     const bool break_was = p.files.break_checking();
     p.files.set_break_checking(true);
     p.line("break_on", p.files.break_checking());
@@ -110,7 +118,10 @@ extern "C" [[noreturn]] void quorlix_entry() {
     probe.quoted("tail", probe.text);
     check_files(probe);
     probe.put("answer?");
-    const uint8_t answer = probe.files.read_input();
-    probe.line("answer", answer);
+    uint8_t answer = 0;
+    const bool read = probe.files.read_input(answer);
+    probe.line("answer", read ? answer : 0);
+    // The key file holds one byte: the next read is its end.
+    probe.line("input_ended", !probe.files.read_input(answer));
     probe.files.end_program(3);
 }

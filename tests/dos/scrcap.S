@@ -2,7 +2,8 @@
 // SCRCAP.COM: stays resident and appends records to C:\SCREENS.BIN:
 //   "S" and the 4,000 bytes of the text screen at B800:0000 (character and
 //       attribute of each of the 80x25 cells), before DOS carries out each
-//       call of function 08h (read key without echo);
+//       call of function 08h (read key without echo) and each read from
+//       standard input with function 3Fh (handle 0);
 //   "B" for each bell written with the BIOS teletype (INT 10h, AX 0E07h)
 //       while DOS is not busy.
 // The harness turns the records into screens of text.
@@ -14,7 +15,12 @@ _start:
 
 dos_hook:
     cmpb $0x08, %ah
+    je 2f
+    cmpb $0x3F, %ah
     jne 1f
+    cmpw $0, %bx
+    jne 1f
+2:
     pushw %cx
     pushw %dx
     pushw %ds

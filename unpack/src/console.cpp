@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "unpack/console.hpp"
 
+#include "text/control.hpp"
 #include "text/strings.hpp"
 
 namespace unpack {
@@ -20,9 +21,9 @@ void write_line(platform::DosFiles& files, const char* first, const char* second
 
 namespace {
 
-constexpr uint8_t end_of_file = 0x1A;
-constexpr uint8_t escape = 0x1B;
-constexpr uint8_t control_c = 0x03;
+using text::control::ctrl_c;
+using text::control::end_of_file;
+using text::control::escape;
 constexpr uint8_t max_other_bytes = 64;
 
 }  // namespace
@@ -31,13 +32,13 @@ bool ask_yes_no(platform::DosFiles& files, const char* question, const char* sub
     write_text(files, question);
     write_text(files, subject);
     write_text(files, " (Y/N)? ");
-    for (uint8_t others = 0; others < max_other_bytes; ++others) {
-        const uint8_t key = files.read_input();
+    uint8_t key = 0;
+    for (uint8_t others = 0; others < max_other_bytes && files.read_input(key); ++others) {
         if (key == 'y' || key == 'Y') {
             write_line(files, "Y");
             return true;
         }
-        if (key == 'n' || key == 'N' || key == end_of_file || key == escape || key == control_c) {
+        if (key == 'n' || key == 'N' || key == end_of_file || key == escape || key == ctrl_c) {
             break;
         }
     }

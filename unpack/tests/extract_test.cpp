@@ -275,6 +275,25 @@ INSTANTIATE_TEST_SUITE_P(
                       ReplaceAnswer{"only_other_keys", std::string(200, 'q'), false}),
     testing_support::CaseName());
 
+// At the console no end of input exists: the keys are read one by one until
+// Y or N; a 1Ah there or in a file is a key that means N.
+TEST_F(Extract, TheConsoleIsAskedUntilItAnswers) {
+    put_archive(sample_archive());
+    files.add_file("README.DOC", bytes_of("old"));
+    files.input_is_console = true;
+    files.input = "q\ry";
+    EXPECT_EQ(extract(request_for()), Outcome::ok);
+    EXPECT_EQ(file_text("README.DOC"), "read me\r\n");
+}
+
+TEST_F(Extract, AnEndOfTextByteInTheInputCountsAsN) {
+    put_archive(sample_archive());
+    files.add_file("README.DOC", bytes_of("old"));
+    files.input = "\x1Ay";
+    EXPECT_EQ(extract(request_for()), Outcome::ok);
+    EXPECT_EQ(file_text("README.DOC"), "old");
+}
+
 TEST_F(Extract, OverwriteReplacesWithoutAsking) {
     put_archive(sample_archive());
     files.add_file("README.DOC", bytes_of("old"));

@@ -5,13 +5,15 @@
 #include <array>
 #include <utility>
 
+#include "text/control.hpp"
+
 namespace platform::emulated {
 
 namespace {
 
-constexpr uint8_t escape = 0x1B;
-constexpr uint8_t cancel = 0x18;
-constexpr uint8_t substitute = 0x1A;
+using text::control::cancel;
+using text::control::escape;
+using text::control::substitute;
 constexpr uint32_t no_character = 0xFFFFFFFF;
 constexpr int tab_width = 8;
 constexpr int max_parameter = 9999;
@@ -60,6 +62,13 @@ uint8_t cp437_byte(uint32_t code_point) {
 
 void ChildOutput::write(const uint8_t* bytes, size_t length) {
     for (size_t i = 0; i < length; ++i) take(bytes[i]);
+}
+
+void ChildOutput::finish() {
+    if (state_ == State::text && continuations_ > 0) drop_partial_character();
+    state_ = State::text;
+    continuations_ = 0;
+    string_escape_ = false;
 }
 
 void ChildOutput::take(uint8_t byte) {

@@ -99,7 +99,7 @@ DosResult<> Loader::load_and_execute(Machine& machine, const char* path, ExecBlo
             // Z: holds built-in programs only: a name the loader does not
             // know is no file there.
             if (program == nullptr) return dos_failure(dos_error::file_not_found);
-            if (program->entry == nullptr) return dos_failure(dos_error::invalid_format);
+            if (!program->entry) return dos_failure(dos_error::invalid_format);
             return run_builtin(machine, *program, block);
         }
         case ExecTarget::Kind::host_file:
@@ -126,7 +126,7 @@ DosResult<> Loader::run_host(Machine& machine, const ExecTarget& target, const E
     if (runner == nullptr) return dos_failure(dos_error::invalid_format);
     // A child needs room for at least its prefix and stack, as a DOS program
     // would; a parent that kept all memory gets DOS's answer.
-    if (machine.memory().largest_free() < Machine::psp_paragraphs + Machine::stack_paragraphs)
+    if (machine.memory().largest_free() < Machine::psp_paragraphs + Machine::paragraphs_past_image)
         return dos_failure(dos_error::not_enough_memory);
     // A child works in the DOS current directory, never elsewhere: one that
     // cannot be opened any more stops the load. On Z: it keeps the host's own.
@@ -137,6 +137,7 @@ DosResult<> Loader::run_host(Machine& machine, const ExecTarget& target, const E
     start.program = &target.program;
     start.working_directory = directory.get();
     start.host_path = target.host_path;
+    start.dos_name = target.dos_name;
     start.arguments = split_tail_arguments(tail_text(block));
     const std::string directory_path = machine.drives().current_host_directory();
     Trace& trace = machine.trace();

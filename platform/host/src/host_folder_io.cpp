@@ -15,6 +15,7 @@
 #include <ctime>
 
 #include "platform/emulated/dos_name.hpp"
+#include "text/strings.hpp"
 
 namespace platform::host::io {
 
@@ -39,9 +40,7 @@ bool stat_entry(int directory, const char* name, struct stat& status) {
 
 std::string dos_lower(const std::string& dos_name) {
     std::string lower = dos_name;
-    for (char& c : lower) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 0x20);
-    }
+    for (char& c : lower) c = text::lower(c);
     return lower;
 }
 

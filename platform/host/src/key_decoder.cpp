@@ -4,6 +4,8 @@
 #include <cstring>
 
 #include "platform/emulated/screen.hpp"
+#include "text/control.hpp"
+#include "text/scan_codes.hpp"
 
 namespace platform::host {
 
@@ -11,15 +13,8 @@ using emulated::Key;
 
 namespace {
 
-constexpr uint8_t escape = '\x1b';
-
-// PC scan codes of the extended keys.
-namespace scan {
-constexpr uint8_t f1 = 0x3B, f2 = 0x3C, f3 = 0x3D, f4 = 0x3E, f5 = 0x3F, f6 = 0x40, f7 = 0x41,
-                  f8 = 0x42, f9 = 0x43, f10 = 0x44, f11 = 0x85, f12 = 0x86;
-constexpr uint8_t home = 0x47, up = 0x48, page_up = 0x49, left = 0x4B, right = 0x4D, end = 0x4F,
-                  down = 0x50, page_down = 0x51, insert = 0x52, del = 0x53;
-}  // namespace scan
+using text::control::escape;
+namespace scan = text::scan;
 
 struct LetterKey {
     char final_byte;

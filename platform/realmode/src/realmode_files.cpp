@@ -84,6 +84,17 @@ bool RealModeFiles::delete_file(const char* path) {
     return path_call(0x4100, path);
 }
 
+// DS:DX the old name, ES:DI the new one; ES is DS already.
+bool RealModeFiles::rename_file(const char* from, const char* to) {
+    bool failed;
+    uint16_t ax = 0x5600;
+    asm volatile("int $0x21"
+                 : "=@ccc"(failed), "+a"(ax), "+d"(from), "+D"(to)
+                 :
+                 : "ebx", "ecx", "esi", "memory");
+    return !failed;
+}
+
 bool RealModeFiles::seek_file(uint16_t handle, uint8_t origin, int32_t offset, uint32_t& position) {
     const auto distance = static_cast<uint32_t>(offset);
     Registers r{static_cast<uint16_t>(0x4200 | origin), handle,
@@ -97,6 +108,13 @@ bool RealModeFiles::get_attributes(const char* path, uint8_t& attributes) {
     Registers r{0x4300, 0, 0, near_address(path)};
     if (!dos_call(r)) return false;
     attributes = static_cast<uint8_t>(r.cx);
+    return true;
+}
+
+bool RealModeFiles::device_info(uint16_t handle, uint16_t& info) {
+    Registers r{0x4400, handle, 0, 0};
+    if (!dos_call(r)) return false;
+    info = r.dx;
     return true;
 }
 
@@ -132,10 +150,21 @@ void RealModeFiles::write_output(const char* text, uint16_t count) {
     dos_call(r);
 }
 
-uint8_t RealModeFiles::read_input() {
-    Registers r{0x0800, 0, 0, 0};
-    dos_call(r);
-    return static_cast<uint8_t>(r.ax);
+// 08h cannot tell the end of a redirected file (DOS versions differ in what
+// it gives there), and 3Fh reads the console a whole line at a time: the
+// console is read with 08h, anything else with 3Fh, which gives 0 bytes at
+// the end.
+bool RealModeFiles::read_input(uint8_t& byte) {
+    constexpr uint16_t console = device_info_bit::device | device_info_bit::console_input;
+    uint16_t info = 0;
+    if (device_info(0, info) && (info & console) == console) {
+        Registers r{0x0800, 0, 0, 0};
+        dos_call(r);
+        byte = static_cast<uint8_t>(r.ax);
+        return true;
+    }
+    uint16_t done = 0;
+    return transfer_call(0x3F00, 0, &byte, 1, done) && done == 1;
 }
 
 // The environment: NAME=VALUE entries each ended by a NUL, an empty entry,

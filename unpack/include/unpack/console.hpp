@@ -15,8 +15,9 @@ void write_line(platform::DosFiles& files, const char* first, const char* second
                 const char* third = "");
 
 // Asks `question` until the answer is Y or N (either case) and gives true for
-// Y. The end of redirected input (1Ah), Esc, Ctrl-C and a long run of other
-// bytes count as N, so that no input makes the program ask for ever.
+// Y. The end of redirected input (or a 1Ah in it), Esc, Ctrl-C and a long
+// run of other bytes count as N, so that no input makes the program ask for
+// ever.
 bool ask_yes_no(platform::DosFiles& files, const char* question, const char* subject);
 
 }  // namespace unpack

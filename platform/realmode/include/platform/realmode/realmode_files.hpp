@@ -18,15 +18,17 @@ class RealModeFiles final : public DosFiles {
     bool read_file(uint16_t handle, void* buffer, uint16_t count, uint16_t& done) override;
     bool write_file(uint16_t handle, const void* data, uint16_t count, uint16_t& done) override;
     bool delete_file(const char* path) override;
+    bool rename_file(const char* from, const char* to) override;
     bool seek_file(uint16_t handle, uint8_t origin, int32_t offset, uint32_t& position) override;
     bool get_attributes(const char* path, uint8_t& attributes) override;
+    bool device_info(uint16_t handle, uint16_t& info) override;
     bool set_file_time(uint16_t handle, uint16_t time, uint16_t date) override;
     bool full_path(const char* path, char* full) override;
     bool break_checking() override;
     void set_break_checking(bool on) override;
 
     void write_output(const char* text, uint16_t count) override;
-    uint8_t read_input() override;
+    bool read_input(uint8_t& byte) override;
 
     bool program_path(char* path, uint16_t size) override;
     void command_tail(char* tail) override;

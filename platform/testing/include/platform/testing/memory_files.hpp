@@ -1,15 +1,17 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // A test double of the package programs' DOS file services: one drive C: held
-// in memory, with folders, file times, a disk that can fill up, scripted
-// standard input and the standard output kept as text.
+// in memory, with folders, file times, a disk that can fill up, devices,
+// scripted standard input and the standard output kept as text.
 #pragma once
 
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <map>
+#include <set>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/dos_files.hpp"
@@ -35,7 +37,14 @@ class MemoryFiles final : public platform::DosFiles {
     // Paths are kept upper case, relative to the root, with '\' between parts.
     std::map<std::string, Node> nodes;
     std::string output;
+    // Standard input: a redirected file, read to its end, or with
+    // `input_is_console` the keyboard, which never ends (a test that reads
+    // past its keys is wrong).
     std::string input;
+    bool input_is_console = false;
+    // Names DOS opens as devices in every folder, whatever the extension,
+    // as drivers such as EMMXXXX0 add them; writing to one fails.
+    std::set<std::string> devices{"CON", "NUL", "EMMXXXX0"};
     std::string own_path = "C:\\VORTALIN.EXE";
     std::string tail;
     // Bytes the disk still takes.
@@ -43,6 +52,8 @@ class MemoryFiles final : public platform::DosFiles {
     bool break_on = false;
     // Whether BREAK was on at each write to a file.
     std::vector<bool> break_on_at_writes;
+    // Every rename, old and new path.
+    std::vector<std::pair<std::string, std::string>> renames;
 
     static std::string key(const std::string& path) {
         std::string k;
@@ -68,6 +79,7 @@ class MemoryFiles final : public platform::DosFiles {
     }
     bool create_file(const char* path, uint16_t& handle) override {
         const std::string k = key(path);
+        if (is_device(k)) return open_handle(k, true, handle);
         auto found = nodes.find(k);
         if (found != nodes.end() && (found->second.is_directory || found->second.read_only)) {
             return false;
@@ -78,6 +90,7 @@ class MemoryFiles final : public platform::DosFiles {
     }
     bool open_file(const char* path, uint8_t mode, uint16_t& handle) override {
         const std::string k = key(path);
+        if (is_device(k)) return open_handle(k, mode != platform::open_mode::read, handle);
         auto found = nodes.find(k);
         if (found == nodes.end() || found->second.is_directory) return false;
         return open_handle(k, mode != platform::open_mode::read, handle);
@@ -87,6 +100,7 @@ class MemoryFiles final : public platform::DosFiles {
         done = 0;
         auto open = handles_.find(handle);
         if (open == handles_.end()) return false;
+        if (is_device(open->second.key)) return true;
         const std::vector<uint8_t>& data = nodes.at(open->second.key).data;
         while (done < count && open->second.position < data.size()) {
             static_cast<uint8_t*>(buffer)[done++] = data[open->second.position++];
@@ -97,6 +111,7 @@ class MemoryFiles final : public platform::DosFiles {
         done = 0;
         auto open = handles_.find(handle);
         if (open == handles_.end() || !open->second.writable) return false;
+        if (is_device(open->second.key)) return false;
         std::vector<uint8_t>& file = nodes.at(open->second.key).data;
         break_on_at_writes.push_back(break_on);
         while (done < count && free_bytes != 0) {
@@ -116,6 +131,23 @@ class MemoryFiles final : public platform::DosFiles {
         }
         free_bytes += found->second.data.size();
         nodes.erase(found);
+        return true;
+    }
+    bool rename_file(const char* from, const char* to) override {
+        const std::string old_key = key(from);
+        const std::string new_key = key(to);
+        auto found = nodes.find(old_key);
+        if (found == nodes.end() || nodes.count(new_key) != 0 || !parent_exists(new_key) ||
+            is_device(new_key)) {
+            return false;
+        }
+        for (const auto& [number, open] : handles_) {
+            if (open.key == old_key) throw std::logic_error("renaming an open file");
+        }
+        Node moved = found->second;
+        nodes.erase(found);
+        nodes[new_key] = moved;
+        renames.emplace_back(old_key, new_key);
         return true;
     }
     bool seek_file(uint16_t handle, uint8_t origin, int32_t offset, uint32_t& position) override {
@@ -138,6 +170,18 @@ class MemoryFiles final : public platform::DosFiles {
                                  (found->second.read_only ? platform::attribute::read_only : 0));
         return true;
     }
+    // Handle 0 is standard input; a file's word holds its drive (2 = C:).
+    bool device_info(uint16_t handle, uint16_t& info) override {
+        constexpr uint16_t device = platform::device_info_bit::device;
+        if (handle == 0) {
+            info = input_is_console ? device | platform::device_info_bit::console_input : 2;
+            return true;
+        }
+        auto open = handles_.find(handle);
+        if (open == handles_.end()) return false;
+        info = is_device(open->second.key) ? device : 2;
+        return true;
+    }
     bool set_file_time(uint16_t handle, uint16_t time, uint16_t date) override {
         auto open = handles_.find(handle);
         if (open == handles_.end()) return false;
@@ -156,10 +200,13 @@ class MemoryFiles final : public platform::DosFiles {
     bool break_checking() override { return break_on; }
     void set_break_checking(bool on) override { break_on = on; }
     void write_output(const char* text, uint16_t count) override { output.append(text, count); }
-    // The end of redirected input reads as 1Ah, as a file's end of text.
-    uint8_t read_input() override {
-        if (input_position_ >= input.size()) return 0x1A;
-        return static_cast<uint8_t>(input[input_position_++]);
+    bool read_input(uint8_t& byte) override {
+        if (input_position_ >= input.size()) {
+            if (input_is_console) throw std::logic_error("the keyboard has no key left");
+            return false;
+        }
+        byte = static_cast<uint8_t>(input[input_position_++]);
+        return true;
     }
     bool program_path(char* path, uint16_t size) override {
         if (own_path.empty() || own_path.size() >= size) return false;
@@ -184,6 +231,13 @@ class MemoryFiles final : public platform::DosFiles {
     uint16_t next_handle_ = 5;
     size_t input_position_ = 0;
 
+    // DOS looks the base name up among the devices before the folder.
+    bool is_device(const std::string& k) const {
+        const size_t slash = k.rfind('\\');
+        std::string base = slash == std::string::npos ? k : k.substr(slash + 1);
+        base = base.substr(0, base.find('.'));
+        return devices.count(base) != 0;
+    }
     bool parent_exists(const std::string& k) const {
         const size_t slash = k.rfind('\\');
         if (slash == std::string::npos) return true;
