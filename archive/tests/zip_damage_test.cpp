@@ -100,7 +100,7 @@ const std::vector<Damage>& damages() {
              set16(z.bytes, z.end_record + end_entries_on_disk, 0xFFFF);
              set16(z.bytes, z.end_record + end_entries, 0xFFFF);
          },
-         Result::unsupported},
+         Result::bad_directory},
         {"directory_larger_than_the_file_before_it",
          [](WrittenZip& z) { set32(z.bytes, z.end_record + end_directory_size, 0x10000); },
          Result::corrupt},
@@ -112,12 +112,12 @@ const std::vector<Damage>& damages() {
              set16(z.bytes, z.end_record + end_entries_on_disk, 3);
              set16(z.bytes, z.end_record + end_entries, 3);
          },
-         Result::corrupt},
+         Result::bad_directory},
         {"central_signature_damaged", [](WrittenZip& z) { z.bytes[z.central_entries[1]] = 'X'; },
          Result::corrupt},
         {"name_running_past_the_directory",
          [](WrittenZip& z) { set16(z.bytes, z.central_entries[1] + central_name_length, 900); },
-         Result::corrupt},
+         Result::bad_directory},
         {"local_header_offset_past_the_file",
          [](WrittenZip& z) {
              set32(z.bytes, z.central_entries[1] + central_local_offset, 0x7FFFFFF0);
@@ -149,7 +149,7 @@ const std::vector<Damage>& damages() {
              set16(z.bytes, z.local_headers[1] + local_flags, 1);
              set16(z.bytes, z.central_entries[1] + central_flags, 1);
          },
-         Result::unsupported},
+         Result::encrypted},
         {"crc_not_the_data's",
          [](WrittenZip& z) {
              set_both32(z, 0, local_crc, central_crc,
@@ -289,19 +289,26 @@ TEST(ZipNames, BadNameIsReportedAndTheWalkGoesOn) {
 
 // A walk that goes on after every error still ends: an entry that cannot
 // be read leaves no entries to walk.
+// Opening walks the whole directory, so a damaged entry is found before any
+// member is read; an entry that cannot be read later still ends the walk.
 TEST(ZipNames, DamagedEntryEndsTheWalk) {
     const std::vector<MemberSpec> members = two_members();
     WrittenZip written = write_zip(members);
-    written.bytes[written.central_entries[1]] = 'X';
     StringFile file(written.bytes);
     archive::ZipArchive zip{};
     ASSERT_EQ(archive::open_archive(zip, file), Result::ok);
     archive::ZipEntry entry{};
     EXPECT_EQ(archive::next_entry(zip, entry), Result::ok);
     EXPECT_EQ(zip.entries_left, 1);
-    EXPECT_EQ(archive::next_entry(zip, entry), Result::corrupt);
+    file.fail_reads = true;
+    EXPECT_EQ(archive::next_entry(zip, entry), Result::read_failed);
     EXPECT_EQ(zip.entries_left, 0);
     EXPECT_EQ(archive::next_entry(zip, entry), Result::corrupt);
+
+    written.bytes[written.central_entries[1]] = 'X';
+    StringFile damaged(written.bytes);
+    EXPECT_EQ(archive::open_archive(zip, damaged), Result::corrupt);
+    EXPECT_EQ(zip.entries_left, 0);
 }
 
 // --- failing files and sinks ------------------------------------------------
