@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // ZIP archives after PKWARE's APPNOTE: the end of central directory record
 // (and the ZIP64 one), the central directory entries, and each member's
 // local header and data.

@@ -183,6 +183,44 @@ const std::vector<Damage>& damages() {
              set_both32(z, 0, local_size, central_size, get32_at(z.bytes, at) - 1);
          },
          Result::size_mismatch},
+        {"end_record_counting_no_entries",
+         [](WrittenZip& z) {
+             set16(z.bytes, z.end_record + end_entries_on_disk, 0);
+             set16(z.bytes, z.end_record + end_entries, 0);
+         },
+         Result::bad_directory},
+        {"end_record_counting_fewer_entries",
+         [](WrittenZip& z) {
+             set16(z.bytes, z.end_record + end_entries_on_disk, 1);
+             set16(z.bytes, z.end_record + end_entries, 1);
+         },
+         Result::bad_directory},
+        // Overlapping members: the first one's bytes hold another's header.
+        {"two_entries_with_one_local_header",
+         [](WrittenZip& z) {
+             set32(z.bytes, z.central_entries[1] + central_local_offset,
+                   static_cast<uint32_t>(z.local_headers[0]));
+         },
+         Result::overlapping},
+        {"data_reaching_into_the_next_member",
+         [](WrittenZip& z) {
+             const size_t at = z.central_entries[0] + central_compressed;
+             set_both32(z, 0, local_compressed, central_compressed, get32_at(z.bytes, at) + 31);
+         },
+         Result::overlapping},
+        {"second_member_inside_the_first_ones_data",
+         [](WrittenZip& z) {
+             const uint32_t inside = static_cast<uint32_t>(z.local_headers[1] - 5);
+             z.bytes.replace(inside, 40, z.bytes, z.local_headers[1], 40);
+             set32(z.bytes, z.central_entries[1] + central_local_offset, inside);
+         },
+         Result::overlapping},
+        {"data_reaching_into_the_directory",
+         [](WrittenZip& z) {
+             set_both32(z, 1, local_compressed, central_compressed, 310);
+             set_both32(z, 1, local_size, central_size, 310);
+         },
+         Result::overlapping},
         {"uncompressed_size_zero",
          [](WrittenZip& z) { set_both32(z, 0, local_size, central_size, 0); },
          Result::size_mismatch},
@@ -289,6 +327,27 @@ TEST(ZipNames, BadNameIsReportedAndTheWalkGoesOn) {
 
 // A walk that goes on after every error still ends: an entry that cannot
 // be read leaves no entries to walk.
+// Both members of an overlapping pair are refused, whichever is asked for:
+// the one whose data holds the other's header, and the one inside it.
+TEST(ZipOverlaps, EachMemberOfAnOverlappingPairIsRefused) {
+    const std::vector<MemberSpec> members = two_members();
+    WrittenZip written = write_zip(members);
+    const size_t at = written.central_entries[0] + field::central_compressed;
+    set_both32(written, 0, field::local_compressed, field::central_compressed,
+               get32_at(written.bytes, at) + 31);
+    StringFile file(written.bytes);
+    archive::ZipArchive zip{};
+    ASSERT_EQ(archive::open_archive(zip, file), Result::ok);
+    auto state = std::make_unique<archive::InflateState>();
+    for (int i = 0; i < 2; ++i) {
+        archive::ZipEntry entry{};
+        ASSERT_EQ(archive::next_entry(zip, entry), Result::ok);
+        StringSink sink;
+        EXPECT_EQ(archive::extract(zip, entry, *state, sink), Result::overlapping) << entry.name;
+        EXPECT_TRUE(sink.text.empty()) << entry.name;
+    }
+}
+
 // Opening walks the whole directory, so a damaged entry is found before any
 // member is read; an entry that cannot be read later still ends the walk.
 TEST(ZipNames, DamagedEntryEndsTheWalk) {
