@@ -30,17 +30,6 @@ if [ -z "$archive" ]; then
     exit 1
 fi
 
-# Never follow a link planted where the package folder goes.
-if [ -L "$target" ]; then
-    echo "qrxsetup: $target is a symbolic link; nothing installed." >&2
-    exit 1
-fi
-if [ -e "$target" ] && [ ! -d "$target" ]; then
-    echo "qrxsetup: $target exists and is not a folder; nothing installed." >&2
-    exit 1
-fi
-mkdir -p -- "$target"
-
 # The archive is opened once and run through that descriptor, and only if
 # it is the very file its name holds (no link): a program put in its place
 # meanwhile never runs. The archive finds its own data through argv[0], the
@@ -52,12 +41,28 @@ if [ -L "$archive" ] ||
     exit 1
 fi
 
+# The package folder is entered once and checked from inside; everything is
+# then written relative to it, so that a link put under its name before or
+# after never leads the files elsewhere. It must be a folder of this one
+# (its parent is where this program runs: a link to another place is
+# refused), owned by this user and writable by nobody else, so that nobody
+# else can plant a link in it while the files are written.
+here=$(stat -c %d:%i .)
+if [ ! -e "$target" ] && [ ! -L "$target" ]; then
+    mkdir -m 755 -- "$target" 2>/dev/null || true
+fi
+if ! cd -P -- "$target" 2>/dev/null || [ "$(stat -c %d:%i ..)" != "$here" ] ||
+    [ "$(stat -c %u .)" != "$(id -u)" ] || [ $((0$(stat -c %a .) & 022)) -ne 0 ]; then
+    echo "qrxsetup: $target is no folder of this one that only its owner can write; nothing installed." >&2
+    exit 1
+fi
+
 echo "Installing THE QUORLIX into $target ..."
-if ! /proc/self/fd/3 -o -q -d "$target" -x qrxsetup.exe; then
+if ! /proc/self/fd/3 -o -q -x qrxsetup.exe; then
     echo "qrxsetup: the archive could not be extracted; the installation is incomplete." >&2
     exit 1
 fi
 echo "THE QUORLIX is installed in $target:"
-for file in "$target"/*; do
-    echo "  ${file#"$target"/}"
+for file in ./*; do
+    echo "  ${file#./}"
 done

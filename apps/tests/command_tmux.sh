@@ -3,15 +3,13 @@
 # quorlix-command at its prompt in a real terminal (tmux at 80x25): Ctrl-C
 # cancels the line being typed and the interpreter stays; the editing keys
 # and Up work as typed at the terminal; EXIT ends it with its code and the
-# terminal's modes given back.
+# terminal's modes given back. Under TERM=vt100 no padding marker ("$<2>")
+# of its terminfo strings reaches the terminal; after Ctrl-C ends a host
+# child that had the terminal, what follows starts on a new line.
 #   command_tmux.sh QUORLIX_COMMAND
 set -euo pipefail
 
 installer=$(realpath "$1")
-fail() {
-    echo "FAIL: $*" >&2
-    exit 1
-}
 # shellcheck source=../../tests/support/tmux_cases.sh
 . "$(dirname "$0")/../../tests/support/tmux_cases.sh"
 mkdir "$work/c"
@@ -65,5 +63,31 @@ tmux_ send-keys -t prompt 'exit 3' Enter
 expect_status prompt 3
 same_modes prompt
 [ -e "$work/c/keep.txt" ] || fail "keep.txt is gone"
+
+# start_shell CASE COMMAND: COMMAND run by bash in a new session CASE, in c/.
+start_shell() {
+    tmux_ -f /dev/null new-session -d -x 80 -y 25 -s "$1" -c "$work/c" bash -c "$2; sleep 60"
+    tmux_ set-option -t "$1" status off >/dev/null
+}
+
+# TERM=vt100, whose strings carry padding: none of it is left as text.
+start_shell vt100 "TERM=vt100 '$installer' --drive C=.; echo \"ended \$?\""
+wait_for vt100 'C:\>'
+tmux_ send-keys -t vt100 'ver' Enter
+wait_for vt100 'DOS version 5.00'
+tmux_ send-keys -t vt100 'exit' Enter
+wait_for vt100 'ended 0'
+! grep -qF '$<' "$work/vt100.screen" || fail "TERM=vt100: a padding marker is shown: $(cat "$work/vt100.screen")"
+
+# Ctrl-C ends a host child that has the terminal; the line after its "^C" is
+# a new one.
+printf '#!/bin/sh\nprintf working\nexec sleep 30\n' >"$work/c/part.com"
+chmod +x "$work/c/part.com"
+start_shell interrupted "'$installer' --drive C=. --children-on-terminal /C part; echo next"
+wait_for interrupted 'working'
+tmux_ send-keys -t interrupted C-c
+wait_for interrupted 'next'
+grep -qx 'next' "$work/interrupted.screen" ||
+    fail "after Ctrl-C the output goes on on the same line: $(cat "$work/interrupted.screen")"
 
 echo "PASS"

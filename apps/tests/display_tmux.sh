@@ -14,10 +14,6 @@ set -euo pipefail
 
 installer=$(realpath "$1")
 command=$(realpath "$2")
-fail() {
-    echo "FAIL: $*" >&2
-    exit 1
-}
 # shellcheck source=../../tests/support/tmux_cases.sh
 . "$(dirname "$0")/../../tests/support/tmux_cases.sh"
 mkdir "$work/c"

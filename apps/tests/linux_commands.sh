@@ -55,8 +55,8 @@ for program in "$install_program" "$command_program"; do
         "2|cannot open the trace file nothere/t.txt: No such file or directory|--trace;nothere/t.txt" \
         "2|the arguments make a DOS command tail of 128 bytes; DOS allows at most 126|$long_tail"
 done
-# Out of input at the prompt or at a pause.
-check_errors "$command_program" "3|end of input while the program waits for a key|"
+# Out of input at a pause. (At the interpreter's prompt the end of the input
+# ends it quietly: command_streams.sh.)
 check_errors "$install_program" "3|end of input while the program waits for a key|"
 
 # --help and --version on standard output, status 0.
@@ -68,14 +68,15 @@ for program in "$install_program" "$command_program"; do
         grep -q -- "$option" "$name.help" || fail "$name --help does not list $option"
     done
     grep -q '^Exit status:' "$name.help" || fail "$name --help does not give the exit statuses"
-    for status in 2 3 4 5 6 130 '128+n'; do
+    for status in 2 3 4 5 6 130 141 '128+n'; do
         grep -q "^  $status  *[A-Za-z]" "$name.help" ||
             fail "$name --help does not explain exit status $status"
     done
     "$program" --version >"$name.version" || fail "$name --version ended with $?"
     [[ $(sed -n 1p "$name.version") =~ ^$name\ [0-9]+\.[0-9]+\.[0-9]+$ ]] ||
         fail "$name --version's first line is \"$(sed -n 1p "$name.version")\""
-    [[ -n $(sed -n 2p "$name.version") ]] || fail "$name --version has no licence line"
+    [[ $(sed -n 2p "$name.version") == "License GPLv2+: GNU GPL version 2 or later "* ]] ||
+        fail "$name --version does not name the licence: \"$(sed -n 2p "$name.version")\""
 done
 # quorlix-command's help names the /C form and every command that the
 # interpreter's own HELP lists.

@@ -7,10 +7,6 @@
 set -euo pipefail
 
 installer=$(realpath "$1")
-fail() {
-    echo "FAIL: $*" >&2
-    exit 1
-}
 # shellcheck source=../../tests/support/tmux_cases.sh
 . "$(dirname "$0")/../../tests/support/tmux_cases.sh"
 mkdir "$work/c"

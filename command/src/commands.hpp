@@ -13,6 +13,8 @@ inline constexpr char line_feed = '\n';
 inline constexpr char backspace = '\b';
 inline constexpr char escape = '\x1b';
 inline constexpr char ctrl_c = '\x03';
+// DOS's end-of-file mark: the prompt's input has ended.
+inline constexpr char end_of_file = '\x1a';
 inline constexpr char bell = '\a';
 
 // Takes the next argument at `position` into `out` (line_size bytes): a

@@ -22,7 +22,7 @@ struct Listing {
     bool paged = false;
     uint16_t lines = header_lines;  // written since the last pause
     bool has_path = false;
-    uint16_t entries = 0;
+    uint32_t entries = 0;  // a host folder may hold more than 65,535
     uint32_t bytes = 0;
     uint16_t pending_blanks = 0;  // after the last wide entry written
 };
@@ -93,7 +93,7 @@ void build_pattern(CommandData& data, const Listing& listing) {
 
 char pattern_drive(const CommandData& data) {
     if (data.pattern[0] != 0 && data.pattern[1] == ':') return upper(data.pattern[0]);
-    return static_cast<char>('A' + data.area.dos->current_drive());
+    return static_cast<char>('A' + data.shell->current_drive());
 }
 
 // " Directory of C:\DIR": the pattern's directory, behind the current one
@@ -215,7 +215,7 @@ void write_summary(CommandData& data, const Listing& listing) {
     platform::DiskSpace space{};
     uint32_t free_bytes = 0;
     const uint8_t drive = static_cast<uint8_t>(pattern_drive(data) - 'A' + 1);
-    if (data.area.dos->get_free_space(drive, space))
+    if (data.shell->get_free_space(drive, space))
         free_bytes = static_cast<uint32_t>(space.free_clusters) * space.sectors_per_cluster *
                      space.bytes_per_sector;
     write_number(data, free_bytes, 32);

@@ -128,10 +128,10 @@ Outcome ren(CommandData& data, const char* arguments) {
 }
 
 Outcome cd(CommandData& data, const char* arguments) {
-    platform::Dos& dos = *data.area.dos;
+    platform::DosShell& shell = *data.shell;
     const char* position = arguments;
     if (!next_argument(position, data.argument)) {
-        write_current_directory(data, static_cast<uint8_t>('A' + dos.current_drive()));
+        write_current_directory(data, static_cast<uint8_t>('A' + shell.current_drive()));
         new_line(data);
         return Outcome::done;
     }
@@ -141,7 +141,7 @@ Outcome cd(CommandData& data, const char* arguments) {
         new_line(data);
         return Outcome::done;
     }
-    if (!dos.change_directory(data.argument)) return fail(data, "Invalid directory");
+    if (!shell.change_directory(data.argument)) return fail(data, "Invalid directory");
     return Outcome::done;
 }
 
@@ -154,7 +154,7 @@ bool drive_is_valid(CommandData& data, const char* path) {
     const char letter = upper(path[0]);
     platform::DiskSpace space{};
     if (letter >= 'A' && letter <= 'Z' &&
-        data.area.dos->get_free_space(static_cast<uint8_t>(letter - 'A' + 1), space))
+        data.shell->get_free_space(static_cast<uint8_t>(letter - 'A' + 1), space))
         return true;
     write_line(data, "Invalid drive specification");
     return false;

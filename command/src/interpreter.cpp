@@ -25,7 +25,7 @@ void take_command_tail(CommandData& data) {
 }
 
 void write_prompt(CommandData& data) {
-    write_current_directory(data, static_cast<uint8_t>('A' + data.area.dos->current_drive()));
+    write_current_directory(data, static_cast<uint8_t>('A' + data.shell->current_drive()));
     write_char(data, '>');
 }
 
@@ -37,7 +37,7 @@ Outcome change_drive(CommandData& data, char letter) {
     platform::Dos& dos = *data.area.dos;
     const uint8_t drive = static_cast<uint8_t>(upper(letter) - 'A');
     dos.select_drive(drive);
-    if (dos.current_drive() == drive) return Outcome::done;
+    if (data.shell->current_drive() == drive) return Outcome::done;
     write_line(data, "Invalid drive specification");
     return Outcome::failed;
 }
@@ -80,6 +80,17 @@ bool record(CommandData& data, Outcome outcome) {
     return true;
 }
 
+// COMMAND /?: the interpreter's own help, in the form of each command's.
+void write_interpreter_help(CommandData& data) {
+    write_line(data, "Starts the command interpreter.");
+    new_line(data);
+    write_line(data, "COMMAND [/C command]");
+    new_line(data);
+    write_line(data, "  /C command  Carries out the command, then ends with its return code.");
+    write_line(data, "Without /C it reads commands at the prompt until EXIT or the end of the");
+    write_line(data, "input. HELP lists the commands.");
+}
+
 }  // namespace
 
 bool is_blank(char c) {
@@ -96,8 +107,9 @@ bool next_argument(const char*& position, char* out) {
     return true;
 }
 
-void bind(CommandData& data, platform::Dos& dos) {
+void bind(CommandData& data, platform::Dos& dos, platform::DosShell& shell) {
     data.area.dos = &dos;
+    data.shell = &shell;
     data.console.dos = &dos;
     data.console.output_mode = console::dos_mode;
     data.files.area = &data.area;
@@ -137,6 +149,10 @@ void command_main(CommandData& data) {
     take_command_tail(data);
     const char* position = data.line;
     while (is_blank(*position)) ++position;
+    if (position[0] == '/' && position[1] == '?') {
+        write_interpreter_help(data);
+        data.area.dos->end_program(return_code::success);
+    }
     if (position[0] == '/' && upper(position[1]) == 'C') {
         // Move the command to the start of the line and carry it out.
         char* destination = data.line;
@@ -153,7 +169,7 @@ void command_main(CommandData& data) {
             write_prompt(data);
         }
         read_line(data);
-        if (!execute_line(data)) break;
+        if (!execute_line(data) || data.editor.input_ended) break;
     }
     data.area.dos->end_program(data.return_code);
     __builtin_unreachable();  // the virtual call hides its noreturn from the compiler

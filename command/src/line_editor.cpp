@@ -56,7 +56,7 @@ void redraw(CommandData& data, uint16_t from, uint16_t erase) {
     // screen have scrolled under it.
     uint8_t row = 0;
     uint8_t column = 0;
-    data.area.dos->get_cursor_position(row, column);
+    data.shell->get_cursor_position(row, column);
     editor.start = static_cast<int16_t>(row * screen_columns + column - (editor.length + erase));
     place_cursor(data, editor.cursor);
 }
@@ -189,20 +189,22 @@ void begin_line(CommandData& data) {
     editor.recalled = editor.history_count;
     uint8_t row = 0;
     uint8_t column = 0;
-    data.area.dos->get_cursor_position(row, column);
+    data.shell->get_cursor_position(row, column);
     editor.start = static_cast<int16_t>(row * screen_columns + column);
 }
 
 }  // namespace
 
 InputKey read_input_key(CommandData& data) {
-    platform::Dos& dos = *data.area.dos;
+    platform::DosShell& shell = *data.shell;
     LineEditor& editor = data.editor;
+    if (editor.input_ended) return {end_of_file, 0};
     for (;;) {
-        const char c = static_cast<char>(dos.read_key_direct());
+        const char c = static_cast<char>(shell.read_key_direct());
+        if (c == end_of_file) editor.input_ended = true;
         const bool after_carriage_return = editor.after_carriage_return;
         editor.after_carriage_return = c == carriage_return;
-        if (c == 0) return {0, dos.read_key_direct()};
+        if (c == 0) return {0, shell.read_key_direct()};
         if (c == line_feed && after_carriage_return) continue;
         return {c == line_feed ? carriage_return : c, 0};
     }
@@ -214,7 +216,9 @@ void read_line(CommandData& data) {
     bool cancelled = false;
     for (;;) {
         const InputKey key = read_input_key(data);
-        if (key.character == carriage_return) break;
+        // The end of the input ends the line too: a last line without a
+        // line end is carried out.
+        if (key.character == carriage_return || key.character == end_of_file) break;
         if (key.character == ctrl_c) {
             cancelled = true;
             break;

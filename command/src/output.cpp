@@ -55,9 +55,8 @@ void write_two_digits(CommandData& data, uint16_t value) {
 }
 
 void write_current_directory(CommandData& data, uint8_t drive_letter) {
-    platform::Dos& dos = *data.area.dos;
     const uint8_t drive = static_cast<uint8_t>(drive_letter - 'A' + 1);
-    if (!dos.get_current_directory(drive, data.directory)) data.directory[0] = 0;
+    if (!data.shell->get_current_directory(drive, data.directory)) data.directory[0] = 0;
     write_char(data, static_cast<char>(drive_letter));
     write_text(data, ":\\");
     write_text(data, data.directory);

@@ -9,12 +9,10 @@
 
 #include "platform/emulated/machine.hpp"
 #include "platform/host/host_folder.hpp"
+#include "platform/host/shown_text.hpp"
 
 #ifndef QUORLIX_VERSION
 #define QUORLIX_VERSION "unknown"
-#endif
-#ifndef QUORLIX_LICENCE
-#define QUORLIX_LICENCE "There is NO WARRANTY, to the extent permitted by law."
 #endif
 
 namespace frontend {
@@ -22,6 +20,12 @@ namespace frontend {
 using namespace platform::host;
 
 namespace {
+
+// The licence as --version names it, in the words GNU programs use.
+constexpr const char* licence_text =
+    "License GPLv2+: GNU GPL version 2 or later <https://gnu.org/licenses/old-licenses/gpl-2.0.html>\n"
+    "This is free software: you are free to change and redistribute it.\n"
+    "There is NO WARRANTY, to the extent permitted by law.";
 
 struct BadCommandLine {
     std::string message;
@@ -129,6 +133,7 @@ std::string exit_statuses_text() {
          "a write to the screens or trace file or to standard output failed"},
         {exit_status::out_of_memory, "the host ran out of memory"},
         {exit_status::ctrl_c, "Ctrl-C at a key read: DOS's break ended the program"},
+        {exit_status::pipe_closed, "standard output was a pipe that its reader closed"},
     };
     std::string text =
         "Exit status:\n"
@@ -169,11 +174,12 @@ std::optional<int> parse_command_line(int argc, const char* const* argv, const P
                                       Options& options) {
     CLI::App app(info.description, info.name);
     app.set_version_flag("--version",
-                         std::string(info.name) + ' ' + QUORLIX_VERSION + '\n' + QUORLIX_LICENCE);
+                         std::string(info.name) + ' ' + QUORLIX_VERSION + '\n' + licence_text);
     app.footer(info.help_text + exit_statuses_text());
     // The parser's own messages as every other one: the program's name first.
     app.failure_message([name = std::string(info.name)](const CLI::App*, const CLI::Error& e) {
-        return name + ": " + e.what() + "\nTry '" + name + " --help' for more information.\n";
+        return name + ": " + shown(e.what()) + "\nTry '" + name +
+               " --help' for more information.\n";
     });
     std::vector<std::string> drive_options;
     std::vector<std::string> settings;
@@ -238,7 +244,7 @@ std::optional<int> parse_command_line(int argc, const char* const* argv, const P
         app.exit(e);
         return exit_status::bad_command_line;
     } catch (const BadCommandLine& e) {
-        std::cerr << info.name << ": " << e.message << '\n';
+        std::cerr << info.name << ": " << shown(e.message) << '\n';
         return exit_status::bad_command_line;
     }
     return std::nullopt;

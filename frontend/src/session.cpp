@@ -8,6 +8,7 @@
 #include <iostream>
 #include <new>
 
+#include "platform/host/shown_text.hpp"
 #include "platform/host/signals.hpp"
 #include "platform/host/standard_descriptors.hpp"
 #include "platform/host/write_failure.hpp"
@@ -110,7 +111,8 @@ int Session::run(const emulated::BuiltinProgram& program) {
         if (display_) display_->finish(machine_->screen());
     } catch (const WriteFailure& failure) {
         raw_mode_.reset();
-        std::cerr << program_name_ << ": cannot write " << failure.file << ": "
+        if (failure.standard_output && failure.error == EPIPE) return exit_status::pipe_closed;
+        std::cerr << program_name_ << ": cannot write " << shown(failure.file) << ": "
                   << std::strerror(failure.error) << '\n';
         return exit_status::write_failed;
     }
@@ -142,12 +144,12 @@ void Session::leave_raw_mode() {
     child_has_terminal_ = true;
 }
 
-void Session::enter_raw_mode() {
+void Session::enter_raw_mode(bool interrupted) {
     child_has_terminal_ = false;
     // A continue while the child ran: the child's own modes are over now.
     signals::take_continued();
     if (raw_mode_) raw_mode_->resume();
-    if (display_) display_->after_child(machine_->screen());
+    if (display_) display_->after_child(machine_->screen(), interrupted);
 }
 
 void Session::child_starting() {
@@ -165,6 +167,11 @@ void Session::child_output(const uint8_t* bytes, size_t length) {
 }
 
 void Session::child_quiet() {
+    if (display_) display_->before_child(machine_->screen());
+}
+
+void Session::child_ended() {
+    child_output_->finish();
     if (display_) display_->before_child(machine_->screen());
 }
 
@@ -208,7 +215,7 @@ std::unique_ptr<Session> start_session(int argc, const char* const* argv, const 
     HostResult<std::unique_ptr<Session>> session =
         Session::create(options, std::move(programs), info.name);
     if (!session) {
-        std::cerr << info.name << ": " << session.error() << '\n';
+        std::cerr << info.name << ": " << shown(session.error()) << '\n';
         status = exit_status::bad_command_line;
         return nullptr;
     }

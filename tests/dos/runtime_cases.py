@@ -4,18 +4,14 @@ FILECMD.COM, the command runner through RUNNER.COM with CHILD.COM as the
 program it starts. Both probes log every file, drive and program service they
 make (see recording_dos.hpp); the cases compare those logs line by line.
 
-dosbox_cases.py imports this module and hands itself in as `harness`, so that
-its folder, checks and failures are the ones these cases use.
-
 Files with DOS attributes live on a FAT floppy image made with mtools
 (Debian package mtools), since DOSBox keeps no hidden or read-only attribute
 on a mounted host folder.
 """
 
 import difflib
-import os
-import subprocess
-from functools import partial
+
+from dosbox_harness import CaseFailure, check, mtools
 
 FOUND = "20"  # the attribute byte DOSBox reports for an ordinary file
 FOLDER_DRIVE = "D"
@@ -34,17 +30,17 @@ def log_blocks(text):
     return blocks
 
 
-def compare_blocks(h, got, wanted, what):
-    h.check(len(got) == len(wanted), f"{what}: {len(got)} runs logged, not {len(wanted)}:\n" +
+def compare_blocks(got, wanted, what):
+    check(len(got) == len(wanted), f"{what}: {len(got)} runs logged, not {len(wanted)}:\n" +
             "\n".join("\n".join(block) for block in got))
     for got_block, wanted_block in zip(got, wanted):
         if got_block != wanted_block:
             difference = difflib.unified_diff(wanted_block, got_block, "expected", "DOSBox",
                                                 lineterm="")
-            raise h.CaseFailure(f"{what}, {wanted_block[0]}:\n" + "\n".join(difference))
+            raise CaseFailure(f"{what}, {wanted_block[0]}:\n" + "\n".join(difference))
 
 
-def run_probe(h, folder, program, setup, runs, log_name):
+def run_probe(folder, program, setup, runs, log_name):
     """Runs `program` once for each argument text of `runs` after the batch
     lines `setup`; gives the log's blocks."""
     folder.add_program(program)
@@ -55,40 +51,28 @@ def run_probe(h, folder, program, setup, runs, log_name):
 
 # A FAT image -----------------------------------------------------------------
 
-def mtools(h, *arguments):
-    environment = dict(os.environ, MTOOLS_SKIP_CHECK="1", MTOOLSRC="/dev/null")
-    try:
-        result = subprocess.run(list(arguments), env=environment, stdout=subprocess.PIPE,
-                                stderr=subprocess.STDOUT, check=False)
-    except FileNotFoundError as missing:
-        raise h.CaseFailure("mtools is not installed: the DOS tests with file attributes "
-                            "need the Debian package mtools") from missing
-    h.check(result.returncode == 0, f"{arguments[0]} failed: {result.stdout.decode()}")
-    return result.stdout.decode("latin-1")
-
-
-def make_image(h, folder, entries):
+def make_image(folder, entries):
     """A 1.44 MB FAT floppy image DISK.IMG in the case folder. `entries`:
     (DOS path, content or None for a directory, mattrib flags or "")."""
     image = str(folder.path / "DISK.IMG")
-    mtools(h, "mformat", "-i", image, "-C", "-f", "1440", "::")
+    mtools("mformat", "-i", image, "-C", "-f", "1440", "::")
     source = folder.path / "image-file"
     for path, content, flags in entries:
         target = "::/" + path.replace("\\", "/")
         if content is None:
-            mtools(h, "mmd", "-i", image, target)
+            mtools("mmd", "-i", image, target)
         else:
             source.write_bytes(content)
-            mtools(h, "mcopy", "-i", image, str(source), target)
+            mtools("mcopy", "-i", image, str(source), target)
         for flag in flags.split():
-            mtools(h, "mattrib", "-i", image, flag, target)
+            mtools("mattrib", "-i", image, flag, target)
     source.unlink()
     return image
 
 
-def image_names(h, image, directory):
+def image_names(image, directory):
     """The names in a directory of the image, hidden and system ones too."""
-    listing = mtools(h, "mdir", "-i", image, "-a", "-b", "::/" + directory.replace("\\", "/"))
+    listing = mtools("mdir", "-i", image, "-a", "-b", "::/" + directory.replace("\\", "/"))
     return sorted(line.rstrip("/").rsplit("/", 1)[-1].upper() for line in listing.splitlines()
                   if line.strip() and not line.rstrip().endswith(("/.", "/..")))
 
@@ -111,8 +95,8 @@ def mount_tree(folder, entries):
     return [f'mount {FOLDER_DRIVE.lower()} "{tree}"', f"{FOLDER_DRIVE}:"], tree
 
 
-def mount_image(h, folder, entries):
-    image = make_image(h, folder, entries)
+def mount_image(folder, entries):
+    image = make_image(folder, entries)
     return [f"imgmount {IMAGE_DRIVE.lower()} DISK.IMG -t floppy", f"{IMAGE_DRIVE}:"], image
 
 
@@ -170,9 +154,9 @@ def argument(text):
     return b'""' if text == "" else text.encode("latin-1")
 
 
-def case_search_table(h, folder, on_image):
+def case_search_table(folder, on_image):
     if on_image:
-        setup, _ = mount_image(h, folder, SEARCH_TREE + [HIDDEN_FILE])
+        setup, _ = mount_image(folder, SEARCH_TREE + [HIDDEN_FILE])
         drive = IMAGE_DRIVE
     else:
         setup, _ = mount_tree(folder, SEARCH_TREE)
@@ -180,9 +164,9 @@ def case_search_table(h, folder, on_image):
     rows = [(p.format(d=drive), [t.format(d=drive) for t in texts],
              [path.format(d=drive) for path in paths], position)
             for p, texts, paths, position in SEARCH_TABLE]
-    got = run_probe(h, folder, "FILECMD.COM", setup + ["cd CUR"],
+    got = run_probe(folder, "FILECMD.COM", setup + ["cd CUR"],
                     [b"find " + argument(row[0]) for row in rows], "FILECMD.LOG")
-    compare_blocks(h, got, [expected_search(*row) for row in rows], "search table")
+    compare_blocks(got, [expected_search(*row) for row in rows], "search table")
 
 
 # Delete ----------------------------------------------------------------------
@@ -212,7 +196,7 @@ def expected_deletes(read_only_attribute):
     ]
 
 
-def deletes_made(h, got):
+def deletes_made(got):
     """The logs with DOS's answer to the delete of B.DAT set aside, and that
     answer. B.DAT is read-only on the image (DOSBox keeps no attributes on a
     host folder), and DOSBox deletes read-only files where DOS refuses them;
@@ -223,34 +207,34 @@ def deletes_made(h, got):
             if line.startswith("41 [B.DAT] -> "):
                 answers.append(line.rsplit(" ", 1)[-1])
                 block[index] = "41 [B.DAT] -> DOS's answer"
-    h.check(len(answers) == 1 and answers[0] in ("ok", "refused"),
+    check(len(answers) == 1 and answers[0] in ("ok", "refused"),
             f"answers to the delete of B.DAT: {answers}")
     return answers[0]
 
 
-def case_delete_folder(h, folder):
+def case_delete_folder(folder):
     setup, tree = mount_tree(folder, DELETE_TREE)
-    got = run_probe(h, folder, "FILECMD.COM", setup, DELETE_RUNS, "FILECMD.LOG")
-    answer = deletes_made(h, got)
-    compare_blocks(h, got, expected_deletes(FOUND), "delete on a folder")
+    got = run_probe(folder, "FILECMD.COM", setup, DELETE_RUNS, "FILECMD.LOG")
+    answer = deletes_made(got)
+    compare_blocks(got, expected_deletes(FOUND), "delete on a folder")
     left = sorted(path.name for path in tree.iterdir())
     wanted = ["KEEP.TXT", "SUB"] + (["B.DAT"] if answer == "refused" else [])
-    h.check(left == sorted(wanted), f"left in the folder: {left}")
-    h.check(list((tree / "SUB").iterdir()) == [], "SUB still holds files")
-    h.check((tree / "KEEP.TXT").read_bytes() == b"k", "KEEP.TXT changed")
+    check(left == sorted(wanted), f"left in the folder: {left}")
+    check(list((tree / "SUB").iterdir()) == [], "SUB still holds files")
+    check((tree / "KEEP.TXT").read_bytes() == b"k", "KEEP.TXT changed")
 
 
-def case_delete_image(h, folder):
-    setup, image = mount_image(h, folder, DELETE_IMAGE_TREE)
-    got = run_probe(h, folder, "FILECMD.COM", setup, DELETE_RUNS, "FILECMD.LOG")
-    answer = deletes_made(h, got)
+def case_delete_image(folder):
+    setup, image = mount_image(folder, DELETE_IMAGE_TREE)
+    got = run_probe(folder, "FILECMD.COM", setup, DELETE_RUNS, "FILECMD.LOG")
+    answer = deletes_made(got)
     # The search gives the read-only file with its attribute: 21h.
-    compare_blocks(h, got, expected_deletes("21"), "delete on a FAT image")
+    compare_blocks(got, expected_deletes("21"), "delete on a FAT image")
     wanted = ["KEEP.TXT", "SUB"] + (["B.DAT"] if answer == "refused" else [])
-    left = image_names(h, image, "")
-    h.check(left == sorted(wanted), f"left in the root: {left}")
-    left = image_names(h, image, "SUB")
-    h.check(left == ["HID.SYS", "HIDDEN", "SYSTEM.SYS"],
+    left = image_names(image, "")
+    check(left == sorted(wanted), f"left in the root: {left}")
+    left = image_names(image, "SUB")
+    check(left == ["HID.SYS", "HIDDEN", "SYSTEM.SYS"],
             f"left in SUB: {left} (its hidden and system files must stay)")
 
 
@@ -316,7 +300,7 @@ def expected_target(target, source, found, new_name):
             f"old path_buffer new [{new_name}]", "transfer address kept"]
 
 
-def case_rename_folder(h, folder):
+def case_rename_folder(folder):
     setup, tree = mount_tree(folder, RENAME_TREE)
     folder.add_program("FILECMD.COM")
     commands = list(setup)
@@ -331,18 +315,18 @@ def case_rename_folder(h, folder):
     got = log_blocks(folder.read("FILECMD.LOG").decode("latin-1"))
     wanted = [lines for _, _, lines in RENAME_RUNS] + [expected_target(*row)
                                                        for row in TARGET_TABLE]
-    compare_blocks(h, got, wanted, "rename")
+    compare_blocks(got, wanted, "rename")
 
     def contents(directory):
         return {path.name.upper(): path.read_bytes() for path in (tree / directory).iterdir()
                 if path.is_file()}
 
-    h.check(contents("MOVE/SUB") == {"A.TXT": b"a", "B.TXT": b"b"},
+    check(contents("MOVE/SUB") == {"A.TXT": b"a", "B.TXT": b"b"},
             f"MOVE\\SUB holds {contents('MOVE/SUB')}")
-    h.check(contents("KEEP") == {"VORTALIN.095": b"shipped", "VORTALIN.EXE": b"existing"},
+    check(contents("KEEP") == {"VORTALIN.095": b"shipped", "VORTALIN.EXE": b"existing"},
             f"KEEP holds {contents('KEEP')}")
-    h.check(contents("SHIP") == {"VORTALIN.EXE": b"shipped"}, f"SHIP holds {contents('SHIP')}")
-    h.check(contents("NONE") == {}, f"NONE holds {contents('NONE')}")
+    check(contents("SHIP") == {"VORTALIN.EXE": b"shipped"}, f"SHIP holds {contents('SHIP')}")
+    check(contents("NONE") == {}, f"NONE holds {contents('NONE')}")
 
 
 # Command runner ----------------------------------------------------------------
@@ -394,19 +378,19 @@ def child_line(path, count, tail, fcb1="<00>           ", fcb2="<00>           "
             f"fcb2 [{fcb2}<00><00><00><00>]")
 
 
-def run_runner(h, folder, commands, wanted_runs, wanted_children):
+def run_runner(folder, commands, wanted_runs, wanted_children):
     """Runs the batch lines `commands` (RUNNER.COM runs among them) with
     CHILD.COM at hand; compares RUNNER.LOG and CHILD.LOG."""
     folder.add_program("RUNNER.COM")
     folder.add_program("CHILD.COM")
     folder.run(list(commands) + ["c:", "cd \\"])
     got = log_blocks(folder.read("RUNNER.LOG").decode("latin-1"))
-    compare_blocks(h, got, fill_words(got, wanted_runs), "command runner")
+    compare_blocks(got, fill_words(got, wanted_runs), "command runner")
     children = []
     if (folder.path / "CHILD.LOG").exists():
         text = folder.read("CHILD.LOG").decode("latin-1")
         children = [line for line in text.split("\r\n") if line]
-    h.check(children == wanted_children, "the children recorded:\n  " + "\n  ".join(children) +
+    check(children == wanted_children, "the children recorded:\n  " + "\n  ".join(children) +
             "\nnot:\n  " + "\n  ".join(wanted_children))
 
 
@@ -423,7 +407,7 @@ def runner(name, tail):
     return b"C:\\RUNNER.COM " + name + b' "' + tail + b'"'
 
 
-def case_runner_installation_commands(h, folder):
+def case_runner_installation_commands(folder):
     # The installation's three commands, from the current directory C:\W and
     # along DOSBox's PATH=Z:\ to its interpreter.
     place_child(folder, "W/VORTALIN.EXE", "W/QRXSETUP.COM")
@@ -441,15 +425,15 @@ def case_runner_installation_commands(h, folder):
     ]
     children = [child_line("C:\\W\\VORTALIN.EXE", "0D", " qrxsetup.exe", "<00>QRXSETUPEXE"),
                 child_line("C:\\W\\QRXSETUP.COM", "02", " <FF>", "<00><FF>          ")]
-    run_runner(h, folder, commands, wanted, children)
+    run_runner(folder, commands, wanted, children)
     listing = folder.read("DIR.TXT").decode("latin-1").splitlines()
-    h.check(any("C:\\W" in line for line in listing), f"no header of C:\\W in {listing}")
+    check(any("C:\\W" in line for line in listing), f"no header of C:\\W in {listing}")
     # The wide form: several names on one line.
-    h.check(any("VORTALIN.EXE" in line and "QRXSETUP.COM" in line for line in listing),
+    check(any("VORTALIN.EXE" in line and "QRXSETUP.COM" in line for line in listing),
             f"DOSBox's interpreter did not give the wide listing: {listing}")
 
 
-def case_runner_path(h, folder):
+def case_runner_path(folder):
     place_child(folder, "BIN1/VORTALIN.COM", "BIN2/VORTALIN.EXE", "D.X/VORTALIN.COM")
     for directory in ("W", "NONE"):
         (folder.path / directory).mkdir()
@@ -487,13 +471,13 @@ def case_runner_path(h, folder):
     children = [child_line("C:\\BIN1\\VORTALIN.COM", "00", ""),
                 child_line("C:\\BIN2\\VORTALIN.EXE", "00", ""),
                 child_line("C:\\BIN1\\VORTALIN.COM", "00", "")]
-    run_runner(h, folder, commands, wanted, children)
+    run_runner(folder, commands, wanted, children)
     # DOSBox's interpreter got the command and answered with its own message.
     answer = folder.read("NOTHING.TXT").decode("latin-1")
-    h.check("nothing" in answer, f"the interpreter answered {answer!r}")
+    check("nothing" in answer, f"the interpreter answered {answer!r}")
 
 
-def case_runner_comspec(h, folder):
+def case_runner_comspec(folder):
     dir_w = (b"dir/w", b" ")
     commands = [
         "set PATH=",
@@ -519,14 +503,14 @@ def case_runner_comspec(h, folder):
                      "<10>/C nothing  a  b<0D><0D><0D><0D>", "<05> a  b<0D><0D><0D><0D>",
                      fcbs=("[<00>A          ] rest zero", "[<00>B          ] rest zero")),
     ]
-    run_runner(h, folder, commands, wanted, [])
+    run_runner(folder, commands, wanted, [])
     listing = folder.read("DIR1.TXT").decode("latin-1")
-    h.check("RUNNER.COM" in listing, f"no listing through Z:\\COMMAND.COM /E:512: {listing!r}")
+    check("RUNNER.COM" in listing, f"no listing through Z:\\COMMAND.COM /E:512: {listing!r}")
     for name in ("DIR2.TXT", "DIR3.TXT"):
-        h.check(folder.read(name).strip() == b"", f"{name} holds output: no interpreter may run")
+        check(folder.read(name).strip() == b"", f"{name} holds output: no interpreter may run")
 
 
-def case_runner_drive_change(h, folder):
+def case_runner_drive_change(folder):
     place_child(folder, "DD/VORTALIN.COM")
     commands = [
         f'mount d "{folder.path / "DD"}"',
@@ -544,18 +528,17 @@ def case_runner_drive_change(h, folder):
         runner_block("d:vortalin", " ", ["d:vortalin.com"], "d:vortalin.com", "<00><0D><0D>",
                      status="0000", drive="02"),
     ]
-    run_runner(h, folder, commands, wanted, [child_line("D:\\VORTALIN.COM", "00", "")])
+    run_runner(folder, commands, wanted, [child_line("D:\\VORTALIN.COM", "00", "")])
 
 
-def cases(harness):
-    return {
-        "filecmd_search_table_folder": partial(case_search_table, harness, on_image=False),
-        "filecmd_search_table_image": partial(case_search_table, harness, on_image=True),
-        "filecmd_delete_folder": partial(case_delete_folder, harness),
-        "filecmd_delete_image": partial(case_delete_image, harness),
-        "filecmd_rename_folder": partial(case_rename_folder, harness),
-        "runner_installation_commands": partial(case_runner_installation_commands, harness),
-        "runner_path": partial(case_runner_path, harness),
-        "runner_comspec": partial(case_runner_comspec, harness),
-        "runner_drive_change": partial(case_runner_drive_change, harness),
-    }
+CASES = {
+    "filecmd_search_table_folder": lambda folder: case_search_table(folder, on_image=False),
+    "filecmd_search_table_image": lambda folder: case_search_table(folder, on_image=True),
+    "filecmd_delete_folder": case_delete_folder,
+    "filecmd_delete_image": case_delete_image,
+    "filecmd_rename_folder": case_rename_folder,
+    "runner_installation_commands": case_runner_installation_commands,
+    "runner_path": case_runner_path,
+    "runner_comspec": case_runner_comspec,
+    "runner_drive_change": case_runner_drive_change,
+}

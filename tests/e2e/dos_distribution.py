@@ -5,11 +5,10 @@ self-extracting archive (VORTALIN.095) and setup program (QRXSETUP.EXE), each
 case on a fresh copy of the folder. The archive's members, as Python's zipfile
 reads them, are what QUORLIX\\ must hold byte for byte.
 
-    dos_distribution.py --list
-    dos_distribution.py --case NAME --dos-programs DIR --demo-folder DIR
+    PYTHONPATH=tests/support dos_distribution.py --list
+    PYTHONPATH=tests/support dos_distribution.py --case NAME --dos-programs DIR --demo-folder DIR
 """
 
-import argparse
 import difflib
 import re
 import shutil
@@ -19,9 +18,8 @@ import tempfile
 import zipfile
 from pathlib import Path
 
-sys.path.insert(0, str(Path(__file__).resolve().parent.parent / "dos"))
-import dosbox_cases as dosbox  # noqa: E402  (the DOSBox harness of the DOS build)
-from dosbox_cases import CaseFailure, check  # noqa: E402
+import dosbox_harness as dosbox
+from dosbox_harness import CaseFailure, check, mtools
 
 PACKAGE = ["MAINDATA.QRX", "MANUAL.DOC", "ORDER.DOC", "PLN.EXE", "QRX.EXE", "README.DOC",
            "REFTABLE.RTX"]
@@ -241,16 +239,6 @@ def case_too_little_memory(folder):
           "a member was extracted")
 
 
-def mtools(*arguments):
-    """Runs an mtools command (Debian's mtools) and gives its output."""
-    if shutil.which(arguments[0]) is None:
-        raise CaseFailure(f"{arguments[0]} is missing: the case needs the Debian package mtools")
-    result = subprocess.run(list(arguments), stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
-                            check=False)
-    check(result.returncode == 0, f"{' '.join(arguments)}: {result.stdout.decode()}")
-    return result.stdout
-
-
 def case_full_disk(folder):
     # A floppy image with room for the small members but not the setup
     # program: the partial file is deleted, the rest is not tried, and the
@@ -260,17 +248,17 @@ def case_full_disk(folder):
     mtools("mformat", "-i", image, "-f", "1440", "::")
     mtools("mcopy", "-i", image, str(folder.file("VORTALIN.095")), "::VORTALIN.EXE")
     free = int(re.search(r"([\d ]+) bytes free",
-                         mtools("mdir", "-i", image, "::").decode()).group(1).replace(" ", ""))
+                         mtools("mdir", "-i", image, "::")).group(1).replace(" ", ""))
     (folder.path / "FILL.BIN").write_bytes(bytes(free - 12000))
     mtools("mcopy", "-i", image, str(folder.path / "FILL.BIN"), "::FILL.BIN")
     folder.run(["A:", "VORTALIN.EXE -d OUT > OUT.TXT"] + dosbox.errorlevel_lines("C:\\RC.TXT") +
                ["C:"], mounts=[f'imgmount a "{image}" -t floppy'])
     code = folder.return_code("RC.TXT")
     check(code == 3, f"return code {code}, not 3")
-    output = mtools("mtype", "-i", image, "::OUT.TXT").decode("latin-1")
+    output = mtools("mtype", "-i", image, "::OUT.TXT")
     check("error: OUT\\QRXSETUP.EXE: the disk is full; the file is not kept." in output,
           f"the full disk is not reported:\n{output}")
-    listed = mtools("mdir", "-b", "-i", image, "::OUT").decode().split()
+    listed = mtools("mdir", "-b", "-i", image, "::OUT").split()
     names = sorted(path.rsplit("/", 1)[-1] for path in listed)
     check(names == ["MAINDATA.QRX", "MANUAL.DOC", "ORDER.DOC", "PLN.EXE", "QRX.EXE"],
           f"OUT holds {names}")
@@ -396,32 +384,22 @@ LINUX_CASES = {
 }
 
 
-def main():
-    parser = argparse.ArgumentParser(description=__doc__,
-                                     formatter_class=argparse.RawDescriptionHelpFormatter)
-    parser.add_argument("--list", action="store_true")
-    parser.add_argument("--case")
-    parser.add_argument("--dos-programs", help="folder with the DOS build's test programs")
-    parser.add_argument("--demo-folder", help="the DOS demo folder of the build")
-    parser.add_argument("--linux-demo-folder", default="", help="the Linux demo folder")
-    parser.add_argument("--linux-installer", default="", help="quorlix-install")
-    parser.add_argument("--keep", action="store_true", help="keep the case's folder")
-    options = parser.parse_args()
-    if options.list:
-        print(";".join(list(CASES) + list(LINUX_CASES)))
-        return 0
-    if options.case in LINUX_CASES:
-        run = lambda folder: LINUX_CASES[options.case](folder, options)
-    elif options.case in CASES:
-        run = CASES[options.case]
-    else:
-        parser.error(f"unknown case {options.case}")
+def demo_folder(options):
     try:
-        folder = DemoFolder(options.dos_programs, options.demo_folder)
+        return DemoFolder(options.dos_programs, options.demo_folder)
     except OSError as error:
-        print(f"FAIL {options.case}: {error}: build the DOS demo folder first", file=sys.stderr)
-        return 1
-    return dosbox.run_case(options.case, folder, run, options.keep)
+        raise CaseFailure(f"{error}: build the DOS demo folder first") from error
+
+
+def main():
+    cases = dosbox.folder_cases(CASES)
+    cases.update(LINUX_CASES)
+    return dosbox.case_main(
+        __doc__, cases, demo_folder,
+        [("--dos-programs", "folder with the DOS build's test programs", None),
+         ("--demo-folder", "the DOS demo folder of the build", None),
+         ("--linux-demo-folder", "the Linux demo folder", ""),
+         ("--linux-installer", "quorlix-install", "")])
 
 
 if __name__ == "__main__":

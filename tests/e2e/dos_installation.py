@@ -6,17 +6,15 @@ package's archive (ARCHIVE.COM, shipped as VORTALIN.095) and its setup program
 QRXSETUP.EXE). Both append what they found in their prefix to LOG.TXT. DOS
 loads a COM image whatever its file's extension says.
 
-    dos_installation.py --list
-    dos_installation.py --case NAME --dos-programs DIR --standins DIR --install-com FILE
+    PYTHONPATH=tests/support dos_installation.py --list
+    PYTHONPATH=tests/support dos_installation.py --case NAME --dos-programs DIR --standins DIR --install-com FILE
 """
 
-import argparse
 import sys
 from pathlib import Path
 
-sys.path.insert(0, str(Path(__file__).resolve().parent.parent / "dos"))
-import dosbox_cases as dosbox  # noqa: E402  (the DOSBox harness of the DOS build)
-from dosbox_cases import CaseFailure, check  # noqa: E402
+import dosbox_harness as dosbox
+from dosbox_harness import CaseFailure, check
 
 ARCHIVE_RUN = "archive tail=[ qrxsetup.exe] fcb1=[QRXSETUPEXE] fcb2=[           ]"
 SETUP_RUN = "setup tail=[ <FF>] fcb1=[<FF>          ] fcb2=[           ]"
@@ -151,26 +149,13 @@ CASES = {
 
 
 def main():
-    parser = argparse.ArgumentParser(description=__doc__,
-                                     formatter_class=argparse.RawDescriptionHelpFormatter)
-    parser.add_argument("--list", action="store_true")
-    parser.add_argument("--case")
-    parser.add_argument("--dos-programs", help="folder with the DOS build's test programs")
-    parser.add_argument("--standins", help="folder with ARCHIVE.COM and SETUP.COM")
-    parser.add_argument("--install-com", help="INSTALL.COM")
-    parser.add_argument("--keep", action="store_true", help="keep the case's folder")
-    options = parser.parse_args()
-    if options.list:
-        print(";".join(CASES))
-        return 0
-    if options.case not in CASES:
-        parser.error(f"unknown case {options.case}")
-    def run(folder):
-        CASES[options.case](folder, Standins(Path(options.standins)))
-
-    return dosbox.run_case(options.case,
-                           dosbox.DosFolder(options.dos_programs, options.install_com), run,
-                           options.keep)
+    cases = {name: (lambda folder, options, run=run: run(folder, Standins(Path(options.standins))))
+             for name, run in CASES.items()}
+    return dosbox.case_main(
+        __doc__, cases, lambda options: dosbox.DosFolder(options.dos_programs, options.install_com),
+        [("--dos-programs", "folder with the DOS build's test programs", None),
+         ("--standins", "folder with ARCHIVE.COM and SETUP.COM", None),
+         ("--install-com", "INSTALL.COM", None)])
 
 
 if __name__ == "__main__":

@@ -4,7 +4,8 @@
 # work in it: the folder itself replaced at the prompt, the program and the
 # current directory exchanged again and again with links to the outside
 # (renameat2 with RENAME_EXCHANGE, by the swapper), a FIFO exchanged for the
-# program, the mounted folder exchanged with another. An outside tree keeps
+# program, the mounted folder exchanged with another, the package folder
+# exchanged with a link while the setup program fills it. An outside tree keeps
 # its checksum throughout and no outside program ever runs (it would leave a
 # mark); a child works in the folder its program came from.
 #   concurrent_hostile.sh QUORLIX_INSTALL QUORLIX_COMMAND QUORLIX_SWAPPER DEMO_FOLDER [RUNS]
@@ -179,4 +180,21 @@ for run in $(seq $((runs / 4))); do
     stop_swapper
 done
 expect_outside_untouched package
+
+# 7. The package folder exchanged with a link to an outside folder while the
+# setup program creates it, enters it and extracts into it (in half of the
+# runs it is there from an earlier installation).
+case7=$work/target
+for run in $(seq "$runs"); do
+    dir=$case7/install-$run
+    mkdir -p "$case7"
+    cp -r "$demo" "$dir"
+    ((run % 2 == 0)) || mkdir "$dir/QUORLIX"
+    ln -s "$outside/outdir" "$dir/swap.lnk"
+    start_swapper "$dir/QUORLIX" "$dir/swap.lnk"
+    printf '  Y' | timeout 20 "$installer" --drive C="$dir" >/dev/null 2>&1 ||
+        fail "target: installation $run ended with status $?"
+    stop_swapper
+    expect_outside_untouched "target (installation $run)"
+done
 echo "PASS"

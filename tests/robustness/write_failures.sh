@@ -2,17 +2,14 @@
 # SPDX-License-Identifier: GPL-2.0-or-later
 # A write that fails ends the run with a message naming the file and the
 # reason, and status 5: the screens or trace file on /dev/full, standard
-# output on /dev/full or a pipe without a reader, the trace past the file
-# size limit (ulimit -f), there also with the terminal's modes given back.
+# output on /dev/full, the trace past the file size limit (ulimit -f), there
+# also with the terminal's modes given back. A pipe without a reader on
+# standard output ends the program quietly with status 141.
 #   write_failures.sh QUORLIX_INSTALL QUORLIX_COMMAND
 set -euo pipefail
 
 installer=$(realpath "$1")
 command=$(realpath "$2")
-fail() {
-    echo "FAIL: $*" >&2
-    exit 1
-}
 # shellcheck source=../support/tmux_cases.sh
 . "$(dirname "$0")/../support/tmux_cases.sh"
 mkdir "$work/c"
@@ -39,15 +36,17 @@ expect_failure trace_limit "cannot write the trace file $work/limited.trace: Fil
     </dev/null
 [ "$(stat -c %s "$work/limited.trace")" -le 4096 ] || fail "the trace grew past the limit"
 
-# Standard output a pipe whose reader is gone before anything is written.
-python3 - "$command" <<'PY' || fail "a pipe without a reader was not reported"
+# Standard output a pipe whose reader is gone before anything is written: the
+# program ends quietly, with the status of one ended by SIGPIPE, as the usual
+# tools do.
+python3 - "$command" <<'PY' || fail "a pipe without a reader did not end the program quietly"
 import os, subprocess, sys
 read_end, write_end = os.pipe()
 os.close(read_end)
 run = subprocess.run([sys.argv[1], "/C", "dir/w"], stdin=subprocess.DEVNULL, stdout=write_end,
                      stderr=subprocess.PIPE)
 message = run.stderr.decode()
-if run.returncode != 5 or "cannot write standard output: Broken pipe" not in message:
+if run.returncode != 141 or message:
     sys.exit(f"status {run.returncode}, message {message!r}")
 PY
 

@@ -1,9 +1,15 @@
 # SPDX-License-Identifier: GPL-2.0-or-later
 # Shared by the tests that run quorlix-install in a real terminal: a tmux
 # server of the test's own, one session at 80x25 per case, and waiting for
-# what the pane shows. Needs $installer and fail(); sets $work, a temporary
+# what the pane shows, and fail(). Needs $installer; sets $work, a temporary
 # folder removed with the server on exit (or keeps the caller's $work).
 # shellcheck shell=bash
+
+# fail MESSAGE: the test ends, failed, with MESSAGE on standard error.
+fail() {
+    echo "FAIL: $*" >&2
+    exit 1
+}
 
 command -v tmux >/dev/null || fail "tmux is not installed"
 

@@ -13,9 +13,9 @@ constexpr uint16_t command_image_paragraphs = 0x200;
 
 // Each start gets a data object of its own, value-initialised as a loaded
 // program's static data is.
-void command_entry(platform::Dos& dos) {
+void command_entry(platform::Dos& dos, platform::DosShell& shell) {
     const auto data = std::make_unique<command::CommandData>();
-    command::bind(*data, dos);
+    command::bind(*data, dos, shell);
     command::command_main(*data);
 }
 

@@ -10,6 +10,7 @@
 #include "console/console.hpp"
 #include "filecmd/filecmd.hpp"
 #include "launcher/launcher.hpp"
+#include "platform/dos_shell.hpp"
 #include "platform/program_area.hpp"
 
 namespace command {
@@ -40,11 +41,13 @@ struct LineEditor {
     uint16_t history_count;
     uint16_t recalled;           // the history line Up and Down stand on; history_count: none
     bool after_carriage_return;  // an LF right after a CR ends no second line
+    bool input_ended;            // the end-of-file mark came: every later read gives it
 };
 
 // Everything one running interpreter keeps, in one object.
 struct CommandData {
     platform::ProgramArea area;
+    platform::DosShell* shell;  // drives, directories and the prompt's keys
     console::Console console;
     filecmd::FileCommands files;
     launcher::Launcher launcher;
@@ -60,9 +63,9 @@ struct CommandData {
     bool echo_off;            // ECHO OFF: no prompt is shown
 };
 
-// Ties the data to `dos`, the program's environment and PATH; done once,
-// before the entry point runs.
-void bind(CommandData& data, platform::Dos& dos);
+// Ties the data to `dos` and `shell`, the program's environment and PATH;
+// done once, before the entry point runs.
+void bind(CommandData& data, platform::Dos& dos, platform::DosShell& shell);
 
 // Reads the command tail and runs; ends the program.
 [[noreturn]] void command_main(CommandData& data);

@@ -25,6 +25,9 @@ inline constexpr int not_loaded = 4;
 inline constexpr int write_failed = 5;
 inline constexpr int out_of_memory = 6;
 inline constexpr int ctrl_c = 130;
+// Standard output was a pipe whose reader is gone (head, a pager quit):
+// the status of a program ended by SIGPIPE, and no message.
+inline constexpr int pipe_closed = 128 + 13;
 }  // namespace exit_status
 
 inline constexpr size_t max_tail = 126;

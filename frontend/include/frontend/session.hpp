@@ -62,7 +62,7 @@ class Session final : private TerminalModes, private InterruptHook, private Chil
     // as it stands and the terminal's own modes; then raw mode and a full
     // redraw.
     void leave_raw_mode() override;
-    void enter_raw_mode() override;
+    void enter_raw_mode(bool interrupted) override;
     // A signal came while the program waits for a key: after a continue the
     // terminal is taken again and drawn anew, after a resize drawn anew.
     void interrupted() override;
@@ -71,6 +71,7 @@ class Session final : private TerminalModes, private InterruptHook, private Chil
     void child_starting() override;
     void child_output(const uint8_t* bytes, size_t length) override;
     void child_quiet() override;
+    void child_ended() override;
 
     Options options_;
     const char* program_name_;

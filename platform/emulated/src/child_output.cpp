@@ -62,6 +62,13 @@ void ChildOutput::write(const uint8_t* bytes, size_t length) {
     for (size_t i = 0; i < length; ++i) take(bytes[i]);
 }
 
+void ChildOutput::finish() {
+    if (state_ == State::text && continuations_ > 0) drop_partial_character();
+    state_ = State::text;
+    continuations_ = 0;
+    string_escape_ = false;
+}
+
 void ChildOutput::take(uint8_t byte) {
     switch (state_) {
         case State::text:

@@ -278,6 +278,7 @@ ExecTarget Drives::resolve_program(const char* path) {
     }
     target.program = std::move(*program);
     target.host_path = folder.host_path(resolved.directory, name);
+    target.dos_name = name;
     target.kind = ExecTarget::Kind::host_file;
     return target;
 }

@@ -99,7 +99,7 @@ DosResult<> Loader::load_and_execute(Machine& machine, const char* path, ExecBlo
             // Z: holds built-in programs only: a name the loader does not
             // know is no file there.
             if (program == nullptr) return dos_failure(dos_error::file_not_found);
-            if (program->entry == nullptr) return dos_failure(dos_error::invalid_format);
+            if (!program->entry) return dos_failure(dos_error::invalid_format);
             return run_builtin(machine, *program, block);
         }
         case ExecTarget::Kind::host_file:
@@ -137,6 +137,7 @@ DosResult<> Loader::run_host(Machine& machine, const ExecTarget& target, const E
     start.program = &target.program;
     start.working_directory = directory.get();
     start.host_path = target.host_path;
+    start.dos_name = target.dos_name;
     start.arguments = split_tail_arguments(tail_text(block));
     const std::string directory_path = machine.drives().current_host_directory();
     Trace& trace = machine.trace();

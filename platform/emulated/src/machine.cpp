@@ -67,7 +67,7 @@ RunResult Machine::start_program(const BuiltinProgram& program, const ProgramSta
     const bool first = processes_.size() == 1;
     uint8_t how = termination::normal;
     try {
-        program.entry(*this);
+        program.entry(*this, *this);
     } catch (const ProgramEnd& end) {
         result.return_code = end.return_code;
         how = end.how;
@@ -209,19 +209,31 @@ void Machine::display_char(uint8_t byte) {
     screen_.teletype(byte);
 }
 
-uint8_t Machine::next_key_byte(const char* service) {
+bool Machine::take_key_byte(const char* service, uint8_t& byte) {
     if (config_.screen_observer != nullptr) config_.screen_observer->before_key_read(screen_);
-    uint8_t byte = 0;
     if (!keyboard_.read_byte(byte)) {
         if (trace_.on()) trace_.line(std::string(service) + " -> out of input");
-        throw OutOfInput{};
+        return false;
     }
     if (trace_.on()) trace_.line(std::string(service) + " -> " + Trace::hex8(byte));
+    return true;
+}
+
+uint8_t Machine::next_key_byte(const char* service) {
+    uint8_t byte = 0;
+    if (!take_key_byte(service, byte)) throw OutOfInput{};
     return byte;
 }
 
+// At the end of the input the prompt gets DOS's end-of-file mark (1Ah) once,
+// so that it can carry out a last line and end by itself; a read after that
+// ends the program as any read past the end does.
 uint8_t Machine::read_key_direct() {
-    return next_key_byte("21.07 read_key_direct");
+    uint8_t byte = 0;
+    if (take_key_byte("21.07 read_key_direct", byte)) return byte;
+    if (end_of_input_given_) throw OutOfInput{};
+    end_of_input_given_ = true;
+    return end_of_file_key;
 }
 
 uint8_t Machine::read_key() {

@@ -144,7 +144,19 @@ TEST(MachineKeys, DirectReadGivesCtrlCAsAKey) {
     EXPECT_EQ(machine.read_key_direct(), ctrl_c_key);
     EXPECT_EQ(machine.read_key_direct(), 'x');
     EXPECT_EQ(machine.screen().row_bytes(0).substr(0, 2), "  ");  // no "^C" shown
+    // The end of the input: the end-of-file mark once, then out of input.
+    EXPECT_EQ(machine.read_key_direct(), end_of_file_key);
     EXPECT_THROW(machine.read_key_direct(), OutOfInput);
+}
+
+TEST(MachineKeys, ReadKeyAtTheEndOfInputEndsTheProgram) {
+    KeyQueue keys({{'x', 0x2D}});
+    MachineConfig config;
+    config.keys = &keys;
+    Machine machine(config);
+    machine.boot("");
+    EXPECT_EQ(machine.read_key(), 'x');
+    EXPECT_THROW(machine.read_key(), OutOfInput);
 }
 
 TEST(MachineScreen, CursorPositionFollowsTheTeletype) {

@@ -32,7 +32,7 @@ Display::Display(int fd, DisplayChoice choice)
       choice_(choice),
       to_terminal_(isatty(fd) == 1),
       capabilities_(to_terminal_ ? terminal_capabilities(fd) : TerminalCapabilities{}),
-      mirror_(fd),
+      mirror_(fd, &capabilities_),
       stream_(fd, to_terminal_) {}
 
 bool Display::screen_fits(TerminalSize& size) {
@@ -122,7 +122,10 @@ void Display::before_child(const Screen& screen) {
     flush();
 }
 
-void Display::after_child(const Screen& screen) {
+void Display::after_child(const Screen& screen, bool interrupted) {
+    // As a shell does after a job that Ctrl-C ended. A failed write shows
+    // at the next one.
+    if (interrupted && to_terminal_) write_all(fd_, "\r\n");
     if (screen_mode_) mirror_.detach(screen);
     // The child's process group had the terminal, and with it any resize
     // signal: the size is looked at again.
@@ -174,7 +177,7 @@ void Display::flush() {
     // A terminal that hung up shows nothing more; its hangup ends the run.
     if (to_terminal_ && errno == EIO) return;
     failed_ = true;
-    throw WriteFailure{"standard output", errno};
+    throw WriteFailure{"standard output", errno, true};
 }
 
 }  // namespace platform::host

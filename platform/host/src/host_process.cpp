@@ -4,8 +4,8 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
-#include <spawn.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -13,12 +13,14 @@
 #include <cerrno>
 #include <csignal>
 #include <ctime>
+#include <iostream>
 #include <string>
 
+#include "child_start.hpp"
+#include "child_tree.hpp"
 #include "platform/emulated/screen.hpp"
+#include "platform/host/shown_text.hpp"
 #include "platform/host/signals.hpp"
-
-extern char** environ;
 
 namespace platform::host {
 
@@ -116,62 +118,6 @@ bool ConsoleEnds::open(Console console) {
     return true;
 }
 
-// The spawn attributes and file actions, released on every way out.
-class SpawnSetup {
-  public:
-    SpawnSetup(const emulated::HostStart& start, Console console, const ConsoleEnds& ends) {
-        posix_spawnattr_init(&attributes_);
-        sigset_t defaults;
-        sigemptyset(&defaults);
-        for (int signal_number : {SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGPIPE, SIGXFSZ})
-            sigaddset(&defaults, signal_number);
-        posix_spawnattr_setsigdefault(&attributes_, &defaults);
-        sigset_t none;
-        sigemptyset(&none);
-        posix_spawnattr_setsigmask(&attributes_, &none);
-        // A process group of its own: a signal passed on reaches the child
-        // and whatever it starts, and nothing of this program. On a
-        // pseudo-terminal, a session of its own, whose controlling terminal
-        // that is.
-        posix_spawnattr_setpgroup(&attributes_, 0);
-        const short group_flag =
-            console == Console::pseudo_terminal ? POSIX_SPAWN_SETSID : POSIX_SPAWN_SETPGROUP;
-        posix_spawnattr_setflags(&attributes_,
-                                 POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK | group_flag);
-        posix_spawn_file_actions_init(&actions_);
-        if (console == Console::pseudo_terminal) {
-            // Opened after setsid, it becomes the controlling terminal.
-            posix_spawn_file_actions_addopen(&actions_, STDIN_FILENO, ends.terminal_name.c_str(),
-                                             O_RDWR, 0);
-            posix_spawn_file_actions_adddup2(&actions_, STDIN_FILENO, STDOUT_FILENO);
-            posix_spawn_file_actions_adddup2(&actions_, STDIN_FILENO, STDERR_FILENO);
-        } else if (console == Console::pipe) {
-            posix_spawn_file_actions_adddup2(&actions_, ends.child_side, STDOUT_FILENO);
-            posix_spawn_file_actions_adddup2(&actions_, ends.child_side, STDERR_FILENO);
-        }
-        // The program's descriptor stays open in the child: a script's
-        // interpreter opens the script through it, and a program that reads
-        // itself (a self-extracting archive) finds itself through argv[0].
-        const int program = start.program->file->descriptor();
-        posix_spawn_file_actions_adddup2(&actions_, program, program);
-        if (start.working_directory != nullptr)
-            posix_spawn_file_actions_addfchdir_np(&actions_, start.working_directory->descriptor());
-    }
-    ~SpawnSetup() {
-        posix_spawn_file_actions_destroy(&actions_);
-        posix_spawnattr_destroy(&attributes_);
-    }
-    SpawnSetup(const SpawnSetup&) = delete;
-    SpawnSetup& operator=(const SpawnSetup&) = delete;
-
-    const posix_spawnattr_t* attributes() const { return &attributes_; }
-    const posix_spawn_file_actions_t* actions() const { return &actions_; }
-
-  private:
-    posix_spawnattr_t attributes_;
-    posix_spawn_file_actions_t actions_;
-};
-
 // Makes `group` the terminal's foreground while it lives, when this program
 // is the terminal's foreground: the child reads the keyboard and gets the
 // keyboard's Ctrl-C, this program does not.
@@ -226,39 +172,83 @@ void pause_step() {
     nanosleep(&step, nullptr);
 }
 
-// A signal from outside was passed on to the child's group: the child gets
-// a bounded time to end, then its group is killed; this program then ends
-// by that signal, the terminal given back first.
+// Bounded rounds of SIGKILL for a tree that keeps starting processes.
+constexpr int kill_rounds = 100;
+
+// Ends what is left of the child's group `group` and of this program's
+// descendants: `signal_number` (then SIGCONT, so that a stopped one acts on
+// it), up to the grace time for all of it to end, then SIGKILL. `child`,
+// when not yet reaped, is reaped on the way (its status in `status`).
+// Nothing is sent when nothing is left. A signal from outside that comes
+// meanwhile cuts the grace time short; it is returned.
+int end_all(pid_t group, pid_t child, int& status, int signal_number, bool skip_group) {
+    if (!child_tree::any_left(group, child, status)) return 0;
+    child_tree::signal_all(group, signal_number, skip_group);
+    child_tree::signal_all(group, SIGCONT);
+    int passed = 0;
+    for (int step = 0; step < grace_steps && passed == 0; ++step) {
+        passed = signals::take_passed_on_signal();
+        if (!child_tree::any_left(group, child, status)) return passed;
+        pause_step();
+    }
+    for (int round = 0; round < kill_rounds && child_tree::any_left(group, child, status);
+         ++round) {
+        child_tree::signal_all(group, SIGKILL);
+        pause_step();
+    }
+    // A child that outlived every round is waited for: nothing can keep
+    // it from SIGKILL for ever.
+    while (child != 0 && waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    return passed;
+}
+
+// A signal from outside was passed on to the child's group: it and what it
+// started get a bounded time to end, then they are killed; this program
+// then ends by that signal, the terminal given back first.
 [[noreturn]] void end_with_child(pid_t child, int signal_number, TerminalForeground& foreground) {
     int status = 0;
-    bool ended = false;
-    for (int step = 0; step < grace_steps && !ended; ++step) {
-        ended = waitpid(child, &status, WNOHANG) == child;
-        if (!ended) pause_step();
-    }
-    if (!ended) {
-        kill(-child, SIGKILL);
-        while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
-        }
-    }
+    end_all(child, child, status, signal_number, true);
     signals::set_child_group(0);
     foreground.give_back();
     signals::end_by_signal(signal_number);
 }
 
+// After the child's end: what it started ends too. A signal passed on as
+// the child ended, or while the rest ended, still ends this program.
+void end_leftovers(pid_t child, TerminalForeground& foreground) {
+    int status = 0;
+    int signal_number = end_all(child, 0, status, SIGTERM, false);
+    if (signal_number == 0) signal_number = signals::take_passed_on_signal();
+    if (signal_number == 0) return;
+    child_tree::signal_all(child, SIGKILL);
+    signals::set_child_group(0);
+    foreground.give_back();
+    signals::end_by_signal(signal_number);
+}
+
+// Whether the child has ended. One that stopped (SIGSTOP, SIGTSTP, a
+// terminal read from the background) is continued: like a DOS program, it
+// runs until it ends, and nothing here waits on a stopped child for ever.
+bool child_ended(pid_t child, int& status, bool block) {
+    for (;;) {
+        const pid_t changed = waitpid(child, &status, WUNTRACED | (block ? 0 : WNOHANG));
+        if (changed < 0 && errno == EINTR && block) return false;
+        if (changed != child) return false;
+        if (!WIFSTOPPED(status)) return true;
+        kill(-child, SIGCONT);
+        kill(child, SIGCONT);
+        if (!block) return false;
+    }
+}
+
 emulated::HostExit wait_for(pid_t child, TerminalForeground& foreground) {
     int status = 0;
-    while (waitpid(child, &status, 0) < 0) {
-        if (errno != EINTR) return {false, errno, false, 0};
+    while (!child_ended(child, status, true)) {
         if (const int signal_number = signals::take_passed_on_signal())
             end_with_child(child, signal_number, foreground);
     }
-    // A signal passed on as the child ended still ends this program.
-    if (const int signal_number = signals::take_passed_on_signal()) {
-        signals::set_child_group(0);
-        foreground.give_back();
-        signals::end_by_signal(signal_number);
-    }
+    end_leftovers(child, foreground);
     return exit_of(status);
 }
 
@@ -268,6 +258,10 @@ constexpr int relay_poll_ms = 50;
 // Polls without output after which the child counts as quiet.
 constexpr int quiet_polls = 4;
 constexpr size_t relay_chunk = 4096;
+// What is read of the output once the child and all it started have ended:
+// what they left in the pipe or the pseudo-terminal. Bounded for a writer
+// that could not be reached (no /proc), which would write for ever.
+constexpr size_t drain_limit = 1 << 20;
 
 // The user's keys to the child's terminal, as far as it takes them now;
 // keys typed ahead beyond its input buffer are dropped rather than waited on.
@@ -293,18 +287,30 @@ bool pass_output(int from, ChildConsole& console) {
     return count > 0 || (count < 0 && (errno == EINTR || errno == EAGAIN));
 }
 
+// What is ready in the output, to its end or the limit, without waiting.
+void drain(int from, ChildConsole& console) {
+    uint8_t output[relay_chunk];
+    for (size_t taken = 0; taken < drain_limit;) {
+        const ssize_t count = read(from, output, sizeof output);
+        if (count < 0 && errno == EINTR) continue;
+        if (count <= 0) return;
+        console.child_output(output, static_cast<size_t>(count));
+        taken += static_cast<size_t>(count);
+    }
+}
+
 // While the child runs: its output to the console, the user's keys to its
-// terminal; then what it left in the output. Ends when the child has ended
-// and nothing more is ready to read (a descendant may hold the output open).
+// terminal. When it has ended, what it started is ended too and the output
+// drained: a descendant that holds the output open and writes on stalls
+// nothing.
 emulated::HostExit relay(pid_t child, const ConsoleEnds& ends, ChildConsole& console,
                          TerminalForeground& foreground) {
     int status = 0;
-    bool ended = false;
     pollfd watched[2] = {{ends.output, POLLIN, 0}, {-1, POLLIN, 0}};
     int polls_without_output = 0;
     if (ends.input >= 0) watched[1].fd = STDIN_FILENO;
-    for (;;) {
-        const int ready = poll(watched, 2, ended ? 0 : relay_poll_ms);
+    while (!child_ended(child, status, false)) {
+        const int ready = poll(watched, 2, relay_poll_ms);
         if (ready < 0 && errno == EINTR) {
             if (const int signal_number = signals::take_passed_on_signal())
                 end_with_child(child, signal_number, foreground);
@@ -319,34 +325,49 @@ emulated::HostExit relay(pid_t child, const ConsoleEnds& ends, ChildConsole& con
         if (ready > 0 && (watched[1].revents & POLLIN) != 0) pass_keys(STDIN_FILENO, ends.input);
         if (ready > 0 && (watched[1].revents & (POLLHUP | POLLERR | POLLNVAL)) != 0)
             watched[1].fd = -1;
-        // Only a poll made after the end was seen shows that nothing is left:
-        // the child may write its last lines between a poll and its end.
-        // Keys typed after its end are this program's again.
-        const bool output_left = watched[0].fd >= 0 && ready > 0 && watched[0].revents != 0;
-        if (ended && !output_left) break;
-        if (!ended && waitpid(child, &status, WNOHANG) == child) {
-            ended = true;
-            watched[1].fd = -1;
-        }
     }
-    if (const int signal_number = signals::take_passed_on_signal()) {
-        signals::set_child_group(0);
-        signals::end_by_signal(signal_number);
-    }
+    // Keys typed after its end are this program's again.
+    end_leftovers(child, foreground);
+    drain(ends.output, console);
+    console.child_ended();
     return exit_of(status);
 }
 
-// The program as the kernel is given it: its descriptor, never its path.
-std::string descriptor_path(int fd) {
-    return "/proc/self/fd/" + std::to_string(fd);
+// Whether a script can start from its descriptor: the kernel hands its
+// interpreter the script as /dev/fd/N, which only /proc provides.
+bool script_reachable(int fd) {
+    const std::string path = "/dev/fd/" + std::to_string(fd);
+    const int opened = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (opened < 0) return false;
+    struct stat reached {};
+    struct stat checked {};
+    const bool same = fstat(opened, &reached) == 0 && fstat(fd, &checked) == 0 &&
+                      reached.st_dev == checked.st_dev && reached.st_ino == checked.st_ino;
+    close(opened);
+    return same;
+}
+
+void report_unreachable_script(const emulated::HostStart& start, int fd) {
+    std::cerr << program_invocation_short_name << ": cannot start "
+              << shown(start.host_path.empty() ? start.dos_name : start.host_path)
+              << ": a script's interpreter is given it as /dev/fd/" << fd
+              << ", which needs /proc mounted\n";
 }
 
 }  // namespace
 
 emulated::HostExit PosixProcessRunner::run(const emulated::HostStart& start) {
-    const std::string program = descriptor_path(start.program->file->descriptor());
+    const int program = start.program->file->descriptor();
+    if (start.program->script && !script_reachable(program)) {
+        report_unreachable_script(start, program);
+        return {false, ENOENT, false, 0};
+    }
+    child_tree::adopt_orphans();
+    // argv[0] is the DOS name the program was started by, as a DOS program
+    // sees it; the program file itself stays open in the child.
+    const std::string name = start.dos_name.empty() ? start.host_path : start.dos_name;
     std::vector<char*> argv;
-    argv.push_back(const_cast<char*>(program.c_str()));
+    argv.push_back(const_cast<char*>(name.c_str()));
     for (const std::string& argument : start.arguments)
         argv.push_back(const_cast<char*>(argument.c_str()));
     argv.push_back(nullptr);
@@ -359,7 +380,17 @@ emulated::HostExit PosixProcessRunner::run(const emulated::HostStart& start) {
         console_->child_starting();
         if (!ends.open(console)) return {false, errno, false, 0};
     }
-    SpawnSetup setup(start, console, ends);
+    ChildStart child_start;
+    child_start.program = program;
+    if (start.working_directory != nullptr)
+        child_start.working_directory = start.working_directory->descriptor();
+    // A process group of its own: a signal passed on reaches the child and
+    // whatever it starts, and nothing of this program. On a pseudo-terminal,
+    // a session of its own, whose controlling terminal that is.
+    child_start.new_session = console == Console::pseudo_terminal;
+    if (console == Console::pseudo_terminal) child_start.terminal = ends.terminal_name.c_str();
+    if (console == Console::pipe) child_start.output = ends.child_side;
+    child_start.argv = argv.data();
     // Only a child that writes on the terminal itself gets it in its own
     // modes; one on a console of this program's leaves it raw.
     const bool hands_over_terminal = console == Console::inherited;
@@ -367,11 +398,9 @@ emulated::HostExit PosixProcessRunner::run(const emulated::HostStart& start) {
     emulated::HostExit exit;
     {
         PassedSignalsBlocked blocked;
-        pid_t child = 0;
-        const int failure = posix_spawn(&child, program.c_str(), setup.actions(),
-                                        setup.attributes(), argv.data(), environ);
-        if (failure != 0) {
-            exit = {false, failure, false, 0};
+        const pid_t child = start_child(child_start);
+        if (child < 0) {
+            exit = {false, errno, false, 0};
         } else {
             ends.close_child_side();
             signals::set_child_group(child);
@@ -382,7 +411,10 @@ emulated::HostExit PosixProcessRunner::run(const emulated::HostStart& start) {
             signals::set_child_group(0);
         }
     }
-    if (terminal_ != nullptr && hands_over_terminal) terminal_->enter_raw_mode();
+    if (terminal_ != nullptr && hands_over_terminal) {
+        terminal_->enter_raw_mode(exit.signalled &&
+                                  (exit.status == SIGINT || exit.status == SIGQUIT));
+    }
     return exit;
 }
 

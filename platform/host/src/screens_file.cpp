@@ -36,6 +36,7 @@ bool ScreensFile::open(const std::string& path) {
     if (path == "-") {
         file_ = open_standard_output();
         name_ = "the screens on standard output";
+        on_standard_output_ = true;
     } else {
         // Closed on exec: no child gets it.
         file_ = std::fopen(path.c_str(), "ae");
@@ -51,7 +52,7 @@ void ScreensFile::append(const emulated::Screen& screen) {
     if (std::fwrite(text.data(), 1, text.size(), file_) == text.size() && std::fflush(file_) == 0)
         return;
     failed_ = true;
-    throw WriteFailure{name_, errno};
+    throw WriteFailure{name_, errno, on_standard_output_};
 }
 
 TraceFile::~TraceFile() {

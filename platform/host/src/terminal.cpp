@@ -77,7 +77,11 @@ bool write_all(int fd, const std::string& text) {
 }
 
 void TerminalMirror::start() {
-    buffer_ += "\x1b[H\x1b[2J";
+    if (sequences_ != nullptr && !sequences_->home_and_clear.empty()) {
+        buffer_ += sequences_->home_and_clear;
+    } else {
+        buffer_ += "\x1b[H\x1b[2J";
+    }
     shown_.fill(' ');
     started_ = true;
     detached_ = false;
@@ -104,6 +108,10 @@ bool TerminalMirror::unchanged_since_detach(const Screen& screen) const {
 }
 
 void TerminalMirror::move_to(int row, int column) {
+    if (sequences_ != nullptr && sequences_->cursor_to.size() == Screen::rows * Screen::columns) {
+        buffer_ += sequences_->cursor_to[row * Screen::columns + column];
+        return;
+    }
     buffer_ += "\x1b[" + std::to_string(row + 1) + ';' + std::to_string(column + 1) + 'H';
 }
 

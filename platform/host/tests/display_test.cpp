@@ -158,13 +158,13 @@ TEST(Display, LooksAtTheSizeAgainAfterAChild) {
     Screen screen(&display);
     display.start();
     display.before_child(screen);
-    display.after_child(screen);
+    display.after_child(screen, false);
     EXPECT_TRUE(display.screen_mode());
     pty.take();
 
     display.before_child(screen);
     pty.resize(24, 80);
-    display.after_child(screen);
+    display.after_child(screen, false);
     EXPECT_FALSE(display.screen_mode());
     EXPECT_NE(pty.take().find("The terminal is 80x24"), std::string::npos);
 }

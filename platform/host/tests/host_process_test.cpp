@@ -72,7 +72,9 @@ class FolderProgram {
 class RecordingTerminal final : public TerminalModes {
   public:
     void leave_raw_mode() override { calls += "leave "; }
-    void enter_raw_mode() override { calls += "enter "; }
+    void enter_raw_mode(bool interrupted) override {
+        calls += interrupted ? "enter-interrupted " : "enter ";
+    }
     std::string calls;
 };
 
@@ -164,6 +166,25 @@ TEST(PosixProcessRunner, TerminalLeavesRawModeWhileChildRuns) {
     const emulated::HostExit failed = FolderProgram(folder.path(), "NOINTERP").run(runner);
     EXPECT_FALSE(failed.started);
     EXPECT_EQ(terminal.calls, "leave enter leave enter ");
+}
+
+// A child ended by SIGINT or SIGQUIT, as the terminal's Ctrl-C or Ctrl-Backslash
+// ends it, is told apart from one ended otherwise.
+TEST(PosixProcessRunner, TerminalIsToldOfAChildThatCtrlCEnded) {
+    TempFolder folder;
+    const std::pair<const char*, const char*> cases[] = {
+        {"INT", "leave enter-interrupted "},
+        {"QUIT", "leave enter-interrupted "},
+        {"TERM", "leave enter "},
+    };
+    for (const auto& [signal_name, calls] : cases) {
+        RecordingTerminal terminal;
+        PosixProcessRunner runner(&terminal);
+        write_script(folder.path() / "selfkill", std::string("kill -") + signal_name + " $$\n");
+        const emulated::HostExit exit = FolderProgram(folder.path(), "SELFKILL").run(runner);
+        EXPECT_TRUE(exit.signalled) << signal_name;
+        EXPECT_EQ(terminal.calls, calls) << signal_name;
+    }
 }
 
 }  // namespace

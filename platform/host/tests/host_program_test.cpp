@@ -130,7 +130,7 @@ TEST(HostProgram, StartsTheFileOpenedInTheDirectoryOpenedAfterBothAreMovedAway) 
     EXPECT_FALSE(fs::exists(f.folder / "sub" / "impostor"));
     EXPECT_FALSE(fs::exists(f.folder / "sub" / "ran"));
     // The script is read through the descriptor it was started from.
-    EXPECT_EQ(read_file(f.root.path() / "moved" / "zero").rfind("/proc/self/fd/", 0), 0u);
+    EXPECT_EQ(read_file(f.root.path() / "moved" / "zero").rfind("/dev/fd/", 0), 0u);
 }
 
 TEST(HostProgram, ScriptWithoutItsInterpreterIsABadFormatToDos) {

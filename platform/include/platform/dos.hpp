@@ -35,14 +35,6 @@ struct ExecBlock {
     FarPtr second_fcb;
 };
 
-// What get disk free space (36h) gives.
-struct DiskSpace {
-    uint16_t sectors_per_cluster;
-    uint16_t free_clusters;
-    uint16_t bytes_per_sector;
-    uint16_t total_clusters;
-};
-
 // Stack pointer and segment kept across load and execute.
 struct SavedStack {
     uint16_t stack_pointer;
@@ -67,29 +59,7 @@ class Dos {
     virtual bool find_next() = 0;                                              // 4Fh
     virtual bool rename_file(const char* old_path, const char* new_path) = 0;  // 56h
 
-    // Used only by the command interpreter of the emulated PC; the DOS build
-    // does not ship it. The defaults answer as for a drive that is not there.
-    virtual uint8_t current_drive() { return 0; }  // 19h, 0 = A
-    // `drive`: 0 = default, 1 = A. Without drive letter and leading
-    // backslash, as DOS gives it; `directory` holds 64 bytes.
-    virtual bool get_current_directory(uint8_t, char* directory) {  // 47h
-        directory[0] = 0;
-        return false;
-    }
-    virtual bool change_directory(const char*) { return false; }  // 3Bh
-    // `drive`: 0 = default, 1 = A.
-    virtual bool get_free_space(uint8_t, DiskSpace&) { return false; }  // 36h
-#ifndef QUORLIX_REAL_MODE
-    // The prompt's line editing; not in the DOS build's interface at all.
-    // Read key without echo and without DOS's Ctrl-C check: 03h comes back
-    // as a key, so that a prompt can cancel its line rather than end.
-    virtual uint8_t read_key_direct() { return read_key(); }  // 07h
-    // INT 10h 03h, page 0.
-    virtual void get_cursor_position(uint8_t& row, uint8_t& column) {
-        row = 0;
-        column = 0;
-    }
-#endif
+    // The command interpreter's own services are in platform/dos_shell.hpp.
 
     // INT 10h
     virtual uint8_t get_video_mode() = 0;                                             // 0Fh

@@ -29,6 +29,11 @@ class ChildOutput {
     // split between two calls is taken whole.
     void write(const uint8_t* bytes, size_t length);
 
+    // The child's output is over: a UTF-8 character it cut short shows as
+    // one replacement, a sequence it left unfinished is dropped, and the
+    // next child's output is read from a clean state.
+    void finish();
+
   private:
     enum class State { text, escape, escape_intermediate, control_sequence, control_string };
 

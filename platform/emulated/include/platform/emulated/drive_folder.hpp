@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/dos.hpp"
+#include "platform/dos_shell.hpp"
 #include "platform/emulated/dos_name.hpp"
 #include "platform/emulated/dos_path.hpp"
 #include "platform/emulated/dos_result.hpp"

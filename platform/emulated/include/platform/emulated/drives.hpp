@@ -40,6 +40,7 @@ struct ExecTarget {
     std::string builtin_name;  // for builtin: the name on Z:, such as "COMMAND.COM"
     HostProgram program;       // for host_file: the file opened and checked
     std::string host_path;     // for host_file: its host path, for the trace only
+    std::string dos_name;      // for host_file: its DOS name, such as "VORTALIN.EXE"
     uint16_t error = 2;        // for none: DOS's error code
 };
 

@@ -12,6 +12,7 @@
 namespace platform::emulated {
 
 inline constexpr uint8_t ctrl_c_key = 0x03;
+inline constexpr uint8_t end_of_file_key = 0x1A;  // Ctrl-Z
 
 class Keyboard {
   public:

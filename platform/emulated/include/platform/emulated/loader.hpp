@@ -4,12 +4,16 @@
 // processes through a HostProcessRunner.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "platform/dos.hpp"
+#include "platform/dos_shell.hpp"
 #include "platform/emulated/dos_error.hpp"
 #include "platform/emulated/dos_result.hpp"
 #include "platform/emulated/drive_folder.hpp"
@@ -20,8 +24,27 @@ class Machine;
 struct ExecTarget;
 
 // A built-in program's code; what it captures is its own, as a loaded
-// program's data would be.
-using ProgramEntry = std::function<void(Dos& dos)>;
+// program's data would be. It is given the DOS services, and the command
+// interpreter's own services when it takes them as a second argument.
+class ProgramEntry {
+  public:
+    ProgramEntry() = default;
+    ProgramEntry(std::nullptr_t) {}
+    template <typename Code>
+    ProgramEntry(Code code) {
+        if constexpr (std::is_invocable_v<Code&, Dos&, DosShell&>) {
+            run_ = std::move(code);
+        } else {
+            run_ = [code](Dos& dos, DosShell&) mutable { code(dos); };
+        }
+    }
+
+    void operator()(Dos& dos, DosShell& shell) const { run_(dos, shell); }
+    explicit operator bool() const { return static_cast<bool>(run_); }
+
+  private:
+    std::function<void(Dos&, DosShell&)> run_;
+};
 
 struct BuiltinProgram {
     const char* name;  // 8.3 name, upper case: "COMMAND.COM"
@@ -43,6 +66,7 @@ struct HostStart {
     const HostProgram* program = nullptr;
     const HostHandle* working_directory = nullptr;  // nullptr: the host's own
     std::string host_path;
+    std::string dos_name;                // the program's DOS name: argv[0]
     std::vector<std::string> arguments;  // argv[1] on
 };
 

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/dos.hpp"
+#include "platform/dos_shell.hpp"
 #include "platform/emulated/drives.hpp"
 #include "platform/emulated/host_interfaces.hpp"
 #include "platform/emulated/keyboard.hpp"
@@ -84,7 +85,7 @@ struct ProgramEnd {
 // machine ends at once.
 struct OutOfInput {};
 
-class Machine final : public Dos {
+class Machine final : public Dos, public DosShell {
   public:
     // The least room a program is loaded with: its prefix, code and data,
     // and what start-up keeps past them (the stack and 512 bytes above it).
@@ -119,7 +120,7 @@ class Machine final : public Dos {
     bool find_first(const char* pattern, uint8_t attributes) override;
     bool find_next() override;
     bool rename_file(const char* old_path, const char* new_path) override;
-    // The command interpreter's services (loader_services.cpp).
+    // DosShell: the command interpreter's services (loader_services.cpp).
     uint8_t current_drive() override;
     uint8_t read_key_direct() override;
     void get_cursor_position(uint8_t& row, uint8_t& column) override;
@@ -176,14 +177,17 @@ class Machine final : public Dos {
     // As file_result, with the name found on success.
     bool search_result(const char* service, const std::string& arguments, const DosResult<>& found);
     std::string describe(FarPtr p) const;
-    // The next key byte, traced under `service`; throws OutOfInput at the
-    // end of the input.
+    // The next key byte, traced under `service`; false at the end of the
+    // input.
+    bool take_key_byte(const char* service, uint8_t& byte);
+    // As take_key_byte; throws OutOfInput at the end of the input.
     uint8_t next_key_byte(const char* service);
 
     MachineConfig config_;
     Memory memory_;
     Screen screen_;
     Keyboard keyboard_;
+    bool end_of_input_given_ = false;  // read_key_direct gave the end-of-file mark
     Trace trace_;
     Drives drives_;
     Loader loader_;

@@ -24,6 +24,9 @@ enum class DisplayChoice { automatic, screen, stream };
 class Display final : public emulated::ScreenObserver {
   public:
     Display(int fd, DisplayChoice choice);
+    // The mirror uses the capabilities held here.
+    Display(const Display&) = delete;
+    Display& operator=(const Display&) = delete;
 
     // Chooses the mode; on a terminal too small for the screen, says so on
     // the first line, which stream mode never clears.
@@ -37,7 +40,9 @@ class Display final : public emulated::ScreenObserver {
     // it, screen mode redraws once the PC's screen changes, or at once if
     // the terminal's size changed meanwhile.
     void before_child(const emulated::Screen& screen);
-    void after_child(const emulated::Screen& screen);
+    // `interrupted`: the child ended by the terminal's Ctrl-C, whose "^C"
+    // the terminal echoed; what follows starts on a new line.
+    void after_child(const emulated::Screen& screen, bool interrupted);
 
     bool screen_mode() const { return screen_mode_; }
 

@@ -17,7 +17,9 @@ namespace platform::host {
 class TerminalModes {
   public:
     virtual void leave_raw_mode() = 0;
-    virtual void enter_raw_mode() = 0;
+    // `interrupted`: the child ended by the terminal's Ctrl-C or Ctrl-Backslash
+    // (SIGINT, SIGQUIT), whose echo ("^C") stands at the end of a line.
+    virtual void enter_raw_mode(bool interrupted) = 0;
 
   protected:
     ~TerminalModes() = default;
@@ -35,6 +37,9 @@ class ChildConsole {
     // The child has written nothing for a while since its last output (it
     // may wait for an answer): a line it left unfinished is to be shown.
     virtual void child_quiet() = 0;
+    // The child and all it started have ended and their output is read: a
+    // character or sequence it left unfinished ends with it.
+    virtual void child_ended() = 0;
 
   protected:
     ~ChildConsole() = default;
@@ -52,14 +57,21 @@ class PosixProcessRunner final : public emulated::HostProcessRunner {
     explicit PosixProcessRunner(TerminalModes* terminal = nullptr, ChildConsole* console = nullptr)
         : terminal_(terminal), console_(console) {}
 
-    // The kernel is handed the program's descriptor as /proc/self/fd/N,
-    // which is also argv[0]; the child works in the directory's descriptor
+    // The kernel is handed the program's descriptor (execveat, no /proc
+    // needed; a script's interpreter gets it as /dev/fd/N, which does need
+    // /proc, and a script is refused with a message without it); argv[0] is
+    // the program's DOS name. The child works in the directory's descriptor
     // and gets the host's environment and default signal actions. It runs in
-    // a process group of its own, which is the terminal's foreground while
-    // it runs, so that a Ctrl-C typed at the keyboard ends the child only.
+    // a process group of its own (a session on a pseudo-terminal), which is
+    // the terminal's foreground while it runs, so that a Ctrl-C typed at the
+    // keyboard ends the child only. A child that stops is continued.
     // SIGINT, SIGTERM, SIGHUP or SIGQUIT sent to this program meanwhile are
-    // passed on to that group; the child gets two seconds to end, then its
-    // group is killed, and this program ends by the signal (128 + n).
+    // passed on to that group and to all the child started; they get two
+    // seconds to end, then they are killed, and this program ends by the
+    // signal (128 + n). When the child ends, whatever it started that still
+    // runs gets SIGTERM and two seconds, then SIGKILL: this program is the
+    // subreaper of its descendants, so that those that left the group are
+    // found too (through /proc; without it, the group only).
     emulated::HostExit run(const emulated::HostStart& start) override;
 
   private:

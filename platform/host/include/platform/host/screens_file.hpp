@@ -36,6 +36,7 @@ class ScreensFile final : public emulated::ScreenObserver {
   private:
     std::FILE* file_ = nullptr;
     std::string name_;
+    bool on_standard_output_ = false;
     bool failed_ = false;
 };
 

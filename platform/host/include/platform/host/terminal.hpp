@@ -11,6 +11,7 @@
 
 #include "platform/emulated/host_interfaces.hpp"
 #include "platform/emulated/screen.hpp"
+#include "platform/host/terminal_capabilities.hpp"
 
 namespace platform::host {
 
@@ -51,7 +52,11 @@ bool terminal_size(int fd, TerminalSize& size);
 // read and at the end.
 class TerminalMirror final : public emulated::ScreenObserver {
   public:
-    explicit TerminalMirror(int fd) : fd_(fd) {}
+    // `sequences`, when given, are the terminal's own for clearing and
+    // placing the cursor; without them (or where one is missing) the
+    // common ANSI ones serve.
+    explicit TerminalMirror(int fd, const TerminalCapabilities* sequences = nullptr)
+        : fd_(fd), sequences_(sequences) {}
 
     // Clears the terminal: from now on it shows the emulated screen.
     void start();
@@ -82,6 +87,7 @@ class TerminalMirror final : public emulated::ScreenObserver {
     bool unchanged_since_detach(const emulated::Screen& screen) const;
 
     int fd_;
+    const TerminalCapabilities* sequences_;
     std::string buffer_;
     // What the terminal shows, as code page 437 bytes.
     std::array<uint8_t, emulated::Screen::rows * emulated::Screen::columns> shown_{};

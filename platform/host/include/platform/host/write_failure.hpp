@@ -10,6 +10,8 @@ namespace platform::host {
 struct WriteFailure {
     std::string file;  // "the trace file T", "standard output"
     int error;         // errno
+    // Standard output, where a closed pipe ends the program quietly.
+    bool standard_output = false;
 };
 
 }  // namespace platform::host

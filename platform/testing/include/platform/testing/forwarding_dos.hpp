@@ -43,19 +43,6 @@ class ForwardingDos : public platform::Dos {
         return target_.rename_file(old_path, new_path);
     }
 
-    uint8_t current_drive() override { return target_.current_drive(); }
-    uint8_t read_key_direct() override { return target_.read_key_direct(); }
-    void get_cursor_position(uint8_t& row, uint8_t& column) override {
-        target_.get_cursor_position(row, column);
-    }
-    bool get_current_directory(uint8_t drive, char* directory) override {
-        return target_.get_current_directory(drive, directory);
-    }
-    bool change_directory(const char* path) override { return target_.change_directory(path); }
-    bool get_free_space(uint8_t drive, platform::DiskSpace& space) override {
-        return target_.get_free_space(drive, space);
-    }
-
     uint8_t get_video_mode() override { return target_.get_video_mode(); }
     void set_video_mode(uint8_t mode) override { target_.set_video_mode(mode); }
     void set_cursor_position(uint8_t page, uint8_t row, uint8_t column) override {

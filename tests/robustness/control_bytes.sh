@@ -1,0 +1,47 @@
+#!/bin/bash
+# SPDX-License-Identifier: GPL-2.0-or-later
+# Messages that repeat what the user gave (a folder, a drive letter, a
+# variable, a file name, an option) never carry its control bytes to the
+# terminal: bytes below 20h and 7Fh show as \xHH.
+#   control_bytes.sh QUORLIX_INSTALL QUORLIX_COMMAND
+set -euo pipefail
+
+installer=$(realpath "$1")
+command=$(realpath "$2")
+fail() {
+    echo "FAIL: $*" >&2
+    exit 1
+}
+work=$(mktemp -d)
+trap 'rm -rf -- "$work"' EXIT
+
+esc=$'\e' bel=$'\a' del=$'\x7f'
+# Each case: its name and the arguments, separated by |.
+cases=(
+    "missing-folder|--drive|C=$work/no${esc}[31m-such"
+    "bad-letter|--drive|${esc}]0;title${bel}=$work"
+    "same-letter|--drive|D=$work|--drive|D=$work/${esc}[2J"
+    "not-a-folder|--drive|C=/dev/null${esc}c"
+    "bad-setting|--env|NO${esc}[5mVALUE"
+    "screens-file|--screens|$work/no/such${esc}[?25l"
+    "trace-file|--trace|$work/no/such${del}${esc}[H"
+    "display-choice|--display|stream${esc}[1m"
+    "unknown-option|--bo${esc}[31mgus"
+)
+for entry in "${cases[@]}"; do
+    IFS='|' read -r -a words <<<"$entry"
+    name=${words[0]}
+    for program in "$installer" "$command"; do
+        status=0
+        "$program" "${words[@]:1}" </dev/null >/dev/null 2>"$work/errors" || status=$?
+        [[ $status == 2 ]] || fail "$name: status $status, not 2 ($(cat "$work/errors"))"
+        # Only the line ends are control bytes.
+        if LC_ALL=C grep -q $'[\x01-\x09\x0b-\x1f\x7f]' "$work/errors"; then
+            od -c "$work/errors" >&2
+            fail "$name: $(basename "$program") wrote a control byte on standard error"
+        fi
+        grep -qF '\x1b' "$work/errors" ||
+            fail "$name: the escape byte is not shown as \\x1b: $(cat "$work/errors")"
+    done
+done
+echo "PASS"
