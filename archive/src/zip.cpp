@@ -82,8 +82,7 @@ Result try_end_record(ZipArchive& zip, uint32_t offset, bool& found) {
         record.entries_on_disk() != record.entries()) {
         return Result::unsupported;
     }
-    Geometry geometry{record.entries(), record.directory_size(), record.directory_offset(),
-                      offset};
+    Geometry geometry{record.entries(), record.directory_size(), record.directory_offset(), offset};
     const Result zip64 = read_zip64_records(zip, offset, geometry);
     if (zip64 != Result::ok) return zip64;
     // Where the directory really starts and where the records say it starts
@@ -91,7 +90,8 @@ Result try_end_record(ZipArchive& zip, uint32_t offset, bool& found) {
     // (a program prepended to it without the offsets adjusted); they are
     // added to every offset.
     const uint32_t end = geometry.directory_end;
-    if (geometry.directory_size > end || geometry.directory_offset > end - geometry.directory_size) {
+    if (geometry.directory_size > end ||
+        geometry.directory_offset > end - geometry.directory_size) {
         return Result::corrupt;
     }
     zip.directory_end = end;
@@ -232,11 +232,15 @@ Result find_zip64_record(ZipArchive& zip, uint32_t offset, uint16_t length, uint
 // Replaces each of `values` that is all ones by the next eight-byte value of
 // the ZIP64 record in the extra field at `offset`, which holds one for each
 // of them, in order; too_large when one needs more than 32 bits.
-template <uint8_t Count>
+struct Zip64Values {
+    uint32_t* values[3];
+    uint8_t count;
+};
+
 Result take_zip64_values(ZipArchive& zip, uint32_t offset, uint16_t length,
-                         uint32_t* const (&values)[Count]) {
+                         const Zip64Values& wanted) {
     uint16_t marked = 0;
-    for (const uint32_t* value : values) marked += *value == in_zip64_32 ? 8 : 0;
+    for (uint8_t i = 0; i < wanted.count; ++i) marked += *wanted.values[i] == in_zip64_32 ? 8 : 0;
     if (marked == 0) return Result::ok;
     uint32_t data = 0;
     uint16_t size = 0;
@@ -244,7 +248,8 @@ Result take_zip64_values(ZipArchive& zip, uint32_t offset, uint16_t length,
     if (found != Result::ok) return found;
     if (data == 0 || size < marked) return Result::corrupt;
     uint8_t wide[8];
-    for (uint32_t* value : values) {
+    for (uint8_t i = 0; i < wanted.count; ++i) {
+        uint32_t* value = wanted.values[i];
         if (*value != in_zip64_32) continue;
         if (!zip.file->read_at(data, wide, sizeof wide)) return Result::read_failed;
         if (!fits32(wide)) return Result::too_large;
@@ -295,8 +300,8 @@ Result check_local_header(ZipArchive& zip, const ZipEntry& entry, uint32_t& data
     if (result != Result::ok || (flags & flag_data_descriptor) != 0) return result;
     if (uncompressed == in_zip64_32 || compressed == in_zip64_32) {
         uncompressed = compressed = in_zip64_32;
-        uint32_t* const sizes[] = {&uncompressed, &compressed};
-        result = take_zip64_values(zip, extra_offset, extra_length, sizes);
+        result = take_zip64_values(zip, extra_offset, extra_length,
+                                   {{&uncompressed, &compressed, nullptr}, 2});
         if (result != Result::ok) return result;
     }
     const bool same = crc == entry.crc32 && compressed == entry.compressed_size &&
@@ -364,8 +369,8 @@ uint32_t member_end(ZipArchive& zip, uint32_t start, uint32_t compressed_size) {
     if (fits(zip, start, LocalHeader::size) && zip.file->read_at(start, bytes, sizeof bytes)) {
         const LocalHeader header(bytes);
         if (header.signature() == LocalHeader::magic) {
-            end = add_capped(end, static_cast<uint32_t>(header.name_length()) +
-                                      header.extra_length());
+            end = add_capped(end,
+                             static_cast<uint32_t>(header.name_length()) + header.extra_length());
         }
     }
     return add_capped(end, compressed_size);
@@ -387,7 +392,7 @@ Result check_overlaps(ZipArchive& zip, const ZipEntry& entry, uint32_t end) {
         uint32_t compressed = other.compressed_size();
         uint32_t uncompressed = other.uncompressed_size();
         uint32_t local_offset = other.local_offset();
-        uint32_t* const values[] = {&uncompressed, &compressed, &local_offset};
+        const Zip64Values values{{&uncompressed, &compressed, &local_offset}, 3};
         // An entry whose values cannot be read is never extracted.
         if (offset != entry.central_offset &&
             take_zip64_values(zip, offset + CentralEntry::size + other.name_length(),
@@ -428,9 +433,8 @@ Result next_entry(ZipArchive& zip, ZipEntry& entry) {
     entry.dos_path[0] = 0;
     const uint32_t offset = zip.next_entry_offset;
     uint32_t next = 0;
-    const Result located = zip.entries_left == 0
-                               ? Result::corrupt
-                               : read_entry_header(zip, offset, zip.scratch, next);
+    const Result located =
+        zip.entries_left == 0 ? Result::corrupt : read_entry_header(zip, offset, zip.scratch, next);
     if (located != Result::ok) {
         // Without this entry's length the next one cannot be found.
         zip.entries_left = 0;
@@ -460,7 +464,7 @@ Result next_entry(ZipArchive& zip, ZipEntry& entry) {
         return Result::read_failed;
     }
     entry.name[kept] = 0;
-    uint32_t* const values[] = {&entry.uncompressed_size, &entry.compressed_size, &local_offset};
+    const Zip64Values values{{&entry.uncompressed_size, &entry.compressed_size, &local_offset}, 3};
     const Result wide = take_zip64_values(zip, name_offset + name_length, extra_length, values);
     entry.local_header_offset = local_offset + zip.base;
     if (wide != Result::ok) return wide;

@@ -297,7 +297,8 @@ void extract_from(Run& run, uint16_t handle) {
         }
     }
     if (run.zip.entry_count == 0) {
-        write_line(run.files, "error: ", run.request.archive_path, ": the archive holds no members.");
+        write_line(run.files, "error: ", run.request.archive_path,
+                   ": the archive holds no members.");
         run.fail(Outcome::archive_failed);
         return;
     }

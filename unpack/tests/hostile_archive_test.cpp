@@ -47,7 +47,9 @@ class Hostile : public ExtractFixture {
         for (const auto& [name, node] : files.nodes) found.push_back(name);
         return found;
     }
-    bool said(const std::string& text) const { return files.output.find(text) != std::string::npos; }
+    bool said(const std::string& text) const {
+        return files.output.find(text) != std::string::npos;
+    }
 };
 
 // --- a member that fails over a file it was to replace ----------------------
@@ -178,8 +180,8 @@ Bytes overlapping_archive(int count, size_t tail_size) {
     }
     const auto directory_offset = static_cast<uint32_t>(archive.size());
     archive.insert(archive.end(), directory.begin(), directory.end());
-    Bytes end = {'P', 'K', 5, 6, 0, 0, 0, 0, static_cast<uint8_t>(count), 0,
-                 static_cast<uint8_t>(count), 0};
+    Bytes end = {
+        'P', 'K', 5, 6, 0, 0, 0, 0, static_cast<uint8_t>(count), 0, static_cast<uint8_t>(count), 0};
     for (uint32_t value : {static_cast<uint32_t>(directory.size()), directory_offset}) {
         for (int i = 0; i < 4; ++i) end.push_back(static_cast<uint8_t>(value >> (8 * i)));
     }
