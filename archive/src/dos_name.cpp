@@ -3,6 +3,8 @@
 // an 8.3 name DOS would create as it stands, so that the path written is the
 // path stored, and never one outside the target folder or a device.
 #include "archive/archive.hpp"
+#include "text/names.hpp"
+#include "text/strings.hpp"
 
 namespace archive {
 namespace {
@@ -11,37 +13,8 @@ bool is_separator(char c) {
     return c == '/' || c == '\\';
 }
 
-char upper(char c) {
-    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
-// Letters, digits and the punctuation DOS allows in a name. Bytes from 80h
-// up are refused too: their glyphs depend on the code page.
-bool is_name_char(char c) {
-    if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) return true;
-    for (const char* p = "!#$%&'()-@^_`{}~"; *p != 0; ++p) {
-        if (c == *p) return true;
-    }
-    return false;
-}
-
-bool equals_upper(const char* part, uint16_t length, const char* word) {
-    uint16_t i = 0;
-    for (; i < length && word[i] != 0; ++i) {
-        if (upper(part[i]) != word[i]) return false;
-    }
-    return i == length && word[i] == 0;
-}
-
-// DOS opens a device for these names, whatever the extension.
-bool is_device(const char* base, uint16_t length) {
-    static constexpr const char* devices[] = {"CON",  "PRN",  "AUX",  "NUL",  "COM1", "COM2",
-                                              "COM3", "COM4", "LPT1", "LPT2", "LPT3", "CLOCK$"};
-    for (const char* device : devices) {
-        if (equals_upper(base, length, device)) return true;
-    }
-    return false;
-}
+using text::is_name_char;
+using text::upper;
 
 // One part of a path: a base of 1 to 8 characters and, after one dot, an
 // extension of 1 to 3. This refuses "." and "..", a drive's colon, blanks
@@ -52,7 +25,7 @@ bool is_valid_part(const char* part, uint16_t length) {
         if (!is_name_char(part[base])) return false;
         ++base;
     }
-    if (base == 0 || base > 8 || is_device(part, base)) return false;
+    if (base == 0 || base > 8 || text::is_device_name(part, base)) return false;
     if (base == length) return true;
     const uint16_t extension = static_cast<uint16_t>(length - base - 1);
     if (extension == 0 || extension > 3) return false;

@@ -4,18 +4,20 @@
 
 #include "command/command.hpp"
 #include "command/command_table.hpp"
+#include "text/control.hpp"
+#include "text/names.hpp"
 #include "text/strings.hpp"
 
 namespace command {
 
-inline constexpr char carriage_return = '\r';
-inline constexpr char line_feed = '\n';
-inline constexpr char backspace = '\b';
-inline constexpr char escape = '\x1b';
-inline constexpr char ctrl_c = '\x03';
+using text::control::backspace;
+using text::control::bell;
+using text::control::carriage_return;
+using text::control::ctrl_c;
 // DOS's end-of-file mark: the prompt's input has ended.
-inline constexpr char end_of_file = '\x1a';
-inline constexpr char bell = '\a';
+using text::control::end_of_file;
+using text::control::escape;
+using text::control::line_feed;
 
 // Takes the next argument at `position` into `out` (line_size bytes): a
 // switch, "/" and what follows up to a blank or the next slash, or else a word

@@ -5,25 +5,14 @@
 // may wrap over several screen rows.
 #include "commands.hpp"
 #include "output.hpp"
+#include "text/scan_codes.hpp"
 
 namespace command {
 namespace {
 
 constexpr int16_t screen_columns = 80;
 
-// Scan codes of the extended keys the editor takes.
-namespace scan {
-constexpr uint8_t f1 = 0x3B;
-constexpr uint8_t f3 = 0x3D;
-constexpr uint8_t home = 0x47;
-constexpr uint8_t up = 0x48;
-constexpr uint8_t left = 0x4B;
-constexpr uint8_t right = 0x4D;
-constexpr uint8_t end = 0x4F;
-constexpr uint8_t down = 0x50;
-constexpr uint8_t insert = 0x52;
-constexpr uint8_t del = 0x53;
-}  // namespace scan
+namespace scan = text::scan;
 
 void copy_text(char* destination, const char* source) {
     uint16_t i = 0;
@@ -206,7 +195,7 @@ InputKey read_input_key(CommandData& data) {
         editor.after_carriage_return = c == carriage_return;
         if (c == 0) return {0, shell.read_key_direct()};
         if (c == line_feed && after_carriage_return) continue;
-        return {c == line_feed ? carriage_return : c, 0};
+        return {c == line_feed ? static_cast<char>(carriage_return) : c, 0};
     }
 }
 

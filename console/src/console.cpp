@@ -1,10 +1,12 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "console/console.hpp"
 
+#include "text/control.hpp"
+
 namespace console {
 namespace {
 
-constexpr uint8_t escape = '\x1b';
+using text::control::escape;
 constexpr char backslash = '\\';
 
 bool is_digit(char byte) {

@@ -2,6 +2,7 @@
 // Wildcard rename: new names laid over the found names, and the rename of
 // every match of a source pattern.
 #include "filecmd/filecmd.hpp"
+#include "text/names.hpp"
 #include "text/strings.hpp"
 
 namespace filecmd {

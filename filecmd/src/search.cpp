@@ -2,6 +2,7 @@
 // The matches of a DOS pattern, one full path at a time, and delete of every
 // match.
 #include "filecmd/filecmd.hpp"
+#include "text/names.hpp"
 #include "text/strings.hpp"
 
 namespace filecmd {

@@ -10,6 +10,7 @@
 #include "platform/emulated/machine.hpp"
 #include "platform/host/host_folder.hpp"
 #include "platform/host/shown_text.hpp"
+#include "text/strings.hpp"
 
 #ifndef QUORLIX_VERSION
 #define QUORLIX_VERSION "unknown"
@@ -32,12 +33,8 @@ struct BadCommandLine {
 };
 
 bool same_name(const std::string& a, const std::string& b) {
-    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-        const auto upper = [](char c) {
-            return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c;
-        };
-        return upper(x) == upper(y);
-    });
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                      [](char x, char y) { return text::upper(x) == text::upper(y); });
 }
 
 emulated::DriveMount parse_drive(const std::string& text) {

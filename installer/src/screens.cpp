@@ -2,14 +2,12 @@
 // The screen texts with their indents, packed at compile time.
 #include "installer/screens.hpp"
 
+#include "text/strings.hpp"
+
 namespace installer {
 namespace {
 
-constexpr int length(const char* text) {
-    int count = 0;
-    while (text[count] != 0) ++count;
-    return count;
-}
+using text::text_length;
 
 // Not constexpr: reaching it during constant evaluation stops the build.
 void text_does_not_fit() {}
@@ -32,19 +30,19 @@ constexpr Line blank_line() {
 }
 
 constexpr Line body(int indent, const char* text) {
-    if (indent + length(text) > inner_width) text_does_not_fit();
+    if (indent + text_length(text) > inner_width) text_does_not_fit();
     return {static_cast<uint8_t>(packed::text_line + indent), text};
 }
 
 // Splits the spare columns evenly; an odd one goes to the left.
 constexpr Line centred(const char* text) {
-    return body((inner_width - length(text) + 1) / 2, text);
+    return body((inner_width - text_length(text) + 1) / 2, text);
 }
 
 template <int rows>
 constexpr int packed_size(const Line (&lines)[rows]) {
     int size = 1;  // the end of the screen
-    for (const Line& line : lines) size += line.text == nullptr ? 1 : 2 + length(line.text);
+    for (const Line& line : lines) size += line.text == nullptr ? 1 : 2 + text_length(line.text);
     return size;
 }
 
@@ -68,7 +66,7 @@ constexpr Packed<size> pack(const Line (&lines)[rows]) {
 }
 
 constexpr bool is_frame(const char* line, char left, char right) {
-    return length(line) == line_width && line[0] == left && line[line_width - 1] == right;
+    return text_length(line) == line_width && line[0] == left && line[line_width - 1] == right;
 }
 
 // Whether `screen` expands to `rows` lines of a box: borders at the top and

@@ -1,11 +1,12 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "launcher/launcher.hpp"
+#include "text/control.hpp"
 #include "text/strings.hpp"
 
 namespace launcher {
 namespace {
 
-constexpr uint8_t carriage_return = '\r';
+using text::control::carriage_return;
 
 void clear_fcb(Fcb& fcb) {
     fcb.drive = 0;

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "launcher/launcher.hpp"
+#include "text/control.hpp"
 #include "text/strings.hpp"
 
 namespace launcher {
@@ -10,7 +11,7 @@ using platform::far_from_near;
 using platform::far_get;
 using platform::FarPtr;
 
-constexpr char carriage_return = '\r';
+using text::control::carriage_return;
 constexpr uint16_t path_buffer_size = sizeof(platform::ProgramArea::path_buffer);
 constexpr uint16_t comspec_size = sizeof(Launcher::comspec_path);
 // ".com" or ".exe" and the NUL behind.

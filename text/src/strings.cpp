@@ -33,33 +33,4 @@ CopyEnd append_string(FarPtr source, FarPtr destination) {
     return copy_string(source, destination);
 }
 
-uint16_t text_length(const char* text) {
-    uint16_t length = 0;
-    while (text[length] != '\0') ++length;
-    return length;
-}
-
-char upper(char c) {
-    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - ('a' - 'A')) : c;
-}
-
-bool is_wildcard(char c) {
-    return c == '?' || c == '*';
-}
-
-bool has_wildcard(const char* text) {
-    for (; *text != '\0'; ++text) {
-        if (is_wildcard(*text)) return true;
-    }
-    return false;
-}
-
-uint16_t name_start(const char* path) {
-    uint16_t start = 0;
-    for (uint16_t i = 0; path[i] != '\0'; ++i) {
-        if (path[i] == ':' || path[i] == '\\') start = static_cast<uint16_t>(i + 1);
-    }
-    return start;
-}
-
 }  // namespace text

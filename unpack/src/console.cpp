@@ -1,12 +1,14 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "unpack/console.hpp"
 
+#include "text/control.hpp"
+
 namespace unpack {
 
 namespace {
 
 bool is_control(char c) {
-    return static_cast<uint8_t>(c) < 0x20 || c == 0x7F;
+    return static_cast<uint8_t>(c) < 0x20 || c == text::control::del;
 }
 
 // A control byte as ^ and the character 40h above it (^[ for ESC, ^? for 7Fh).
@@ -48,9 +50,9 @@ void write_number(platform::DosFiles& files, uint16_t value) {
 
 namespace {
 
-constexpr uint8_t end_of_file = 0x1A;
-constexpr uint8_t escape = 0x1B;
-constexpr uint8_t control_c = 0x03;
+using text::control::ctrl_c;
+using text::control::end_of_file;
+using text::control::escape;
 constexpr uint8_t max_other_bytes = 64;
 
 }  // namespace
@@ -65,7 +67,7 @@ bool ask_yes_no(platform::DosFiles& files, const char* question, const char* sub
             write_line(files, "Y");
             return true;
         }
-        if (key == 'n' || key == 'N' || key == end_of_file || key == escape || key == control_c) {
+        if (key == 'n' || key == 'N' || key == end_of_file || key == escape || key == ctrl_c) {
             break;
         }
     }

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "text/strings.hpp"
+
 namespace command {
 
 struct CommandData;
@@ -58,19 +60,16 @@ inline constexpr CommandEntry command_table[] = {
 inline constexpr uint16_t help_name_width = 13;
 
 namespace table_checks {
-constexpr uint16_t length(const char* text) {
-    uint16_t n = 0;
-    while (text[n] != 0) ++n;
-    return n;
-}
+using text::text_length;
 // Each line of HELP fits in the 80 columns of the screen, without wrapping.
 constexpr bool help_lines_fit() {
     for (const CommandEntry& entry : command_table) {
         const uint16_t names =
-            length(entry.name) + (entry.alias != nullptr ? 2 + length(entry.alias) : 0);
-        if (names + 2 > help_name_width || help_name_width + length(entry.summary) > 79)
+            text_length(entry.name) + (entry.alias != nullptr ? 2 + text_length(entry.alias) : 0);
+        if (names + 2 > help_name_width || help_name_width + text_length(entry.summary) > 79)
             return false;
-        if (length(entry.alias != nullptr ? entry.alias : entry.name) + 1 + length(entry.syntax) >
+        if (text_length(entry.alias != nullptr ? entry.alias : entry.name) + 1 +
+                text_length(entry.syntax) >
             79)
             return false;
     }

@@ -2,43 +2,20 @@
 #include "platform/emulated/child_output.hpp"
 
 #include <algorithm>
-#include <array>
-#include <utility>
+
+#include "text/control.hpp"
+#include "text/cp437.hpp"
 
 namespace platform::emulated {
 
 namespace {
 
-constexpr uint8_t escape = 0x1B;
-constexpr uint8_t cancel = 0x18;
-constexpr uint8_t substitute = 0x1A;
+using text::control::cancel;
+using text::control::escape;
+using text::control::substitute;
 constexpr uint32_t no_character = 0xFFFFFFFF;
 constexpr int tab_width = 8;
 constexpr int max_parameter = 9999;
-
-// The code point of a glyph's UTF-8 text.
-uint32_t decode_glyph(const char* text) {
-    const auto* bytes = reinterpret_cast<const unsigned char*>(text);
-    if (bytes[0] < 0x80) return bytes[0];
-    int continuations = bytes[0] >= 0xF0 ? 3 : bytes[0] >= 0xE0 ? 2 : 1;
-    uint32_t code_point = bytes[0] & (0x3F >> continuations);
-    for (int i = 1; i <= continuations; ++i) code_point = code_point << 6 | (bytes[i] & 0x3F);
-    return code_point;
-}
-
-using GlyphTable = std::array<std::pair<uint32_t, uint8_t>, 255>;
-
-// Every byte but 00h (shown as a blank, like the space) by its glyph's code
-// point, sorted for lookup.
-GlyphTable glyph_table() {
-    GlyphTable table{};
-    for (int byte = 1; byte < 256; ++byte) {
-        const auto cp437 = static_cast<uint8_t>(byte);
-        table[byte - 1] = {decode_glyph(cp437_glyph(cp437)), cp437};
-    }
-    std::sort(table.begin(), table.end());
-    return table;
-}
 
 // The teletype acts on these bytes instead of showing their glyphs.
 bool teletype_acts_on(uint8_t byte) {
@@ -51,21 +28,14 @@ bool ends_every_sequence(uint8_t byte) {
 
 }  // namespace
 
-uint8_t cp437_byte(uint32_t code_point) {
-    static const GlyphTable table = glyph_table();
-    const auto found =
-        std::lower_bound(table.begin(), table.end(), std::pair<uint32_t, uint8_t>{code_point, 0});
-    return found != table.end() && found->first == code_point ? found->second : 0;
-}
-
 void ChildOutput::write(const uint8_t* bytes, size_t length) {
     for (size_t i = 0; i < length; ++i) take(bytes[i]);
 }
 
 void ChildOutput::finish() {
-    if (state_ == State::text && continuations_ > 0) drop_partial_character();
+    if (state_ == State::text && utf8_.in_character()) character(no_character);
     state_ = State::text;
-    continuations_ = 0;
+    utf8_.reset();
     string_escape_ = false;
 }
 
@@ -84,36 +54,24 @@ void ChildOutput::take(uint8_t byte) {
 }
 
 void ChildOutput::take_text(uint8_t byte) {
-    if (continuations_ > 0) {
-        if ((byte & 0xC0) == 0x80) {
-            code_point_ = code_point_ << 6 | (byte & 0x3F);
-            if (--continuations_ > 0) return;
-            const bool valid = code_point_ >= least_ && code_point_ <= 0x10FFFF &&
-                               (code_point_ < 0xD800 || code_point_ > 0xDFFF);
-            return character(valid ? code_point_ : no_character);
-        }
-        drop_partial_character();
+    using Step = text::Utf8Decoder::Step;
+    if (utf8_.in_character()) {
+        const Step step = utf8_.take(byte);
+        if (step == Step::more) return;
+        if (step == Step::character) return character(utf8_.code_point());
+        // A character cut short shows as one replacement; the byte that
+        // cut it is taken afresh.
+        character(no_character);
+        if (step == Step::invalid) return;
     }
-    const auto start = [&](uint32_t bits, int continuations, uint32_t least) {
-        code_point_ = bits;
-        continuations_ = continuations;
-        least_ = least;
-    };
     if (byte < 0x20 || byte == 0x7F) return control(byte);
-    if (byte < 0x80) return character(byte);
-    if (byte >= 0xC2 && byte <= 0xDF) return start(byte & 0x1F, 1, 0x80);
-    if (byte >= 0xE0 && byte <= 0xEF) return start(byte & 0x0F, 2, 0x800);
-    if (byte >= 0xF0 && byte <= 0xF4) return start(byte & 0x07, 3, 0x10000);
-    character(no_character);
-}
-
-void ChildOutput::drop_partial_character() {
-    continuations_ = 0;
-    character(no_character);
+    const Step step = utf8_.take(byte);
+    if (step == Step::more) return;
+    character(step == Step::character ? utf8_.code_point() : no_character);
 }
 
 void ChildOutput::character(uint32_t code_point) {
-    const uint8_t byte = code_point == no_character ? 0 : cp437_byte(code_point);
+    const uint8_t byte = code_point == no_character ? 0 : text::cp437_byte(code_point);
     screen_.teletype(byte == 0 || teletype_acts_on(byte) ? replacement : byte);
 }
 

@@ -1,20 +1,15 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "platform/emulated/dos_name.hpp"
 
+#include "text/names.hpp"
+#include "text/strings.hpp"
+
 namespace platform::emulated {
 
 namespace {
 
 constexpr size_t name_length = 8;
 constexpr size_t extension_length = 3;
-
-bool is_name_char(char c) {
-    if ((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) return true;
-    for (char allowed : std::string_view("!#$%&'()-@^_`{}~")) {
-        if (c == allowed) return true;
-    }
-    return false;
-}
 
 // Fills one field of `width` bytes starting at `out` from `text`.
 bool parse_field(std::string_view text, bool wildcards, char* out, size_t width) {
@@ -31,7 +26,7 @@ bool parse_field(std::string_view text, bool wildcards, char* out, size_t width)
             while (filled < width) out[filled++] = '?';
             continue;
         }
-        if (!(is_name_char(c) || (wildcards && c == '?'))) return false;
+        if (!(text::is_name_char(c) || (wildcards && c == '?'))) return false;
         if (filled == width) {
             // Characters after a '*' of the field are ignored, as by DOS.
             bool after_star = text.find('*') != std::string_view::npos && wildcards;
@@ -47,7 +42,7 @@ bool parse_field(std::string_view text, bool wildcards, char* out, size_t width)
 }  // namespace
 
 char dos_upper(char c) {
-    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - ('a' - 'A')) : c;
+    return text::upper(c);
 }
 
 std::string dos_upper(std::string_view text) {

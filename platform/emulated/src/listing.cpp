@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "platform/emulated/drive_folder.hpp"
+#include "text/strings.hpp"
 
 namespace platform::emulated {
 
@@ -10,9 +11,7 @@ namespace {
 
 std::string lower_case(std::string_view name) {
     std::string lower(name);
-    for (char& c : lower) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 0x20);
-    }
+    for (char& c : lower) c = text::lower(c);
     return lower;
 }
 

@@ -111,12 +111,5 @@ TEST(ChildOutput, LongOutputScrollsAndWraps) {
     EXPECT_EQ(written.row(24), "xxxxx");
 }
 
-TEST(Cp437Byte, EveryGlyphMapsBackToItsByte) {
-    EXPECT_EQ(cp437_byte('A'), 'A');
-    EXPECT_EQ(cp437_byte(0x2554), 0xC9);  // ╔
-    EXPECT_EQ(cp437_byte(0x00A0), 0xFF);
-    EXPECT_EQ(cp437_byte(0x20AC), 0);  // € is not in code page 437
-}
-
 }  // namespace
 }  // namespace platform::emulated

@@ -145,29 +145,6 @@ TEST(Screen, CursorBeyondTheScreenIsClamped) {
     EXPECT_EQ(screen.cell(23, 79), 'q');
 }
 
-TEST(Cp437, GlyphsOfControlBytesBoxesAndTheRest) {
-    EXPECT_STREQ(cp437_glyph(0x00), " ");
-    EXPECT_STREQ(cp437_glyph(0x01), "☺");
-    EXPECT_STREQ(cp437_glyph(0x07), "•");
-    EXPECT_STREQ(cp437_glyph(0x1B), "←");
-    EXPECT_STREQ(cp437_glyph('A'), "A");
-    EXPECT_STREQ(cp437_glyph(0x7F), "⌂");
-    EXPECT_STREQ(cp437_glyph(0x84), "ä");
-    EXPECT_STREQ(cp437_glyph(0xC9), "╔");
-    EXPECT_STREQ(cp437_glyph(0xCD), "═");
-    EXPECT_STREQ(cp437_glyph(0xDB), "█");
-    EXPECT_STREQ(cp437_glyph(0xE1), "ß");
-    EXPECT_STREQ(cp437_glyph(0xFF), "\u00A0");
-}
-
-TEST(Cp437, NoGlyphIsAControlCharacter) {
-    for (int byte = 0; byte < 256; ++byte) {
-        const std::string glyph = cp437_glyph(static_cast<uint8_t>(byte));
-        ASSERT_FALSE(glyph.empty()) << byte;
-        for (unsigned char c : glyph) EXPECT_TRUE(c >= 0x20 && c != 0x7F) << byte;
-    }
-}
-
 TEST(Screen, Utf8TextHasTwentyFiveLinesOfEightyGlyphs) {
     Screen screen;
     write(screen, "\xC9\xCD\x1B");

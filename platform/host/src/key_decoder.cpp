@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "platform/host/key_decoder.hpp"
 
-#include <cstring>
-
 #include "platform/emulated/screen.hpp"
+#include "text/control.hpp"
+#include "text/cp437.hpp"
+#include "text/scan_codes.hpp"
+#include "text/utf8.hpp"
 
 namespace platform::host {
 
@@ -11,15 +13,8 @@ using emulated::Key;
 
 namespace {
 
-constexpr uint8_t escape = '\x1b';
-
-// PC scan codes of the extended keys.
-namespace scan {
-constexpr uint8_t f1 = 0x3B, f2 = 0x3C, f3 = 0x3D, f4 = 0x3E, f5 = 0x3F, f6 = 0x40, f7 = 0x41,
-                  f8 = 0x42, f9 = 0x43, f10 = 0x44, f11 = 0x85, f12 = 0x86;
-constexpr uint8_t home = 0x47, up = 0x48, page_up = 0x49, left = 0x4B, right = 0x4D, end = 0x4F,
-                  down = 0x50, page_down = 0x51, insert = 0x52, del = 0x53;
-}  // namespace scan
+using text::control::escape;
+namespace scan = text::scan;
 
 struct LetterKey {
     char final_byte;
@@ -129,28 +124,27 @@ DecodedKey decode_escape(const uint8_t* bytes, size_t count, bool more_may_follo
     return {DecodedKey::Status::key, Key{escape, 0x01}, 1};
 }
 
-size_t utf8_length(uint8_t lead) {
-    if ((lead & 0xE0) == 0xC0) return 2;
-    if ((lead & 0xF0) == 0xE0) return 3;
-    if ((lead & 0xF8) == 0xF0) return 4;
-    return 0;
-}
-
-// A UTF-8 character becomes the code page 437 byte with that glyph.
+// A UTF-8 character becomes the code page 437 byte from 80h up with that
+// glyph; the glyphs of control bytes and of 7Fh type nothing.
 DecodedKey decode_utf8(const uint8_t* bytes, size_t count, bool more_may_follow) {
-    const size_t length = utf8_length(bytes[0]);
-    if (length == 0) return dropped(1);
-    for (size_t i = 1; i < length; ++i) {
-        if (i == count) return more_may_follow ? incomplete() : dropped(count);
-        if ((bytes[i] & 0xC0) != 0x80) return dropped(i);
-    }
-    for (int byte = 0x80; byte < 0x100; ++byte) {
-        const char* glyph = emulated::cp437_glyph(static_cast<uint8_t>(byte));
-        if (std::strlen(glyph) == length && std::memcmp(glyph, bytes, length) == 0) {
-            return {DecodedKey::Status::key, Key{static_cast<uint8_t>(byte), 0}, length};
+    using Step = text::Utf8Decoder::Step;
+    text::Utf8Decoder decoder;
+    for (size_t i = 0; i < count; ++i) {
+        switch (decoder.take(bytes[i])) {
+            case Step::more:
+                continue;
+            case Step::character: {
+                const uint8_t byte = text::cp437_byte(decoder.code_point());
+                if (byte < 0x80) return dropped(i + 1);
+                return {DecodedKey::Status::key, Key{byte, 0}, i + 1};
+            }
+            case Step::invalid:
+                return dropped(i + 1);
+            case Step::cut_short:
+                return dropped(i);
         }
     }
-    return dropped(length);
+    return more_may_follow ? incomplete() : dropped(count);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "platform/host/terminal.hpp"
+#include "text/cp437.hpp"
 
 namespace platform::host {
 
@@ -44,7 +45,7 @@ void StreamText::bring_out(const Screen& screen, int end) {
     }
     for (int column = printed_count_; column < end; ++column) {
         const uint8_t byte = screen.cell(row, column);
-        buffer_ += emulated::cp437_glyph(byte);
+        buffer_ += text::cp437_glyph(byte);
         printed_[column] = byte;
     }
     if (end > printed_count_) {
@@ -69,7 +70,7 @@ void StreamText::start_from(const Screen& screen) {
     for (int row = 0; row < screen.cursor_row(); ++row) {
         const int end = content_end(screen, row);
         for (int column = 0; column < end; ++column) {
-            buffer_ += emulated::cp437_glyph(screen.cell(row, column));
+            buffer_ += text::cp437_glyph(screen.cell(row, column));
         }
         buffer_ += to_terminal_ ? "\r\n" : "\n";
         printed_since_clear_ = true;

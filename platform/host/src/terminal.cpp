@@ -9,6 +9,7 @@
 #include <csignal>
 
 #include "platform/host/signals.hpp"
+#include "text/cp437.hpp"
 
 namespace platform::host {
 
@@ -134,7 +135,7 @@ void TerminalMirror::update(const Screen& screen) {
         move_to(row, first);
         for (int column = first; column <= last; ++column) {
             const uint8_t byte = screen.cell(row, column);
-            buffer_ += emulated::cp437_glyph(byte);
+            buffer_ += text::cp437_glyph(byte);
             shown_[row * Screen::columns + column] = byte;
         }
     }

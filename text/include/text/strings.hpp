@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-// String primitives and the environment lookup shared by every subsystem.
+// String primitives and the environment lookup shared by every subsystem
+// (the names of DOS files are in names.hpp).
 // Source and destination of the far string functions may lie in different
 // segments; the text functions work on NUL-terminated text in near data.
 #pragma once
@@ -19,14 +20,23 @@ bool strings_equal(platform::FarPtr first, platform::FarPtr second);
 CopyEnd copy_string(platform::FarPtr source, platform::FarPtr destination);
 CopyEnd append_string(platform::FarPtr source, platform::FarPtr destination);
 
-uint16_t text_length(const char* text);
+// The length of NUL-terminated `text`, in constant expressions too (texts
+// checked at compile time).
+constexpr uint16_t text_length(const char* text) {
+    uint16_t length = 0;
+    while (text[length] != '\0') ++length;
+    return length;
+}
+
 // The letters a to z in upper case, every other byte as it stands: DOS's
 // folding of names, which leaves bytes above 7Fh alone.
-char upper(char c);
-bool is_wildcard(char c);  // '?' or '*'
-bool has_wildcard(const char* text);
-// Where the name part of `path` begins: just past its last ':' or '\'.
-uint16_t name_start(const char* path);
+constexpr char upper(char c) {
+    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - ('a' - 'A')) : c;
+}
+// The letters A to Z in lower case, every other byte as it stands.
+constexpr char lower(char c) {
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + ('a' - 'A')) : c;
+}
 
 // The value of the environment entry `name` (case-insensitive) in the block at
 // `env_segment`, or an empty string; never null.

@@ -9,12 +9,9 @@
 #include <cstdint>
 
 #include "platform/emulated/screen.hpp"
+#include "text/utf8.hpp"
 
 namespace platform::emulated {
-
-// The code page 437 byte whose glyph is `code_point`, or 0 when there is
-// none.
-uint8_t cp437_byte(uint32_t code_point);
 
 class ChildOutput {
   public:
@@ -49,16 +46,9 @@ class ChildOutput {
     void erase_display(int how);
     void erase_line(int how);
     int parameter(int index, int absent) const;
-    // A UTF-8 sequence cut short shows as one replacement.
-    void drop_partial_character();
-
     Screen& screen_;
     State state_ = State::text;
-    // The UTF-8 character being read: its bits so far, the continuation
-    // bytes still to come, and the least code point its length may hold.
-    uint32_t code_point_ = 0;
-    int continuations_ = 0;
-    uint32_t least_ = 0;
+    text::Utf8Decoder utf8_;  // the character being read
     // The control sequence being read.
     int parameters_[max_parameters] = {};
     int parameter_count_ = 0;

@@ -12,10 +12,6 @@ namespace platform::emulated {
 
 class ScreenObserver;
 
-// The UTF-8 text of the glyph that code page 437 shows for `byte`; 00h shows
-// as a blank.
-const char* cp437_glyph(uint8_t byte);
-
 class Screen {
   public:
     static constexpr int rows = 25;

@@ -61,6 +61,15 @@ class HostFolder final : public emulated::DriveFolder {
                                                             const std::string& name) override;
     std::unique_ptr<emulated::HostHandle> open_working_directory(
         const emulated::DosDirectory& directory) override;
+    // host_folder_files.cpp
+    emulated::DosResult<std::unique_ptr<emulated::DriveFile>> open_file(
+        const emulated::DosDirectory& directory, const std::string& name, uint8_t access) override;
+    emulated::DosResult<std::unique_ptr<emulated::DriveFile>> create_file(
+        const emulated::DosDirectory& directory, const std::string& name, bool only_new) override;
+    emulated::DosResult<> make_directory(const emulated::DosDirectory& directory,
+                                         const std::string& name) override;
+    emulated::DosResult<> remove_directory(const emulated::DosDirectory& directory,
+                                           const std::string& name) override;
 
   private:
     // A descriptor of the host directory that `directory` names, or -1;
