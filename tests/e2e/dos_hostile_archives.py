@@ -7,13 +7,20 @@ and device names in member names, overlapping members, end records that
 misdescribe their directory, Info-ZIP's ZIP64 records, naming members, and
 stored blocks.
 
-    PYTHONPATH=tests/support dos_hostile_archives.py --list
+With --pc-command the same cases run on the emulated PC (quorlix-command
+runs the archive on its CPU), and one more that DOSBox cannot judge: the
+dates of the files extracted, which DOSBox does not set on a mounted folder.
+
+    PYTHONPATH=tests/support dos_hostile_archives.py --list [--pc-command FILE]
     PYTHONPATH=tests/support dos_hostile_archives.py --case NAME --dos-programs DIR \\
-        --demo-folder DIR
+        --demo-folder DIR [--pc-command FILE]
 """
 
+import argparse
 import io
+import os
 import random
+import time
 import shutil
 import struct
 import subprocess
@@ -37,7 +44,7 @@ def raw_deflate(data):
 
 def zip_bytes(members, entries=None, offset=0):
     """A ZIP archive of `members`: dicts with name (bytes), data, and
-    optionally deflate, flags, method and crc (to lie with). `offset` is
+    optionally deflate, flags, method, time, date and crc (to lie with). `offset` is
     added to every offset stored, as a program in front counts them;
     `entries` overrides the end record's count."""
     out, directory = bytearray(), bytearray()
@@ -46,8 +53,9 @@ def zip_bytes(members, entries=None, offset=0):
         stored = raw_deflate(data) if member.get("deflate") else data
         method = member.get("method", 8 if member.get("deflate") else 0)
         crc = member.get("crc", zlib.crc32(data))
-        fields = struct.pack("<HHHHIIIHH", member.get("flags", 0), method, DOS_TIME, DOS_DATE,
-                             crc, len(stored), len(data), len(member["name"]), 0)
+        fields = struct.pack("<HHHHIIIHH", member.get("flags", 0), method,
+                             member.get("time", DOS_TIME), member.get("date", DOS_DATE), crc,
+                             len(stored), len(data), len(member["name"]), 0)
         local_offset = len(out) + offset
         out += b"PK\x03\x04" + struct.pack("<H", 20) + fields + member["name"] + stored
         directory += (b"PK\x01\x02" + struct.pack("<HH", 20, 20) + fields +
@@ -98,11 +106,12 @@ def info_zip(folder, command, data):
 
 
 class ArchiveFolder(dosbox.DosFolder):
-    """A DOSBox case folder with the program part of our self-extracting
-    archive at hand."""
+    """A case folder with the program part of our self-extracting archive at
+    hand, mounted as C: in DOSBox or, with `pc_command`, on the emulated PC."""
 
-    def __init__(self, programs, demo):
+    def __init__(self, programs, demo, pc_command=""):
         super().__init__(programs, Path(demo) / "INSTALL.COM")
+        self.pc_command = pc_command
         shipped = (Path(demo) / "VORTALIN.095").read_bytes()
         last_page, pages = struct.unpack_from("<HH", shipped, 2)
         self.program = shipped[:(pages - 1) * 512 + (last_page or 512)]
@@ -123,12 +132,22 @@ class ArchiveFolder(dosbox.DosFolder):
         offsets leave the program out."""
         self.write(name, self.program + zip_data)
 
-    def run_archive(self, arguments, name="HOSTILE.EXE", output="OUT.TXT", extra=()):
-        """Runs the archive `name` with `arguments`, its output into `output`;
-        gives its return code and output."""
-        self.run(list(extra) + [f"{name} {arguments} > {output}"] +
+    def run_archive(self, arguments, name="HOSTILE.EXE"):
+        """Runs the program `name` with `arguments` (str or bytes); gives its
+        return code and what it wrote."""
+        if isinstance(arguments, str):
+            arguments = arguments.encode("latin-1")
+        if self.pc_command:
+            result = subprocess.run([self.pc_command.encode(), b"--drive",
+                                     b"C=" + bytes(self.path), b"/C",
+                                     name.encode() + b" " + arguments],
+                                    stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                                    stderr=subprocess.STDOUT, timeout=dosbox.DOSBOX_TIMEOUT,
+                                    check=False)
+            return result.returncode, result.stdout.decode("utf-8", errors="replace")
+        self.run([name.encode() + b" " + arguments + b" > OUT.TXT"] +
                  dosbox.errorlevel_lines("RC.TXT"))
-        return self.return_code("RC.TXT"), self.text(output)
+        return self.return_code("RC.TXT"), self.text("OUT.TXT")
 
 
 def names_but_the_case(folder, also=()):
@@ -204,15 +223,12 @@ def case_end_record_misdescribing_its_directory(folder):
                     entries=0)
     folder.archive("HOSTILE.EXE", two)
     folder.archive("VORTALIN.EXE", zip_bytes([{"name": b"QRXSETUP.EXE", "data": b"setup"}]))
-    with_marker = b"QRXSETUP.EXE \xff > SETUP.TXT"
     (folder.path / "QRXSETUP.EXE").write_bytes(folder.setup_program())
-    folder.run(["HOSTILE.EXE > OUT.TXT"] + dosbox.errorlevel_lines("RC.TXT") + [with_marker] +
-               dosbox.errorlevel_lines("RC2.TXT"))
-    code, output = folder.return_code("RC.TXT"), folder.text("OUT.TXT")
+    code, output = folder.run_archive("")
     check(code == 2, f"return code {code}, not 2:\n{output}")
     check("the directory does not match its end record" in output, f"not reported:\n{output}")
     check("A.TXT" not in folder.names(), "a member was extracted")
-    code, output = folder.return_code("RC2.TXT"), folder.text("SETUP.TXT")
+    code, output = folder.run_archive(b"\xff", name="QRXSETUP.EXE")
     check(code == 2, f"the setup ended with {code}, not 2:\n{output}")
     check("is installed" not in output and "nothing installed" in output,
           f"the setup did not say that nothing was installed:\n{output}")
@@ -233,11 +249,9 @@ def case_info_zip_zip64_records(folder):
     forced = info_zip(folder, "zip -q -fz OUT.ZIP DATA.TXT", data)
     folder.archive("HOSTILE.EXE", bytes(streamed))
     folder.archive("FORCED.EXE", forced)
-    folder.run(["HOSTILE.EXE -d OUT > OUT.TXT"] + dosbox.errorlevel_lines("RC.TXT") +
-               ["FORCED.EXE -d OUT > OUT2.TXT"] + dosbox.errorlevel_lines("RC2.TXT"))
-    for rc, output in (("RC.TXT", "OUT.TXT"), ("RC2.TXT", "OUT2.TXT")):
-        code = folder.return_code(rc)
-        check(code == 0, f"return code {code}, not 0:\n{folder.text(output)}")
+    for name in ("HOSTILE.EXE", "FORCED.EXE"):
+        code, output = folder.run_archive("-d OUT", name=name)
+        check(code == 0, f"{name}: return code {code}, not 0:\n{output}")
     check(folder.names("OUT") == ["DATA.TXT", "S"], f"OUT holds {folder.names('OUT')}")
     for name in ("DATA.TXT", "S"):
         check((folder.path / "OUT" / name).read_bytes() == data, f"{name} differs")
@@ -254,12 +268,10 @@ def case_members_asked_for(folder):
         {"name": b"CRYPT.DAT", "data": b"secret", "flags": 1},
         {"name": b"BZIP.DAT", "data": b"packed", "method": 12},
         {"name": b"Z.TXT", "data": b"z"}]))
-    folder.run(["HOSTILE.EXE -d ONE GOOD.TXT > ONE.TXT"] + dosbox.errorlevel_lines("RC1.TXT") +
-               ["HOSTILE.EXE -d ALL > ALL.TXT"] + dosbox.errorlevel_lines("RC2.TXT"))
-    code, output = folder.return_code("RC1.TXT"), folder.text("ONE.TXT")
+    code, output = folder.run_archive("-d ONE GOOD.TXT")
     check(code == 0 and "error" not in output, f"one member: return code {code}:\n{output}")
     check(folder.names("ONE") == ["GOOD.TXT"], f"ONE holds {folder.names('ONE')}")
-    code, output = folder.return_code("RC2.TXT"), folder.text("ALL.TXT")
+    code, output = folder.run_archive("-d ALL")
     check(code == 1, f"every member: return code {code}, not 1:\n{output}")
     for text in ("../EVIL.TXT: unsafe or invalid name", "cannot make the folder of ALL\\SUB\\X.TXT",
                  "ALL\\CRYPT.DAT: encrypted, not supported",
@@ -281,6 +293,26 @@ def case_stored_blocks(folder):
     check((folder.path / "OUT" / "TEXT.TXT").read_bytes() == text, "TEXT.TXT differs")
 
 
+def case_dates(folder):
+    # Each file extracted bears its member's date and time, as the PC's
+    # drive gives them to the host (local time), a replaced file too.
+    dated = [(b"OLD.TXT", 0x16C1, 0x6000), (b"NEW.TXT", 0x5B94, 0x8A2D),
+             (b"SUB/IN.TXT", 0x2E21, 0x0000)]
+    folder.archive("HOSTILE.EXE", zip_bytes([
+        {"name": name, "data": name * 40, "deflate": True, "date": date, "time": when}
+        for name, date, when in dated]))
+    folder.write("OLD.TXT", b"to be replaced")
+    code, output = folder.run_archive("-o")
+    check(code == 0, f"return code {code}, not 0:\n{output}")
+    for name, date, when in dated:
+        expected = time.mktime((1980 + (date >> 9), date >> 5 & 15, date & 31, when >> 11,
+                                when >> 5 & 63, (when & 31) * 2, 0, 0, -1))
+        path = folder.path / name.decode().replace("/", os.sep)
+        got = path.stat().st_mtime
+        check(abs(got - expected) < 1, f"{name.decode()} is dated {time.ctime(got)}, "
+                                       f"not {time.ctime(expected)}")
+
+
 CASES = {
     "failed_member_keeps_the_installed_file": case_failed_member_keeps_the_installed_file,
     "names_shown_escaped": case_names_shown_escaped,
@@ -293,18 +325,32 @@ CASES = {
 }
 
 
+# DOSBox sets no file dates on a mounted folder: judged on the PC only. The
+# PC loads no driver that adds a device, so device names are DOSBox's.
+PC_ONLY_CASES = {"dates": case_dates}
+DOSBOX_ONLY_CASES = ["device_names"]
+
+
 def archive_folder(options):
     try:
-        return ArchiveFolder(options.dos_programs, options.demo_folder)
+        return ArchiveFolder(options.dos_programs, options.demo_folder, options.pc_command)
     except OSError as error:
         raise CaseFailure(f"{error}: build the DOS demo folder first") from error
 
 
 def main():
+    early = argparse.ArgumentParser(add_help=False)
+    early.add_argument("--pc-command", default="")
+    cases = dict(CASES)
+    if early.parse_known_args()[0].pc_command:
+        cases.update(PC_ONLY_CASES)
+        for name in DOSBOX_ONLY_CASES:
+            del cases[name]
     return dosbox.case_main(
-        __doc__, dosbox.folder_cases(CASES), archive_folder,
-        [("--dos-programs", "folder with the DOS build's test programs", None),
-         ("--demo-folder", "the DOS demo folder of the build", None)])
+        __doc__, dosbox.folder_cases(cases), archive_folder,
+        [("--dos-programs", "folder with the DOS build's test programs", ""),
+         ("--demo-folder", "the DOS demo folder of the build", None),
+         ("--pc-command", "quorlix-command: run the cases on the emulated PC", "")])
 
 
 if __name__ == "__main__":
