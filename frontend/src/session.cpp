@@ -92,6 +92,7 @@ HostResult<std::unique_ptr<Session>> Session::create(const Options& options,
     config.environment = options.environment;
     config.drives = options.drives;
     config.keys = keys;
+    config.keys_redirected = !session->input_is_terminal_;
     config.screen_observer = session->observers_.get();
     config.trace = options.trace_file.empty() ? nullptr : &session->trace_;
     config.host_runner = &session->runner_;

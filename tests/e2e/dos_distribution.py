@@ -5,10 +5,17 @@ self-extracting archive (VORTALIN.095) and setup program (QRXSETUP.EXE), each
 case on a fresh copy of the folder. The archive's members, as Python's zipfile
 reads them, are what QUORLIX\\ must hold byte for byte.
 
+With --pc-command, the cases that need no batch file run on the emulated PC
+instead, with the same expectations: quorlix-command runs INSTALL.COM and its
+DOS children on its CPU. DOSBox stays the referee.
+
     PYTHONPATH=tests/support dos_distribution.py --list
     PYTHONPATH=tests/support dos_distribution.py --case NAME --dos-programs DIR --demo-folder DIR
+    PYTHONPATH=tests/support dos_distribution.py --pc-command FILE --linux-installer FILE \\
+        --case NAME --demo-folder DIR
 """
 
+import argparse
 import difflib
 import re
 import shutil
@@ -66,6 +73,47 @@ class DemoFolder(dosbox.DosFolder):
         return codes, dosbox.screens_of(dosbox.parse_capture(self.read("SCREENS.BIN")))
 
 
+class PcFolder(DemoFolder):
+    """A fresh copy of the DOS demo folder, mounted as C: of the emulated PC,
+    where INSTALL.COM runs on the CPU (quorlix-command /C INSTALL); each key
+    file is its standard input, the screens come from its screens file."""
+
+    def __init__(self, demo, command):
+        super().__init__("", demo)
+        self.command = command
+        self.outside = Path(tempfile.mkdtemp(prefix="quorlix-pc-"))
+
+    def close(self):
+        super().close()
+        shutil.rmtree(self.outside, ignore_errors=True)
+
+    def run_pc(self, program, arguments, keys, run):
+        """Runs `program` on the folder with `keys` as standard input; gives
+        its exit status, its screens and its trace."""
+        screens = self.outside / f"screens{run}"
+        trace = self.outside / f"trace{run}"
+        (self.outside / "keys").write_bytes(keys)
+        with open(self.outside / "keys", "rb") as key_file:
+            result = subprocess.run([program, "--drive", f"C={self.path}", "--screens",
+                                     str(screens), "--trace", str(trace)] + arguments,
+                                    stdin=key_file, stdout=subprocess.PIPE,
+                                    stderr=subprocess.STDOUT, timeout=dosbox.DOSBOX_TIMEOUT,
+                                    check=False)
+        return (result.returncode, dosbox.parse_screens_log(screens.read_text(encoding="utf-8")),
+                trace.read_text(encoding="latin-1").splitlines())
+
+    def install(self, runs):
+        codes, screens = [], []
+        for run, keys in enumerate(runs):
+            code, shown, _ = self.run_pc(self.command, ["/C", "INSTALL"], keys, run)
+            codes.append(code)
+            screens += shown
+        return codes, screens
+
+    def run(self, commands, capture_screens=False, mounts=()):
+        raise CaseFailure("a batch file runs in DOSBox only")
+
+
 def members(archive):
     with zipfile.ZipFile(archive) as zip_file:
         return {info.filename.upper(): zip_file.read(info) for info in zip_file.infolist()}
@@ -115,7 +163,7 @@ def second_run(folder, answer, keys=KEYS):
     check(codes == [0], f"first run: return code {codes[0]}, not 0")
     setup = folder.file(SETUP)
     setup.write_bytes(setup.read_bytes() + b"older")
-    (folder.path / "SCREENS.BIN").unlink()
+    (folder.path / "SCREENS.BIN").unlink(missing_ok=True)
     # The key file answers after the installer's three keys: DOS hands the
     # child the same standard input.
     codes, screens = folder.install([keys + answer])
@@ -375,6 +423,57 @@ def case_installation_screens_match_linux(folder, linux_demo, linux_installer):
         difflib.unified_diff(linux_text, dos_text, "Linux", "DOS", lineterm="")))
 
 
+def services(trace):
+    """The DOS and BIOS services of a trace, without the addresses and
+    segments that differ between a built-in program and one loaded into
+    memory, and without the loader's own lines."""
+    calls = []
+    for line in trace:
+        if line.startswith("--"):
+            continue
+        line = re.sub(r"[0-9A-F]{4}:[0-9A-F]{4}|program-data", "ADDRESS", line)
+        line = re.sub(r"(segment|env|psp)=[0-9A-F]{4}h", r"\1=SEGMENT", line)
+        # The program's own size, which it shrinks its block to, is each
+        # build's.
+        line = re.sub(r"paragraphs=[0-9A-F]{4}h", "paragraphs=SIZE", line)
+        calls.append(line)
+    return calls
+
+
+def case_cpu_matches_native(folder, installer):
+    # INSTALL.COM on the CPU and the installer built into quorlix-install,
+    # each on a fresh copy of the folder: the same screens and the same
+    # services in the same order (their DOS children run on the CPU both
+    # times).
+    check(installer, "quorlix-install was not given: nothing to compare with")
+    native = PcFolder(folder.demo, folder.command)
+    try:
+        cpu_code, cpu_screens, cpu_trace = folder.run_pc(folder.command, ["/C", "INSTALL"], KEYS, 0)
+        native_code, native_screens, native_trace = native.run_pc(installer, [], KEYS, 0)
+    finally:
+        native.close()
+    check(cpu_code == native_code == 0, f"return codes {cpu_code} (CPU), {native_code} (native)")
+    check(cpu_screens == native_screens, "the screens differ:\n" + "\n".join(
+        difflib.unified_diff(sum(native_screens, []), sum(cpu_screens, []), "native", "CPU",
+                             lineterm="")))
+    # INSTALL.COM's own calls lie between the interpreter's load and
+    # execute line and that call's result.
+    cpu_calls = services(cpu_trace)
+    loads = [index for index, line in enumerate(cpu_calls)
+             if re.match(r'21\.4B load_and_execute "install\.com"', line, re.IGNORECASE)]
+    check(len(loads) == 2, f"the interpreter's run of INSTALL.COM is not traced: {loads}")
+    cpu_calls = cpu_calls[loads[0] + 1:loads[1]]
+    native_calls = services(native_trace)
+    check(cpu_calls == native_calls, "the services differ:\n" + "\n".join(
+        difflib.unified_diff(native_calls, cpu_calls, "native", "CPU", lineterm="")))
+
+
+# The cases that also run on the emulated PC, with the same expectations.
+PC_CASES = ["installation", "second_run", "second_run_declined", "second_run_input_ended",
+            "corrupt_member",
+            "archive_that_cannot_run"]
+
+
 LINUX_CASES = {
     "setup_lines_match_linux":
         lambda folder, options: case_setup_lines_match_linux(folder, options.linux_demo_folder),
@@ -391,15 +490,30 @@ def demo_folder(options):
         raise CaseFailure(f"{error}: build the DOS demo folder first") from error
 
 
+def pc_folder(options):
+    return PcFolder(options.demo_folder, options.pc_command)
+
+
 def main():
-    cases = dosbox.folder_cases(CASES)
-    cases.update(LINUX_CASES)
+    # The emulated PC's cases are a set of their own, chosen before the rest
+    # of the command line is read.
+    early = argparse.ArgumentParser(add_help=False)
+    early.add_argument("--pc-command", default="")
+    on_pc = bool(early.parse_known_args()[0].pc_command)
+    if on_pc:
+        cases = dosbox.folder_cases({name: CASES[name] for name in PC_CASES})
+        cases["cpu_matches_native"] = lambda folder, options: case_cpu_matches_native(
+            folder, options.linux_installer)
+    else:
+        cases = dosbox.folder_cases(CASES)
+        cases.update(LINUX_CASES)
     return dosbox.case_main(
-        __doc__, cases, demo_folder,
+        __doc__, cases, pc_folder if on_pc else demo_folder,
         [("--dos-programs", "folder with the DOS build's test programs", None),
          ("--demo-folder", "the DOS demo folder of the build", None),
          ("--linux-demo-folder", "the Linux demo folder", ""),
-         ("--linux-installer", "quorlix-install", "")])
+         ("--linux-installer", "quorlix-install", ""),
+         ("--pc-command", "quorlix-command: run the cases on the emulated PC", "")])
 
 
 if __name__ == "__main__":

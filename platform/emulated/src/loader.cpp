@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cerrno>
 
+#include "platform/emulated/dos_image.hpp"
+#include "platform/emulated/dos_runner.hpp"
 #include "platform/emulated/machine.hpp"
 
 namespace platform::emulated {
@@ -53,6 +55,30 @@ uint16_t spawn_error_code(int host_error) {
     }
 }
 
+// The whole file, up to what conventional memory could hold.
+std::vector<uint8_t> read_whole(DriveFile& file) {
+    constexpr size_t limit = 0x100000;
+    std::vector<uint8_t> bytes;
+    uint8_t chunk[0x8000];
+    while (bytes.size() < limit) {
+        const DosResult<uint16_t> got = file.read(chunk, sizeof chunk);
+        if (!got || *got == 0) break;
+        bytes.insert(bytes.end(), chunk, chunk + *got);
+    }
+    return bytes;
+}
+
+bool host_program_file(const std::vector<uint8_t>& bytes) {
+    const bool elf = bytes.size() >= 4 && bytes[0] == 0x7F && bytes[1] == 'E' && bytes[2] == 'L' &&
+                     bytes[3] == 'F';
+    const bool script = bytes.size() >= 2 && bytes[0] == '#' && bytes[1] == '!';
+    return elf || script;
+}
+
+bool com_name(const std::string& name) {
+    return name.size() > 4 && name.compare(name.size() - 4, 4, ".COM") == 0;
+}
+
 std::string quoted_arguments(const std::vector<std::string>& arguments) {
     std::string text;
     for (const std::string& argument : arguments) text += ' ' + Trace::quote(argument.c_str());
@@ -90,6 +116,7 @@ const BuiltinProgram* Loader::find_builtin(const std::string& name) const {
 }
 
 DosResult<> Loader::load_and_execute(Machine& machine, const char* path, ExecBlock& block) {
+    if (const std::optional<DosResult<>> ran = run_dos_program(machine, path, block)) return *ran;
     const ExecTarget target = machine.drives().resolve_program(path);
     switch (target.kind) {
         case ExecTarget::Kind::none:
@@ -106,6 +133,27 @@ DosResult<> Loader::load_and_execute(Machine& machine, const char* path, ExecBlo
             return run_host(machine, target, block);
     }
     return dos_failure(dos_error::file_not_found);
+}
+
+std::optional<DosResult<>> Loader::run_dos_program(Machine& machine, const char* path,
+                                                   const ExecBlock& block) {
+    DosResult<std::unique_ptr<DriveFile>> file = machine.drives().open_file(path, file_access::read);
+    if (!file) return std::nullopt;
+    std::vector<uint8_t> bytes = read_whole(**file);
+    file->reset();
+    const DosResult<std::string> full = machine.drives().full_path(path);
+    if (!full || host_program_file(bytes)) return std::nullopt;
+    const std::string name = full->substr(full->find_last_of('\\') + 1);
+    if (!is_mz(bytes) && !com_name(name)) return std::nullopt;
+    const DosResult<DosImage> image = parse_dos_image(std::move(bytes));
+    if (!image) return dos_failure(image.error());
+    ProgramStart start;
+    start.tail = tail_text(block);
+    copy_fcb(block.first_fcb, start.first_fcb);
+    copy_fcb(block.second_fcb, start.second_fcb);
+    start.env_segment = block.env_segment;
+    start.program_path = *full;
+    return machine.dos_runner().execute(name.c_str(), *image, start);
 }
 
 DosResult<> Loader::run_builtin(Machine& machine, const BuiltinProgram& program,

@@ -23,6 +23,7 @@ bool Machine::get_current_directory(uint8_t drive, char* directory) {
     const std::string written = text.value_or(std::string());
     written.copy(directory, written.size());
     directory[written.size()] = 0;
+    last_error_ = text ? 0 : text.error();
     if (!trace_.on()) return text.has_value();
     return file_result("21.47 get_current_directory",
                        "drive=" + Trace::hex8(drive) + " -> " + Trace::quote(directory), text);
@@ -30,6 +31,7 @@ bool Machine::get_current_directory(uint8_t drive, char* directory) {
 
 bool Machine::change_directory(const char* path) {
     const DosResult<> changed = drives_.change_directory(path);
+    last_error_ = changed ? 0 : changed.error();
     if (!trace_.on()) return changed.has_value();
     return file_result("21.3B change_directory", Trace::quote(path), changed);
 }
@@ -37,6 +39,7 @@ bool Machine::change_directory(const char* path) {
 bool Machine::get_free_space(uint8_t drive, DiskSpace& space) {
     const DosResult<DiskSpace> found = drives_.free_space(drive);
     if (found) space = *found;
+    last_error_ = found ? 0 : found.error();
     if (!trace_.on()) return found.has_value();
     return file_result("21.36 get_free_space", "drive=" + Trace::hex8(drive), found);
 }

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "platform/emulated/machine.hpp"
 
+#include "platform/emulated/dos_runner.hpp"
+
 #include <algorithm>
 #include <initializer_list>
 
@@ -46,6 +48,11 @@ Machine::Machine(MachineConfig config)
 }
 
 Machine::~Machine() = default;
+
+DosRunner& Machine::dos_runner() {
+    if (!dos_runner_) dos_runner_ = std::make_unique<DosRunner>(*this);
+    return *dos_runner_;
+}
 
 RunResult Machine::run(const BuiltinProgram& program, const std::string& tail) {
     ProgramStart start;
@@ -177,6 +184,7 @@ void Machine::write_psp(uint16_t psp, uint16_t env, uint16_t parent, const Progr
     prefix.set_tail_count(static_cast<uint8_t>(count));
     put_bytes(prefix.tail_text(), reinterpret_cast<const uint8_t*>(start.tail.data()), count);
     far_set(far_add(prefix.tail_text(), count), carriage_return);
+    write_handle_table(psp, parent);
 }
 
 ProgramPrefix Machine::prefix(uint16_t psp) {
@@ -185,6 +193,7 @@ ProgramPrefix Machine::prefix(uint16_t psp) {
 
 void Machine::end_process(uint8_t return_code, uint8_t how) {
     const Process ended = processes_.back();
+    close_handle_table(ended.psp_segment);
     processes_.pop_back();
     memory_.free_owned_by(ended.psp_segment);
     if (has_process())
@@ -279,12 +288,14 @@ bool Machine::search_result(const char* service, const std::string& arguments,
 
 bool Machine::delete_file(const char* path) {
     const DosResult<> deleted = drives_.delete_file(path);
+    last_error_ = deleted ? 0 : deleted.error();
     if (!trace_.on()) return deleted.has_value();
     return file_result("21.41 delete_file", Trace::quote(path), deleted);
 }
 
 bool Machine::resize_memory(uint16_t segment, uint16_t paragraphs) {
     const DosResult<> resized = memory_.resize(segment, paragraphs);
+    last_error_ = resized ? 0 : resized.error();
     if (!trace_.on()) return resized.has_value();
     return file_result(
         "21.4A resize_memory",
@@ -302,6 +313,7 @@ bool Machine::load_and_execute(const char* path, ExecBlock& block, SavedStack& s
         trace_.line(call("21.4B", "load_and_execute") + ' ' + arguments);
     }
     const DosResult<> loaded = loader_.load_and_execute(*this, path, block);
+    last_error_ = loaded ? 0 : loaded.error();
     if (!trace_.on()) return loaded.has_value();
     return file_result("21.4B load_and_execute", arguments, loaded);
 }
@@ -322,6 +334,7 @@ uint16_t Machine::child_return_code() {
 bool Machine::find_first(const char* pattern, uint8_t attributes) {
     const DosResult<> found =
         drives_.find_first(pattern, attributes, current_process().transfer_address);
+    last_error_ = found ? 0 : found.error();
     if (!trace_.on()) return found.has_value();
     return search_result("21.4E find_first",
                          Trace::quote(pattern) + " attributes=" + Trace::hex8(attributes), found);
@@ -329,12 +342,14 @@ bool Machine::find_first(const char* pattern, uint8_t attributes) {
 
 bool Machine::find_next() {
     const DosResult<> found = drives_.find_next(current_process().transfer_address);
+    last_error_ = found ? 0 : found.error();
     if (!trace_.on()) return found.has_value();
     return search_result("21.4F find_next", describe(current_process().transfer_address), found);
 }
 
 bool Machine::rename_file(const char* old_path, const char* new_path) {
     const DosResult<> renamed = drives_.rename_file(old_path, new_path);
+    last_error_ = renamed ? 0 : renamed.error();
     if (!trace_.on()) return renamed.has_value();
     return file_result("21.56 rename_file", Trace::quote(old_path) + ' ' + Trace::quote(new_path),
                        renamed);

@@ -6,6 +6,8 @@
 #include <cstring>
 #include <new>
 
+#include <sys/mman.h>
+
 namespace platform::emulated {
 
 namespace {
@@ -18,12 +20,45 @@ uint32_t block_end(const MemoryBlock& block) {
 }
 }  // namespace
 
-Memory::Memory() : data_(static_cast<uint8_t*>(std::calloc(size, 1))) {
-    if (!data_) throw std::bad_alloc();
+// Page-aligned, so that the CPU can take the same pages as its memory; the
+// zero pages come from the system as they are touched, not all at start.
+Memory::Memory() {
+    void* pages = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (pages == MAP_FAILED) throw std::bad_alloc();
+    data_.reset(static_cast<uint8_t*>(pages));
 }
 
 void Memory::Free::operator()(uint8_t* p) const {
-    std::free(p);
+    munmap(p, size);
+}
+
+void Memory::write_chain() {
+    uint32_t header = arena_start;
+    uint32_t last = 0;
+    const auto write = [&](uint32_t at, uint16_t owner, uint32_t paragraphs) {
+        uint8_t* bytes = data_.get() + at * 16u;
+        bytes[0] = 'M';
+        bytes[1] = static_cast<uint8_t>(owner);
+        bytes[2] = static_cast<uint8_t>(owner >> 8);
+        bytes[3] = static_cast<uint8_t>(paragraphs);
+        bytes[4] = static_cast<uint8_t>(paragraphs >> 8);
+        last = at;
+    };
+    for (const MemoryBlock& block : blocks_) {
+        if (block.segment - 1u > header) write(header, 0, block.segment - 2u - header);
+        write(block.segment - 1u, block.owner, block.paragraphs);
+        header = block_end(block);
+    }
+    if (arena_end > header) write(header, 0, arena_end - header - 1u);
+    if (last != 0) data_[last * 16u] = 'Z';
+}
+
+uint16_t Memory::largest_resize(uint16_t segment) const {
+    for (size_t i = 0; i < blocks_.size(); ++i) {
+        if (blocks_[i].segment == segment)
+            return static_cast<uint16_t>(std::min<uint32_t>(room_end(i) - segment, 0xFFFF));
+    }
+    return 0;
 }
 
 uint8_t Memory::byte(uint16_t segment, uint16_t offset) const {
@@ -62,6 +97,7 @@ uint16_t Memory::allocate(uint16_t paragraphs, uint16_t owner) {
             const auto segment = static_cast<uint16_t>(gap_start + 1);
             blocks_.insert(blocks_.begin() + static_cast<std::ptrdiff_t>(i),
                            MemoryBlock{segment, paragraphs, owner});
+            write_chain();
             return segment;
         }
         if (i < blocks_.size()) gap_start = block_end(blocks_[i]);
@@ -103,6 +139,7 @@ DosResult<> Memory::resize(uint16_t segment, uint16_t paragraphs) {
     if (segment + uint32_t{paragraphs} > room_end(index))
         return dos_failure(dos_error::not_enough_memory);
     it->paragraphs = paragraphs;
+    write_chain();
     return {};
 }
 
@@ -110,17 +147,20 @@ bool Memory::free(uint16_t segment) {
     const auto it = find(segment);
     if (it == blocks_.end()) return false;
     blocks_.erase(it);
+    write_chain();
     return true;
 }
 
 void Memory::free_owned_by(uint16_t owner) {
     std::erase_if(blocks_, [owner](const MemoryBlock& b) { return b.owner == owner; });
+    write_chain();
 }
 
 bool Memory::set_owner(uint16_t segment, uint16_t owner) {
     const auto it = find(segment);
     if (it == blocks_.end()) return false;
     it->owner = owner;
+    write_chain();
     return true;
 }
 

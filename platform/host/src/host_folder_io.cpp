@@ -159,17 +159,18 @@ void Descriptor::reset(int fd) {
     fd_ = fd;
 }
 
-int open_beneath(int directory, const std::string& name, int flags) {
+int open_beneath(int directory, const std::string& name, int flags, mode_t mode) {
     if (!is_single_name(name)) {
         errno = ENOENT;
         return -1;
     }
     open_how how{};
     how.flags = static_cast<uint64_t>(flags | O_CLOEXEC | O_NOFOLLOW);
+    how.mode = mode;
     how.resolve = RESOLVE_BENEATH | RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS;
     const long fd = syscall(SYS_openat2, directory, name.c_str(), &how, sizeof how);
     if (fd >= 0 || !kernel_lacks_openat2(errno)) return static_cast<int>(fd);
-    return openat(directory, name.c_str(), flags | O_CLOEXEC | O_NOFOLLOW);
+    return openat(directory, name.c_str(), flags | O_CLOEXEC | O_NOFOLLOW, mode);
 }
 
 uint8_t DosAttributes::read(int directory, const std::string& name) {
@@ -285,6 +286,11 @@ emulated::FolderEntry folder_entry(DosAttributes& attributes, int directory,
     emulated::FolderEntry folder = status_entry(entry.dos_name, entry.status, clock);
     folder.attributes |= attributes.read(directory, entry.host_name);
     return folder;
+}
+
+void dos_time(time_t host_time, uint16_t& time, uint16_t& date) {
+    DosClock clock;
+    clock.convert(host_time, time, date);
 }
 
 bool rename_no_replace(int from_directory, const std::string& name, int to_directory,

@@ -25,6 +25,12 @@ class Descriptor {
     bool valid() const { return fd_ >= 0; }
     // Takes `fd`, closing the one held before.
     void reset(int fd);
+    // Gives the descriptor up without closing it.
+    int release() {
+        const int fd = fd_;
+        fd_ = -1;
+        return fd;
+    }
 
   private:
     int fd_;
@@ -33,7 +39,8 @@ class Descriptor {
 // Opens the single name `name` beneath `directory`, never through a
 // symbolic link: openat2 with RESOLVE_BENEATH and RESOLVE_NO_SYMLINKS, or
 // openat with O_NOFOLLOW where the kernel lacks openat2.
-int open_beneath(int directory, const std::string& name, int flags);
+// `mode`: the permissions of a file that O_CREAT makes.
+int open_beneath(int directory, const std::string& name, int flags, mode_t mode = 0);
 
 // A host entry that has a DOS name.
 struct HostEntry {
@@ -71,6 +78,9 @@ bool read_names(int directory, const std::function<void(const char* name)>& take
 
 emulated::FolderEntry folder_entry(DosAttributes& attributes, int directory,
                                    const HostEntry& entry);
+
+// A host time as DOS's packed time and date (1980-01-01 for earlier ones).
+void dos_time(time_t host_time, uint16_t& time, uint16_t& date);
 
 // Renames without ever replacing: false with errno EEXIST when the new name
 // exists.

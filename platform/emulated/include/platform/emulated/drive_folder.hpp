@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/dos.hpp"
@@ -75,6 +76,30 @@ struct Listing {
     std::string host_name(const ListedEntry& entry) const;
 };
 
+// An open file of a drive, what a DOS file handle stands for. Offsets and
+// counts are DOS's: 32-bit positions, at most 64 KiB at a time.
+class DriveFile {
+  public:
+    virtual ~DriveFile() = default;
+    // What was moved; a write of 0 bytes cuts or extends the file to the
+    // current position, as DOS does.
+    virtual DosResult<uint16_t> read(uint8_t* buffer, uint16_t count) = 0;
+    virtual DosResult<uint16_t> write(const uint8_t* data, uint16_t count) = 0;
+    // Moves the position by `offset` from `origin` (0 start, 1 current, 2
+    // end) and gives the new position from the start.
+    virtual DosResult<uint32_t> seek(uint8_t origin, int32_t offset) = 0;
+    // DOS's packed time and date of the file's last change.
+    virtual DosResult<std::pair<uint16_t, uint16_t>> time() = 0;
+    virtual DosResult<> set_time(uint16_t time, uint16_t date) = 0;
+};
+
+// Access modes of open_file, the low bits of DOS's open mode.
+namespace file_access {
+inline constexpr uint8_t read = 0;
+inline constexpr uint8_t write = 1;
+inline constexpr uint8_t read_write = 2;
+}  // namespace file_access
+
 class DriveFolder {
   public:
     virtual ~DriveFolder() = default;
@@ -113,6 +138,22 @@ class DriveFolder {
     // `directory`, opened to be a child's working directory; nullptr when
     // it cannot be opened.
     virtual std::unique_ptr<HostHandle> open_working_directory(const DosDirectory& directory);
+
+    // The file services of programs. `name` is a canonical file name; 2 when
+    // it is not there, 5 for a directory, a read-only file opened to write
+    // or a drive that keeps no files of its own. The defaults are such a
+    // drive.
+    virtual DosResult<std::unique_ptr<DriveFile>> open_file(const DosDirectory& directory,
+                                                            const std::string& name,
+                                                            uint8_t access);
+    // Creates `name` empty, or cuts an existing ordinary file to 0 bytes;
+    // with `only_new`, an existing name is error 50h.
+    virtual DosResult<std::unique_ptr<DriveFile>> create_file(const DosDirectory& directory,
+                                                              const std::string& name,
+                                                              bool only_new);
+    virtual DosResult<> make_directory(const DosDirectory& directory, const std::string& name);
+    // Only an empty directory goes; 5 otherwise.
+    virtual DosResult<> remove_directory(const DosDirectory& directory, const std::string& name);
 };
 
 // The read-only drive in memory that holds the built-in programs.

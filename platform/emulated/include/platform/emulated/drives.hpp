@@ -80,6 +80,15 @@ class Drives {
     DosResult<std::string> current_directory(uint8_t drive) const;
     DosResult<DiskSpace> free_space(uint8_t drive);
 
+    // The file services of programs (drives_files.cpp).
+    DosResult<std::unique_ptr<DriveFile>> open_file(const char* path, uint8_t access);
+    DosResult<std::unique_ptr<DriveFile>> create_file(const char* path, bool only_new);
+    DosResult<> make_directory(const char* path);
+    DosResult<> remove_directory(const char* path);
+    DosResult<uint8_t> get_attributes(const char* path);
+    // DOS's true name: "C:\DIR\NAME.EXT", upper case.
+    DosResult<std::string> full_path(const char* path) const;
+
     // The name in the record that the last successful find wrote, for the
     // trace.
     const std::string& last_found() const { return last_found_; }

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <type_traits>
 #include <utility>
@@ -112,6 +113,10 @@ class Loader {
     DosResult<> load_and_execute(Machine& machine, const char* path, ExecBlock& block);
 
   private:
+    // A DOS program file (an MZ program, or a COM image named .COM) run on
+    // the CPU; nothing when `path` names no such file.
+    std::optional<DosResult<>> run_dos_program(Machine& machine, const char* path,
+                                               const ExecBlock& block);
     DosResult<> run_builtin(Machine& machine, const BuiltinProgram& program,
                             const ExecBlock& block);
     DosResult<> run_host(Machine& machine, const ExecTarget& target, const ExecBlock& block);

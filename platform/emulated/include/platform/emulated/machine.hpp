@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/dos.hpp"
+#include "platform/dos_files.hpp"
 #include "platform/dos_shell.hpp"
 #include "platform/emulated/drives.hpp"
 #include "platform/emulated/host_interfaces.hpp"
@@ -32,11 +33,18 @@ struct MachineConfig {
     KeySource* keys = nullptr;       // nullptr: no keys at all
     ScreenObserver* screen_observer = nullptr;
     TraceSink* trace = nullptr;
+    // The keys come from a file or a pipe rather than a keyboard: standard
+    // input is then a file, whose end a program can see.
+    bool keys_redirected = false;
     // Without a trace sink: keep the lines for trace().lines() (tests do), or
     // drop them, unbuilt; a long run would otherwise hold a line for every
     // byte written.
     bool keep_trace = false;
     HostProcessRunner* host_runner = nullptr;
+    // The CPU time that DOS programs may take in all, in milliseconds; a
+    // program still running when it is spent is ended (0: no limit). For
+    // runs of programs nobody vouches for, such as fuzzing.
+    uint32_t cpu_time_limit_ms = 0;
     // Built-in programs, each a file on Z: that load and execute can start
     // (the Linux programs give Z:\COMMAND.COM).
     std::vector<BuiltinProgram> programs;
@@ -84,7 +92,17 @@ struct ProgramEnd {
 // machine ends at once.
 struct OutOfInput {};
 
-class Machine final : public Dos, public DosShell {
+// One entry of DOS's table of open files, which the handles of every
+// process point into.
+struct OpenFile {
+    std::unique_ptr<DriveFile> file;  // nullptr: the console
+    uint8_t access = 0;
+    uint16_t references = 0;
+};
+
+class DosRunner;
+
+class Machine final : public Dos, public DosShell, public DosFiles {
   public:
     // The least room a program is loaded with: its prefix, code and data,
     // and what start-up keeps past them (the stack and 512 bytes above it).
@@ -127,6 +145,50 @@ class Machine final : public Dos, public DosShell {
     bool change_directory(const char* path) override;
     bool get_free_space(uint8_t drive, DiskSpace& space) override;
 
+    // The file services of programs (machine_files.cpp). Handles index the
+    // current process's handle table in its prefix.
+    DosResult<uint16_t> open_handle(const char* path, uint8_t mode);                   // 3Dh
+    DosResult<uint16_t> create_handle(const char* path, uint8_t attributes, bool only_new);  // 3Ch
+    DosResult<> close_handle(uint16_t handle);                                         // 3Eh
+    DosResult<uint16_t> read_handle(uint16_t handle, uint8_t* buffer, uint16_t count);  // 3Fh
+    DosResult<uint16_t> write_handle(uint16_t handle, const uint8_t* data, uint16_t count);
+    DosResult<uint32_t> seek_handle(uint16_t handle, uint8_t origin, int32_t offset);  // 42h
+    DosResult<uint16_t> device_information(uint16_t handle);                           // 44h 00h
+    DosResult<uint16_t> duplicate_handle(uint16_t handle);                             // 45h
+    DosResult<> force_duplicate(uint16_t handle, uint16_t target);                     // 46h
+    DosResult<std::pair<uint16_t, uint16_t>> handle_time(uint16_t handle);             // 57h 00h
+    DosResult<> set_handle_time(uint16_t handle, uint16_t time, uint16_t date);        // 57h 01h
+    DosResult<> make_directory_at(const char* path);                                   // 39h
+    DosResult<> remove_directory_at(const char* path);                                 // 3Ah
+    DosResult<uint8_t> attributes_of(const char* path);                                // 43h 00h
+    DosResult<std::string> true_name(const char* path);                                // 60h
+    // One byte of input for a read without echo; at the end of the keys the
+    // first read gives 1Ah (end of file), as read_key_direct does, and the
+    // next ends the run.
+    uint8_t read_input_byte(const char* service);
+    // Read key without echo (08h) for a DOS program: DOS's break at Ctrl-C,
+    // and the end-of-file mark once at the end of the keys.
+    uint8_t read_key_or_end();
+
+    // DosFiles, for the package's DOS programs built into the machine.
+    bool make_directory(const char* path) override;
+    bool create_file(const char* path, uint16_t& handle) override;
+    bool open_file(const char* path, uint8_t mode, uint16_t& handle) override;
+    bool close_file(uint16_t handle) override;
+    bool read_file(uint16_t handle, void* buffer, uint16_t count, uint16_t& done) override;
+    bool write_file(uint16_t handle, const void* data, uint16_t count, uint16_t& done) override;
+    bool seek_file(uint16_t handle, uint8_t origin, int32_t offset, uint32_t& position) override;
+    bool get_attributes(const char* path, uint8_t& attributes) override;
+    bool set_file_time(uint16_t handle, uint16_t time, uint16_t date) override;
+    bool full_path(const char* path, char* full) override;
+    bool break_checking() override;
+    void set_break_checking(bool on) override;
+    void write_output(const char* text, uint16_t count) override;
+    bool read_input(uint8_t& byte) override;
+    bool device_info(uint16_t handle, uint16_t& info) override;
+    bool program_path(char* path, uint16_t size) override;
+    void command_tail(char* tail) override;
+
     // INT 10h
     uint8_t get_video_mode() override;
     void set_video_mode(uint8_t mode) override;
@@ -148,6 +210,15 @@ class Machine final : public Dos, public DosShell {
         return config_.environment;
     }
     HostProcessRunner* host_runner() const { return config_.host_runner; }
+    uint32_t cpu_time_limit_ms() const { return config_.cpu_time_limit_ms; }
+
+    bool keys_redirected() const { return config_.keys_redirected; }
+    // DOS's error code of the last service that failed through one of the
+    // bool services above (0 after one that succeeded).
+    uint16_t last_error() const { return last_error_; }
+    bool break_on() const { return break_on_; }
+    // The CPU's room, made when the first DOS program runs.
+    DosRunner& dos_runner();
 
     // Starts `program` as a child of the current process (or as the first
     // process) and runs it to its end. Used by run() and by the loader.
@@ -166,6 +237,15 @@ class Machine final : public Dos, public DosShell {
     // The new environment block's segment.
     DosResult<uint16_t> create_environment(const ProgramStart& start, const char* name);
     void end_process(uint8_t return_code, uint8_t how);
+    // The handle table of the process at `psp`: a fresh one (standard
+    // handles on the console) or a copy of the parent's, each file shared.
+    void write_handle_table(uint16_t psp, uint16_t parent);
+    void close_handle_table(uint16_t psp);
+    // The open file that `handle` of the current process stands for.
+    DosResult<uint8_t> file_index(uint16_t handle);
+    DosResult<uint16_t> new_handle(uint8_t index);
+    DosResult<uint16_t> take_file(DosResult<std::unique_ptr<DriveFile>> file, uint8_t access);
+    DosResult<uint16_t> read_console(uint8_t* buffer, uint16_t count);
     bool file_result(const char* service, const std::string& arguments, bool ok, uint16_t error);
     // The same line for a service's result; true when it succeeded.
     template <class T>
@@ -191,6 +271,10 @@ class Machine final : public Dos, public DosShell {
     Drives drives_;
     Loader loader_;
     std::vector<Process> processes_;
+    std::vector<OpenFile> open_files_;
+    bool break_on_ = false;
+    uint16_t last_error_ = 0;
+    std::unique_ptr<DosRunner> dos_runner_;
 };
 
 }  // namespace platform::emulated

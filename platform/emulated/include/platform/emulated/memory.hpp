@@ -56,6 +56,8 @@ class Memory {
     // Shrinks or grows the block in place; on failure the block stays as it
     // was.
     DosResult<> resize(uint16_t segment, uint16_t paragraphs);
+    // The most paragraphs the block at `segment` could be resized to.
+    uint16_t largest_resize(uint16_t segment) const;
     bool free(uint16_t segment);
     void free_owned_by(uint16_t owner);
     bool set_owner(uint16_t segment, uint16_t owner);
@@ -65,12 +67,14 @@ class Memory {
     const std::vector<MemoryBlock>& blocks() const { return blocks_; }
 
   private:
+    // Writes DOS's arena headers ("M", owner, size; "Z" for the last) in
+    // front of every block and free gap, so that a program walking the
+    // chain finds what the blocks say.
+    void write_chain();
     // Paragraph just past the room that the block at `index` may grow into.
     uint32_t room_end(size_t index) const;
     std::vector<MemoryBlock>::iterator find(uint16_t segment);
 
-    // From calloc: the zero pages come from the system as they are touched,
-    // not all at start.
     struct Free {
         void operator()(uint8_t* p) const;
     };

@@ -1,0 +1,92 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+// Random COM images on the emulated PC's CPU, each as a child of a built-in
+// parent on a real host folder mounted as C:, beside which lies a folder
+// that no program may see or change. Every run ends (by itself, by a fault
+// or by the CPU time limit) and never takes the host program down.
+// Input: the COM image.
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "fuzz_support.hpp"
+#include "platform/emulated/dos_image.hpp"
+#include "platform/emulated/keyboard.hpp"
+#include "platform/emulated/machine.hpp"
+#include "platform/host/host_folder.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string read_file(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+std::string snapshot(const fs::path& folder) {
+    std::string text;
+    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+        text += entry.path().string() + '\n';
+        if (entry.is_regular_file() && !entry.is_symlink()) text += read_file(entry.path());
+    }
+    return text;
+}
+
+struct Folders {
+    fs::path root;
+    fs::path inside;
+    fs::path outside;
+    std::string outside_before;
+
+    Folders() {
+        std::string pattern = (fs::temp_directory_path() / "quorlix-fuzz-XXXXXX").string();
+        root = mkdtemp(pattern.data());
+        inside = root / "inside";
+        outside = root / "outside";
+        fs::create_directories(outside);
+        std::ofstream(outside / "secret.txt") << "secret";
+        outside_before = snapshot(outside);
+    }
+    ~Folders() { fs::remove_all(root); }
+
+    void fill_inside(const uint8_t* image, size_t size) {
+        fs::remove_all(inside);
+        fs::create_directories(inside / "sub");
+        std::ofstream(inside / "file.txt") << "file";
+        fs::create_directory_symlink("../outside", inside / "out");
+        std::ofstream(inside / "PROG.COM", std::ios::binary)
+            .write(reinterpret_cast<const char*>(image), static_cast<std::streamsize>(size));
+    }
+};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* input, size_t size) {
+    static Folders folders;
+    if (size > platform::emulated::max_com_size) return 0;
+    folders.fill_inside(input, size);
+    platform::emulated::KeyQueue keys = platform::emulated::KeyQueue::from_text("yn\r");
+    platform::emulated::MachineConfig config;
+    config.drives.emplace_back(
+        'C', folders.inside.string(),
+        platform::host::HostFolder::open(folders.inside.string()).value_or(nullptr));
+    config.keys = &keys;
+    config.keys_redirected = true;
+    config.cpu_time_limit_ms = 50;
+    platform::emulated::Machine machine(std::move(config));
+    const platform::emulated::BuiltinProgram parent{
+        "PARENT.COM",
+        [](platform::Dos& dos) {
+            dos.resize_memory(dos.program_layout().psp_segment, 0x100);
+            uint8_t tail[] = {0, 0x0D};
+            platform::ExecBlock block{};
+            block.command_tail = platform::far_from_near(tail);
+            platform::SavedStack saved{};
+            (void)dos.load_and_execute("PROG.COM", block, saved);
+        },
+        0x100};
+    (void)machine.run(parent, "");
+    FUZZ_CHECK(snapshot(folders.outside) == folders.outside_before);
+    return 0;
+}

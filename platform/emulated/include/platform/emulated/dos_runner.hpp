@@ -1,0 +1,94 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+// DOS programs on the PC's CPU: loading COM and MZ images into a process of
+// the machine, the interrupt vector table, and the interrupts decoded into
+// calls on the machine's own services, so that a DOS program and a built-in
+// program are served (and traced) by one implementation.
+#pragma once
+
+#include <cstdint>
+#include <exception>
+#include <memory>
+#include <string>
+
+#include "platform/emulated/cpu.hpp"
+#include "platform/emulated/dos_image.hpp"
+#include "platform/emulated/dos_result.hpp"
+
+namespace platform::emulated {
+
+class Machine;
+struct ProgramStart;
+
+// Where the default vectors lead: INT n is served when its vector is
+// F000h:(n*4), where INT n and IRET stand for a program that chains on.
+inline constexpr uint16_t bios_segment = 0xF000;
+
+// How a program that the CPU cannot go on with ends.
+inline constexpr uint8_t fault_return_code = 0xFF;
+
+class DosRunner final : public InterruptHandler {
+  public:
+    explicit DosRunner(Machine& machine);
+    ~DosRunner();
+
+    // Loads `image` as a child of the current process (or as the first
+    // process) and runs it to its end; DOS's error when it cannot be loaded.
+    DosResult<> execute(const char* name, const DosImage& image, const ProgramStart& start);
+
+    void interrupt(Cpu& cpu, CpuRegisters& registers, uint8_t number) override;
+
+    // Counts the CPU's instructions from now on (for measuring).
+    void count_instructions();
+    uint64_t instructions() const;
+
+  private:
+    enum class Pending { none, exec, fault };
+
+    void set_up_vectors();
+    // Runs the current process from `entry` until it ends (by exception).
+    [[noreturn]] void run_process(CpuRegisters registers);
+    // Load and execute, outside the CPU's run.
+    void exec(CpuRegisters& registers);
+    // Serves INT `number`; `stacked_flags` is the flags word an IRET will
+    // take, when the call came through a default vector's own code.
+    void serve(CpuRegisters& registers, uint8_t number, uint32_t stacked_flags);
+    void dos_service(CpuRegisters& registers);
+    bool dos_files_service(CpuRegisters& registers);
+    bool dos_console_service(CpuRegisters& registers);
+    bool dos_process_service(CpuRegisters& registers);
+    void video_service(CpuRegisters& registers);
+    void keyboard_service(CpuRegisters& registers);
+    void clock_service(CpuRegisters& registers);
+    // Ends the program with `message` on the screen.
+    [[noreturn]] void fault(const std::string& message);
+    void deliver(CpuRegisters& registers, uint8_t number, uint32_t vector);
+    // A DOS result into the carry and AX.
+    void set_result(CpuRegisters& registers, uint16_t error);
+    void succeed(CpuRegisters& registers);
+
+    // Guest memory as the host sees it.
+    uint8_t* linear(uint16_t segment, uint16_t offset);
+    // A NUL-terminated string at `segment`:`offset`, at most `limit` bytes.
+    std::string guest_string(uint16_t segment, uint16_t offset, size_t limit = 128);
+    // Whether `count` bytes from `segment`:`offset` lie below 1 MiB.
+    bool in_memory(uint16_t segment, uint16_t offset, uint32_t count) const;
+    void wrote(uint16_t segment, uint16_t offset, uint32_t count);
+
+    Machine& machine_;
+    std::unique_ptr<Cpu> cpu_;
+    std::string cpu_error_;
+    Pending pending_ = Pending::none;
+    std::exception_ptr pending_exception_;
+    std::string fault_message_;
+    uint16_t last_error_ = 0;
+    // What is left of the machine's CPU time limit, in microseconds.
+    uint64_t time_left_us_ = 0;
+    bool time_limited_ = false;
+    // A key that INT 16h's status call has seen and a read has yet to take:
+    // character and scan code.
+    int peeked_key_ = -1;
+    // The next key as INT 16h gives it.
+    uint16_t bios_key();
+};
+
+}  // namespace platform::emulated

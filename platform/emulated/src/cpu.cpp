@@ -1,0 +1,157 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+#include "platform/emulated/cpu.hpp"
+
+#include <algorithm>
+#include <cstring>
+
+#include "unicorn_library.hpp"
+
+// The CPU library keeps a small table of its own past closing (its code
+// generator's page bitmap): not ours to free, so not reported as our leak.
+#if defined(__SANITIZE_ADDRESS__)
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libunicorn.so\n";
+}
+#endif
+
+namespace platform::emulated {
+
+namespace {
+
+constexpr uint32_t first_megabyte = 0x100000;
+constexpr uint32_t wrapped = Cpu::address_space - first_megabyte;
+// Never reached: real-mode code cannot address it.
+constexpr uint64_t no_end = 0x200000;
+
+constexpr int register_ids[] = {
+    UC_X86_REG_EAX, UC_X86_REG_EBX, UC_X86_REG_ECX, UC_X86_REG_EDX, UC_X86_REG_ESI,
+    UC_X86_REG_EDI, UC_X86_REG_EBP, UC_X86_REG_ESP, UC_X86_REG_EFLAGS, UC_X86_REG_IP,
+    UC_X86_REG_CS,  UC_X86_REG_DS,  UC_X86_REG_ES,  UC_X86_REG_SS,  UC_X86_REG_FS,
+    UC_X86_REG_GS};
+constexpr int register_count = sizeof register_ids / sizeof register_ids[0];
+
+// Pointers to each field, in the order of register_ids.
+void register_pointers(CpuRegisters& r, void* (&pointers)[register_count]) {
+    void* fields[register_count] = {&r.eax, &r.ebx, &r.ecx, &r.edx, &r.esi, &r.edi,
+                                    &r.ebp, &r.esp, &r.eflags, &r.ip, &r.cs, &r.ds,
+                                    &r.es, &r.ss, &r.fs, &r.gs};
+    for (int i = 0; i < register_count; ++i) pointers[i] = fields[i];
+}
+
+}  // namespace
+
+std::unique_ptr<Cpu> Cpu::create(uint8_t* memory, InterruptHandler& handler, std::string& error) {
+    const UnicornLibrary* library = unicorn_library(error);
+    if (library == nullptr) return nullptr;
+    uc_engine* engine = nullptr;
+    uc_err result = library->open(UC_ARCH_X86, UC_MODE_16, &engine);
+    if (result == UC_ERR_OK)
+        result = library->mem_map_ptr(engine, 0, first_megabyte, UC_PROT_ALL, memory);
+    // The A20 wrap: the 64 KiB past 1 MiB are the first 64 KiB again.
+    if (result == UC_ERR_OK)
+        result = library->mem_map_ptr(engine, first_megabyte, wrapped, UC_PROT_ALL, memory);
+    if (result != UC_ERR_OK) {
+        error = library->strerror(result);
+        if (engine != nullptr) library->close(engine);
+        return nullptr;
+    }
+    std::unique_ptr<Cpu> cpu(new Cpu(*library, engine, handler));
+    uc_hook hook = 0;
+    result = library->hook_add(engine, &hook, UC_HOOK_INTR,
+                               reinterpret_cast<void*>(&Cpu::on_interrupt), cpu.get(), 1, 0);
+    if (result != UC_ERR_OK) {
+        error = library->strerror(result);
+        return nullptr;
+    }
+    return cpu;
+}
+
+Cpu::Cpu(const UnicornLibrary& library, uc_engine* engine, InterruptHandler& handler)
+    : library_(library), engine_(engine), handler_(handler) {}
+
+Cpu::~Cpu() {
+    library_.close(engine_);
+}
+
+void Cpu::read_registers(CpuRegisters& registers) {
+    void* pointers[register_count];
+    register_pointers(registers, pointers);
+    registers = {};
+    library_.reg_read_batch(engine_, const_cast<int*>(register_ids), pointers, register_count);
+}
+
+void Cpu::write_registers(const CpuRegisters& registers) {
+    CpuRegisters copy = registers;
+    void* pointers[register_count];
+    register_pointers(copy, pointers);
+    // CS before IP: in 16-bit mode the engine takes IP relative to CS.
+    library_.reg_write_batch(engine_, const_cast<int*>(register_ids), pointers, register_count);
+}
+
+void Cpu::on_interrupt(uc_engine*, uint32_t number, void* self) {
+    Cpu& cpu = *static_cast<Cpu*>(self);
+    CpuRegisters registers;
+    cpu.read_registers(registers);
+    CpuRegisters before = registers;
+    cpu.handler_.interrupt(cpu, registers, static_cast<uint8_t>(number));
+    // Only what changed: a write of CS or IP makes the engine leave its
+    // translated block, which most services need not cost.
+    void* old_fields[register_count];
+    void* new_fields[register_count];
+    register_pointers(before, old_fields);
+    register_pointers(registers, new_fields);
+    int ids[register_count];
+    void* values[register_count];
+    int changed = 0;
+    for (int i = 0; i < register_count; ++i) {
+        const size_t width = i < 9 ? sizeof(uint32_t) : sizeof(uint16_t);
+        if (std::memcmp(old_fields[i], new_fields[i], width) == 0) continue;
+        ids[changed] = register_ids[i];
+        values[changed++] = new_fields[i];
+    }
+    // CS before IP (the order of register_ids): in 16-bit mode the engine
+    // takes IP relative to CS.
+    if (changed != 0) cpu.library_.reg_write_batch(cpu.engine_, ids, values, changed);
+}
+
+void Cpu::on_instruction(uc_engine*, uint64_t, uint32_t, void* self) {
+    ++static_cast<Cpu*>(self)->instructions_;
+}
+
+Cpu::End Cpu::run(const CpuRegisters& start, CpuRegisters& stopped, uint64_t timeout_us) {
+    write_registers(start);
+    const uint64_t begin = start.cs * 16u + start.ip;
+    const uc_err result = library_.emu_start(engine_, begin, no_end, timeout_us, 0);
+    read_registers(stopped);
+    switch (result) {
+        case UC_ERR_OK:
+            return End::stopped;
+        case UC_ERR_INSN_INVALID:
+            return End::invalid_instruction;
+        default:
+            return End::fault;
+    }
+}
+
+void Cpu::stop() {
+    library_.emu_stop(engine_);
+}
+
+void Cpu::forget_code(uint32_t linear, uint32_t size) {
+    if (size == 0 || linear >= address_space) return;
+    const uint64_t end = std::min<uint64_t>(uint64_t{linear} + size, address_space);
+    library_.ctl(engine_, UC_CTL_WRITE(UC_CTL_TB_REMOVE_CACHE, 2), uint64_t{linear}, end);
+    // The same bytes seen through the wrap.
+    if (linear < wrapped)
+        library_.ctl(engine_, UC_CTL_WRITE(UC_CTL_TB_REMOVE_CACHE, 2),
+                     uint64_t{linear} + first_megabyte,
+                     std::min<uint64_t>(end, wrapped) + first_megabyte);
+}
+
+void Cpu::count_instructions() {
+    uc_hook hook = 0;
+    library_.hook_add(engine_, &hook, UC_HOOK_CODE, reinterpret_cast<void*>(&Cpu::on_instruction),
+                      this, 1, 0);
+}
+
+}  // namespace platform::emulated

@@ -1,0 +1,228 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+// DOS programs on the emulated PC's CPU: small COM images, each run as a
+// child of a built-in parent on a temporary folder mounted as C:, with the
+// return code, the screen and the files they leave.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "host_folder_fixture.hpp"
+#include "platform/emulated/dos_runner.hpp"
+#include "platform/emulated/keyboard.hpp"
+#include "platform/emulated/machine.hpp"
+
+namespace platform::host {
+namespace {
+
+using namespace testing;
+using Bytes = std::vector<uint8_t>;
+
+struct ProgramRun {
+    bool loaded = false;
+    uint16_t word = 0;  // child return code word
+    std::string screen;
+    std::vector<std::string> trace;
+};
+
+// Runs C:\PROG.COM (the image given) from a built-in parent, as load and
+// execute does, with `keys` as the keyboard.
+ProgramRun run_program(DriveFixture& f, const Bytes& image, const std::string& keys = "",
+                bool redirected = true) {
+    write_file(f.folder / "PROG.COM", std::string(image.begin(), image.end()));
+    emulated::KeyQueue queue = emulated::KeyQueue::from_text(keys);
+    emulated::MachineConfig config;
+    config.drives = {host_drive('C', f.folder.string())};
+    config.keys = &queue;
+    config.keys_redirected = redirected;
+    config.keep_trace = true;
+    emulated::Machine machine(std::move(config));
+    ProgramRun run;
+    const emulated::BuiltinProgram parent{
+        "PARENT.COM",
+        [&](Dos& dos) {
+            dos.resize_memory(dos.program_layout().psp_segment, 0x100);
+            uint8_t tail[] = {0, 0x0D};
+            ExecBlock block{};
+            block.command_tail = far_from_near(tail);
+            SavedStack saved{};
+            run.loaded = dos.load_and_execute("PROG.COM", block, saved);
+            run.word = dos.child_return_code();
+        },
+        0x100};
+    machine.run(parent, "");
+    run.screen = machine.screen().text_utf8();
+    run.trace = machine.trace().lines();
+    return run;
+}
+
+Bytes with_text(Bytes code, const std::string& text) {
+    code.insert(code.end(), text.begin(), text.end());
+    return code;
+}
+
+struct ProgramCase {
+    const char* name;
+    Bytes image;
+    std::string keys;
+    uint16_t word;       // the child return code word
+    const char* screen;  // what the first row begins with
+};
+
+// Each image is laid out from 100h; the comments give the instructions.
+const ProgramCase program_cases[] = {
+    {"PrintsThroughDollarStringAndEnds",
+     // mov dx,10Ch; mov ah,9; int 21h; mov ax,4C07h; int 21h; "Hello$"
+     with_text({0xBA, 0x0C, 0x01, 0xB4, 0x09, 0xCD, 0x21, 0xB8, 0x07, 0x4C, 0xCD, 0x21}, "Hello$"),
+     "", 0x0007, "Hello"},
+    {"UnknownDosFunctionSetsCarryAndInvalidFunction",
+     // mov ah,EEh; int 21h; jc +5; mov ax,4C00h; int 21h; mov ah,4Ch; int 21h
+     {0xB4, 0xEE, 0xCD, 0x21, 0x72, 0x05, 0xB8, 0x00, 0x4C, 0xCD, 0x21, 0xB4, 0x4C, 0xCD, 0x21},
+     "", 0x0001, ""},
+    {"ReturnFromComGoesToIntTwentyInThePrefix", {0xC3}, "", 0x0000, ""},
+    {"InvalidInstructionEndsTheProgramWithAMessage",
+     {0x90, 0x0F, 0xFF, 0x00, 0x00}, "", emulated::fault_return_code,
+     "Invalid instruction 0F FF 00 00 at "},
+    {"DivideByZeroEndsTheProgramWithAMessage",
+     // xor ax,ax; div al
+     {0x31, 0xC0, 0xF6, 0xF0}, "", emulated::fault_return_code, "Divide overflow at "},
+    {"ProgramSetVectorIsDeliveredWithAnIret",
+     // mov ax,2560h; mov dx,10Eh; int 21h; int 60h; mov ah,4Ch; int 21h;
+     // handler: mov al,2Ah; iret
+     {0xB8, 0x60, 0x25, 0xBA, 0x0E, 0x01, 0xCD, 0x21, 0xCD, 0x60, 0xB4, 0x4C, 0xCD, 0x21, 0xB0,
+      0x2A, 0xCF},
+     "", 0x002A, ""},
+    {"ChainedDosVectorGivesItsCarryThroughTheStackedFlags",
+     // Hooks INT 21h with a handler that jumps on to the old vector, then
+     // calls an unknown function: the carry comes back through the IRET.
+     // mov ax,3521h; int 21h; mov [12Ah],bx; mov [12Ch],es; mov ax,2521h;
+     // mov dx,11Ch; int 21h; mov ah,EEh; int 21h; jc +5 (to 12Ch-...)
+     {0xB8, 0x21, 0x35, 0xCD, 0x21, 0x89, 0x1E, 0x30, 0x01, 0x8C, 0x06, 0x32, 0x01,
+      0xB8, 0x21, 0x25, 0xBA, 0x2A, 0x01, 0xCD, 0x21,                    // 100-114
+      0xB4, 0xEE, 0xCD, 0x21, 0x72, 0x05,                                // 115-11A
+      0xB8, 0x00, 0x4C, 0xCD, 0x21,                                      // 11B-11F
+      0xB4, 0x4C, 0xCD, 0x21,                                            // 120-123
+      0x90, 0x90, 0x90, 0x90, 0x90, 0x90,                                // 124-129
+      0x2E, 0xFF, 0x2E, 0x30, 0x01,                                      // 12A: jmp far cs:[130h]
+      0x90, 0x00, 0x00, 0x00, 0x00},                                     // 12F, 130: old vector
+     "", 0x0001, ""},
+    {"KeyReadWithoutEchoGivesTheKey",
+     // mov ah,8; int 21h; mov ah,4Ch; int 21h
+     {0xB4, 0x08, 0xCD, 0x21, 0xB4, 0x4C, 0xCD, 0x21}, "q", 'q', ""},
+    {"EndOfRedirectedKeysReadsAsEndOfFile",
+     {0xB4, 0x08, 0xCD, 0x21, 0xB4, 0x4C, 0xCD, 0x21}, "", 0x1A, ""},
+    {"BiosTeletypeWritesTheScreen",
+     // mov ax,0E41h; int 10h; mov ax,4C00h; int 21h
+     {0xB8, 0x41, 0x0E, 0xCD, 0x10, 0xB8, 0x00, 0x4C, 0xCD, 0x21}, "", 0x0000, "A"},
+    {"StayResidentIsUnsupportedAndEndsTheProgram",
+     {0xB8, 0x00, 0x31, 0xCD, 0x21}, "", emulated::fault_return_code,
+     "Unsupported service INT 21h AH=31h"},
+    {"DirectDiskAccessIsUnsupported",
+     {0xB8, 0x00, 0x02, 0xCD, 0x13}, "", emulated::fault_return_code, "Unsupported service INT 13h"},
+};
+
+class ProgramCases : public ::testing::TestWithParam<ProgramCase> {};
+
+TEST_P(ProgramCases, EndsAsExpected) {
+    const ProgramCase& c = GetParam();
+    DriveFixture f;
+    const ProgramRun run = run_program(f, c.image, c.keys);
+    ASSERT_TRUE(run.loaded);
+    EXPECT_EQ(run.word, c.word);
+    EXPECT_EQ(run.screen.rfind(c.screen, 0), 0u) << run.screen;
+}
+
+INSTANTIATE_TEST_SUITE_P(DosCpu, ProgramCases, ::testing::ValuesIn(program_cases),
+                         [](const auto& param_info) { return std::string(param_info.param.name); });
+
+// create "OUT.TXT", write "abc", close; open it, read 3 bytes to 200h,
+// close; write them to handle 1; end with the handle of the second open.
+const Bytes file_round_trip = with_text(
+    {
+        0xB4, 0x3C, 0x31, 0xC9, 0xBA, 0x50, 0x01, 0xCD, 0x21,  // 100 create OUT.TXT
+        0x89, 0xC3, 0xB4, 0x40, 0xB9, 0x03, 0x00, 0xBA, 0x5C, 0x01, 0xCD, 0x21,  // 109 write
+        0xB4, 0x3E, 0xCD, 0x21,                                // 115 close
+        0xB8, 0x00, 0x3D, 0xBA, 0x50, 0x01, 0xCD, 0x21,        // 119 open OUT.TXT
+        0x89, 0xC3, 0x89, 0xC6,                                // 121 bx=ax; si=ax
+        0xB4, 0x3F, 0xB9, 0x03, 0x00, 0xBA, 0x00, 0x02, 0xCD, 0x21,  // 125 read to 200h
+        0xB4, 0x3E, 0xCD, 0x21,                                // 12F close
+        0xB4, 0x40, 0xBB, 0x01, 0x00, 0xB9, 0x03, 0x00, 0xBA, 0x00, 0x02, 0xCD, 0x21,  // 133
+        0x89, 0xF0, 0xB4, 0x4C, 0xCD, 0x21,                    // 140 ax=si; end
+        0x90, 0x90, 0x90, 0x90, 0x90, 0x90, 0x90, 0x90, 0x90, 0x90,  // 146-14F
+    },
+    std::string("OUT.TXT\0\0\0\0\0abc", 15));
+
+TEST(DosCpu, FileHandlesWriteReadAndShowThroughStandardOutput) {
+    DriveFixture f;
+    const ProgramRun run = run_program(f, file_round_trip);
+    ASSERT_TRUE(run.loaded);
+    // Handles 0 to 2 are the console: the first file gets 3 (closed again,
+    // so the second open gets 3 too).
+    EXPECT_EQ(run.word, 0x0003);
+    EXPECT_EQ(read_file(f.folder / "OUT.TXT"), "abc");
+    EXPECT_EQ(run.screen.rfind("abc", 0), 0u) << run.screen;
+}
+
+TEST(DosCpu, CreatedFilesStayInsideTheDrive) {
+    DriveFixture f;
+    Bytes image = file_round_trip;
+    const std::string outside = "..\\..\\X.TXT";
+    std::copy(outside.begin(), outside.end(), image.begin() + 0x50);
+    image[0x50 + outside.size()] = 0;
+    (void)run_program(f, image);
+    EXPECT_FALSE(fs::exists(f.root.path() / "X.TXT"));
+    EXPECT_TRUE(fs::exists(f.folder / "X.TXT"));
+}
+
+TEST(DosCpu, ParentRunsAChildAndReadsItsReturnCode) {
+    DriveFixture f;
+    write_file(f.folder / "CHILD.COM", std::string("\xB8\x05\x4C\xCD\x21", 5));
+    Bytes parent = {
+        0xBB, 0x00, 0x10, 0xB4, 0x4A, 0xCD, 0x21,  // 100 resize to 64 KiB
+        0xBA, 0x30, 0x01, 0xBB, 0x40, 0x01,        // 107 dx=path, bx=block
+        0x8C, 0x0E, 0x44, 0x01,                    // 10D tail segment
+        0xB8, 0x00, 0x4B, 0xCD, 0x21,              // 111 exec
+        0x72, 0x0A,                                // 116 jc 122
+        0xB4, 0x4D, 0xCD, 0x21,                    // 118 child return code
+        0x04, 0x01, 0xB4, 0x4C, 0xCD, 0x21,        // 11C al+1, end
+        0xB8, 0x63, 0x4C, 0xCD, 0x21,              // 122 end 63h
+    };
+    parent.resize(0x30, 0x90);
+    const std::string path("CHILD.COM\0", 10);
+    parent.insert(parent.end(), path.begin(), path.end());
+    parent.resize(0x40, 0);
+    const Bytes block = {0, 0, 0x50, 0x01, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+    parent.insert(parent.end(), block.begin(), block.end());
+    parent.resize(0x50, 0);
+    parent.push_back(0);
+    parent.push_back(0x0D);
+    const ProgramRun run = run_program(f, parent);
+    ASSERT_TRUE(run.loaded);
+    EXPECT_EQ(run.word, 0x0006);
+}
+
+TEST(DosCpu, BrokenMzHeaderIsABadFormat) {
+    DriveFixture f;
+    // "MZ" with a load module that starts past the file's end.
+    Bytes image(0x40, 0);
+    image[0] = 'M';
+    image[1] = 'Z';
+    image[4] = 1;     // one page
+    image[8] = 0x40;  // header of 400h bytes
+    write_file(f.folder / "BAD.EXE", std::string(image.begin(), image.end()));
+    emulated::MachineConfig config;
+    config.drives = {host_drive('C', f.folder.string())};
+    emulated::Machine machine(std::move(config));
+    machine.boot("");
+    machine.resize_memory(machine.program_layout().psp_segment, 0x100);
+    uint8_t tail[] = {0, 0x0D};
+    ExecBlock block{};
+    block.command_tail = far_from_near(tail);
+    SavedStack saved{};
+    EXPECT_FALSE(machine.load_and_execute("BAD.EXE", block, saved));
+    EXPECT_EQ(machine.last_error(), emulated::dos_error::invalid_format);
+}
+
+}  // namespace
+}  // namespace platform::host
