@@ -11,6 +11,7 @@
 
 #include "host_folder_io.hpp"
 #include "platform/host/host_folder.hpp"
+#include "taken_names.hpp"
 
 namespace platform::host {
 
@@ -117,8 +118,8 @@ bool read_only(const struct stat& status) {
 // nor taken.
 DosResult<std::unique_ptr<DriveFile>> open_entry(int folder, const HostEntry& entry, int flags) {
     const int fd = io::open_beneath(folder, entry.host_name, flags | O_NONBLOCK | O_NOCTTY);
-    if (fd < 0) return dos_failure(errno == ENOENT ? dos_error::file_not_found
-                                                   : dos_error::access_denied);
+    if (fd < 0)
+        return dos_failure(errno == ENOENT ? dos_error::file_not_found : dos_error::access_denied);
     auto file = std::make_unique<HostFile>(fd);
     struct stat status {};
     if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode))
@@ -156,7 +157,7 @@ DosResult<std::unique_ptr<DriveFile>> HostFolder::create_file(const DosDirectory
             return dos_failure(dos_error::access_denied);
         return open_entry(folder, entry, O_RDWR | O_TRUNC);
     }
-    taken_.valid = false;
+    taken_->forget();
     // New names are written in upper case, as DOS writes them.
     const int fd = io::open_beneath(folder, name, O_RDWR | O_CREAT | O_EXCL, 0666);
     if (fd < 0) return dos_failure(dos_error::access_denied);
@@ -170,7 +171,8 @@ DosResult<> HostFolder::make_directory(const DosDirectory& directory, const std:
     HostEntry entry;
     if (io::lookup(folder, name, entry) || mkdirat(folder, name.c_str(), 0777) != 0)
         return dos_failure(dos_error::access_denied);
-    taken_.valid = false;
+    taken_->forget();
+    release_searched();
     return {};
 }
 
@@ -183,7 +185,8 @@ DosResult<> HostFolder::remove_directory(const DosDirectory& directory, const st
     if (!S_ISDIR(entry.status.st_mode) ||
         unlinkat(folder, entry.host_name.c_str(), AT_REMOVEDIR) != 0)
         return dos_failure(dos_error::access_denied);
-    taken_.valid = false;
+    taken_->forget();
+    release_searched();
     return {};
 }
 
