@@ -71,6 +71,7 @@ DosResult<> DosRunner::execute(const char* name, const DosImage& image, const Pr
     if (!cpu_ && cpu_error_.empty()) {
         cpu_ = Cpu::create(machine_.memory().base(), *this, cpu_error_);
         if (cpu_) set_up_vectors();
+        if (cpu_ && counting_) cpu_->count_instructions();
     }
     if (!cpu_) {
         if (machine_.trace().on()) machine_.trace().line("-- no CPU: " + cpu_error_);
@@ -288,7 +289,8 @@ void DosRunner::wrote(uint16_t segment, uint16_t offset, uint32_t count) {
 }
 
 void DosRunner::count_instructions() {
-    if (cpu_) cpu_->count_instructions();
+    if (!counting_ && cpu_) cpu_->count_instructions();
+    counting_ = true;
 }
 
 uint64_t DosRunner::instructions() const {

@@ -37,7 +37,8 @@ class DosRunner final : public InterruptHandler {
 
     void interrupt(Cpu& cpu, CpuRegisters& registers, uint8_t number) override;
 
-    // Counts the CPU's instructions from now on (for measuring).
+    // Counts the CPU's instructions from now on (for measuring; it slows the
+    // CPU down).
     void count_instructions();
     uint64_t instructions() const;
 
@@ -84,6 +85,7 @@ class DosRunner final : public InterruptHandler {
     // What is left of the machine's CPU time limit, in microseconds.
     uint64_t time_left_us_ = 0;
     bool time_limited_ = false;
+    bool counting_ = false;
     // A key that INT 16h's status call has seen and a read has yet to take:
     // character and scan code.
     int peeked_key_ = -1;
