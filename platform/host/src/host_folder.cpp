@@ -13,6 +13,7 @@
 
 #include "host_folder_io.hpp"
 #include "program_file.hpp"
+#include "taken_names.hpp"
 
 namespace platform::host {
 
@@ -56,9 +57,13 @@ HostResult<std::shared_ptr<HostFolder>> HostFolder::open(const std::string& fold
 }
 
 HostFolder::HostFolder(int root, std::string root_path)
-    : root_(root), root_path_(std::move(root_path)), attributes_(new io::DosAttributes) {}
+    : root_(root),
+      root_path_(std::move(root_path)),
+      taken_(new TakenNames),
+      attributes_(new io::DosAttributes) {}
 
 HostFolder::~HostFolder() {
+    if (searched_fd_ >= 0) close(searched_fd_);
     close(root_);
 }
 
@@ -66,6 +71,12 @@ int HostFolder::directory_descriptor(const DosDirectory& directory, Descriptor& 
     if (directory.empty()) return root_;
     opened.reset(open_directory(directory, nullptr));
     return opened.get();
+}
+
+int HostFolder::acting_descriptor(const DosDirectory& directory, std::string_view spelling,
+                                  Descriptor& opened) const {
+    if (!spelling.empty() && searched_fd_ >= 0 && directory == searched_) return searched_fd_;
+    return directory_descriptor(directory, opened);
 }
 
 bool HostFolder::lookup(int folder, const std::string& name, std::string_view spelling,
@@ -102,12 +113,18 @@ DosResult<emulated::Listing> HostFolder::list_matching(const DosDirectory& direc
 DosResult<emulated::Listing> HostFolder::list_entries(const DosDirectory& directory,
                                                       const emulated::FcbName* pattern) {
     // A new search sees the folder afresh, its renames included.
-    taken_.valid = false;
+    taken_->forget();
     Descriptor opened;
     const int folder = directory_descriptor(directory, opened);
     emulated::Listing listing;
     if (folder < 0 || !io::scan(folder, pattern, *attributes_, listing))
         return dos_failure(dos_error::path_not_found);
+    if (!directory.empty()) {
+        // Held for the walk over what it showed.
+        if (searched_fd_ >= 0) close(searched_fd_);
+        searched_ = directory;
+        searched_fd_ = opened.release();
+    }
     return listing;
 }
 
@@ -123,7 +140,7 @@ DosResult<FolderEntry> HostFolder::find(const DosDirectory& directory, const std
 DosResult<> HostFolder::remove(const DosDirectory& directory, const std::string& name,
                                std::string_view spelling) {
     Descriptor opened;
-    const int folder = directory_descriptor(directory, opened);
+    const int folder = acting_descriptor(directory, spelling, opened);
     if (folder < 0) return dos_failure(dos_error::path_not_found);
     HostEntry entry;
     if (!lookup(folder, name, spelling, entry)) return dos_failure(dos_error::file_not_found);
@@ -145,64 +162,21 @@ DosResult<> HostFolder::rename(const DosDirectory& directory, const std::string&
                                std::string_view spelling, const DosDirectory& new_directory,
                                const std::string& new_name) {
     Descriptor opened_from;
-    const int from = directory_descriptor(directory, opened_from);
+    const int from = acting_descriptor(directory, spelling, opened_from);
     if (from < 0) return dos_failure(dos_error::path_not_found);
     HostEntry entry;
     if (!lookup(from, name, spelling, entry)) return dos_failure(dos_error::file_not_found);
+    // A rename within its directory takes the new name there too.
+    const bool same_directory = directory == new_directory;
     Descriptor opened_to;
-    const int to = directory_descriptor(new_directory, opened_to);
+    const int to = same_directory ? from : directory_descriptor(new_directory, opened_to);
     if (to < 0) return dos_failure(dos_error::path_not_found);
     // New names are written in upper case, as DOS writes them.
-    if (S_ISDIR(entry.status.st_mode) || name_taken(to, new_name) ||
+    if (S_ISDIR(entry.status.st_mode) || taken_->taken(to, held(to), new_name) ||
         !io::rename_no_replace(from, entry.host_name, to, new_name))
         return dos_failure(dos_error::access_denied);
-    note_rename(to, entry.host_name, directory == new_directory, new_name);
+    taken_->renamed(to, entry.host_name, same_directory, new_name);
     return {};
-}
-
-namespace {
-
-bool same_time(const timespec& a, const timespec& b) {
-    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
-}
-
-}  // namespace
-
-bool HostFolder::name_taken(int directory, const std::string& dos_name) {
-    struct stat status {};
-    if (fstat(directory, &status) != 0) return true;
-    const bool current =
-        taken_.valid && taken_.device == status.st_dev && taken_.inode == status.st_ino &&
-        same_time(taken_.modified, status.st_mtim) && same_time(taken_.changed, status.st_ctim);
-    if (!current) {
-        // Noted before reading: a change while the names are read shows as
-        // a difference next time.
-        taken_ = {true, status.st_dev, status.st_ino, status.st_mtim, status.st_ctim, {}};
-        const bool read = io::read_names(
-            directory, [&](const char* name) { ++taken_.counts[emulated::dos_upper(name)]; });
-        if (!read) {
-            taken_.valid = false;
-            return true;
-        }
-    }
-    return taken_.counts.count(dos_name) != 0;
-}
-
-void HostFolder::note_rename(int to, const std::string& old_host_name, bool same_directory,
-                             const std::string& new_name) {
-    struct stat to_status {};
-    if (!taken_.valid || fstat(to, &to_status) != 0 || to_status.st_dev != taken_.device ||
-        to_status.st_ino != taken_.inode) {
-        taken_.valid = false;
-        return;
-    }
-    ++taken_.counts[new_name];
-    if (same_directory) {
-        const auto old = taken_.counts.find(emulated::dos_upper(old_host_name));
-        if (old != taken_.counts.end() && --old->second == 0) taken_.counts.erase(old);
-    }
-    taken_.modified = to_status.st_mtim;
-    taken_.changed = to_status.st_ctim;
 }
 
 std::string HostFolder::host_path(const DosDirectory& directory, const std::string& name) {

@@ -25,6 +25,12 @@ class Descriptor {
     bool valid() const { return fd_ >= 0; }
     // Takes `fd`, closing the one held before.
     void reset(int fd);
+    // Gives the descriptor up without closing it.
+    int release() {
+        const int fd = fd_;
+        fd_ = -1;
+        return fd;
+    }
 
   private:
     int fd_;

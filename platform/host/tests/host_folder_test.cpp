@@ -5,6 +5,7 @@
 #include <linux/seccomp.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -102,19 +103,38 @@ TEST(HostFolder, AttributesFromPermissionsAndDosAttrib) {
                                   {"SYS.TXT", 0x04}}));
 }
 
-// Makes getxattrat (464) fail with `error` in this process from now on, as
-// an older kernel (ENOSYS) or a system-call filter that does not know it
-// (EPERM) would.
-bool refuse_getxattrat(int error) {
+// Makes the system call `call` fail with `error` in this process from now
+// on, as an older kernel (ENOSYS) or a system-call filter that does not know
+// it (EPERM) would.
+bool refuse_call(unsigned call, int error) {
     sock_filter filter[] = {
         BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
-        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, 464, 0, 1),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, call, 0, 1),
         BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | (static_cast<unsigned>(error) & 0xFFFF)),
         BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
     };
     sock_fprog program{static_cast<unsigned short>(sizeof filter / sizeof filter[0]), filter};
     return prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&
            prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0;
+}
+
+// getxattrat, Linux 6.13 and later.
+bool refuse_getxattrat(int error) {
+    return refuse_call(464, error);
+}
+
+// Runs `body` in a child process with `call` failing with ENOSYS; true when
+// the child ended with 0.
+template <typename Body>
+bool without_call(unsigned call, Body body) {
+    const pid_t child = fork();
+    if (child < 0) return false;
+    if (child == 0) {
+        if (!refuse_call(call, ENOSYS)) _exit(2);
+        _exit(body() ? 0 : 1);
+    }
+    int status = 0;
+    return waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 // Without getxattrat the attributes come through the /proc path instead,
@@ -341,6 +361,32 @@ TEST(HostFolder, DeleteInAnotherDirectoryThanTheSearchedOneFindsItsOwnFile) {
     EXPECT_EQ(host_names(f.folder / "SUB"), (Names{"ReadMe.txt"}));
 }
 
+// A walk over a subdirectory deletes and renames in the directory its search
+// read, held open, whatever that directory's name comes to stand for
+// meanwhile; a name the search did not show is looked up afresh.
+TEST(HostFolder, WalkOverASubdirectoryActsInTheDirectoryItsSearchRead) {
+    DriveFixture f;
+    fs::create_directory(f.folder / "sub");
+    write_file(f.folder / "sub" / "a.txt", "a");
+    write_file(f.folder / "sub" / "b.txt", "b");
+    ASSERT_TRUE(f.drives.find_first("SUB\\*.TXT", 0, f.area()));
+    ASSERT_EQ(f.record_name(), "A.TXT");
+    fs::rename(f.folder / "sub", f.folder / "old");
+    fs::create_directory(f.folder / "sub");
+    write_file(f.folder / "sub" / "a.txt", "new a");
+    write_file(f.folder / "sub" / "c.txt", "new c");
+
+    EXPECT_TRUE(f.drives.rename_file("SUB\\A.TXT", "SUB\\X.TXT"));
+    ASSERT_TRUE(f.drives.find_next(f.area()));
+    ASSERT_EQ(f.record_name(), "B.TXT");
+    EXPECT_TRUE(f.drives.delete_file("SUB\\B.TXT"));
+    EXPECT_TRUE(f.drives.delete_file("SUB\\C.TXT"));
+
+    EXPECT_EQ(host_names(f.folder / "old"), (Names{"X.TXT"}));
+    EXPECT_EQ(read_file(f.folder / "old" / "X.TXT"), "a");
+    EXPECT_EQ(host_names(f.folder / "sub"), (Names{"a.txt"}));
+}
+
 TEST(HostFolder, RenamesInARowSeeEachOtherAndTheNamesOfEverySpelling) {
     DriveFixture f;
     write_file(f.folder / "a.txt", "a");
@@ -370,6 +416,56 @@ TEST(HostFolder, RenamesInARowSeeEachOtherAndTheNamesOfEverySpelling) {
     write_file(f.folder / "d.Dat", "d");
     EXPECT_EQ(f.names("*.DAT"), (Names{"D.DAT"}));
     EXPECT_EQ(f.drives.rename_file("A.TXT", "D.DAT"), dos_failure(access_denied));
+}
+
+// Between two renames of a walk another program makes and removes names; the
+// next rename sees them at once, within the same tick of the clock too.
+TEST(HostFolder, RenamesInAWalkSeeNamesThatAnotherProgramChangedMeanwhile) {
+    for (const char* place : {"", "SUB\\"}) {
+        DriveFixture f;
+        const fs::path folder = *place == '\0' ? f.folder : f.folder / "SUB";
+        fs::create_directories(folder);
+        for (const char* name : {"A.TMP", "B.TMP", "C.TMP", "D.TMP"}) write_file(folder / name);
+        write_file(folder / "c.Bak");
+        const std::string prefix = place;
+        const auto rename = [&](const char* from, const char* to) {
+            return f.drives.rename_file((prefix + from).c_str(), (prefix + to).c_str());
+        };
+        const auto shown = [&](const char* name) { return f.record_name() == name; };
+        ASSERT_TRUE(f.drives.find_first((prefix + "*.TMP").c_str(), 0, f.area()));
+        ASSERT_TRUE(shown("A.TMP"));
+        EXPECT_TRUE(rename("A.TMP", "A.BAK")) << place;
+        write_file(folder / "b.bak");
+        fs::remove(folder / "c.Bak");
+        ASSERT_TRUE(f.drives.find_next(f.area()) && shown("B.TMP"));
+        EXPECT_EQ(rename("B.TMP", "B.BAK"), dos_failure(access_denied)) << place;
+        ASSERT_TRUE(f.drives.find_next(f.area()) && shown("C.TMP"));
+        EXPECT_TRUE(rename("C.TMP", "C.BAK")) << place;
+        fs::rename(folder / "A.BAK", folder / "d.bak");
+        ASSERT_TRUE(f.drives.find_next(f.area()) && shown("D.TMP"));
+        EXPECT_EQ(rename("D.TMP", "D.BAK"), dos_failure(access_denied)) << place;
+        EXPECT_TRUE(rename("D.TMP", "A.BAK")) << place;
+        EXPECT_EQ(host_names(folder), (Names{"A.BAK", "B.TMP", "C.BAK", "b.bak", "d.bak"}))
+            << place;
+    }
+}
+
+// Where the kernel gives no reports of a directory's changes, a walk of
+// renames reads the names once and keeps them by the directory's times.
+TEST(HostFolder, RenamesInAWalkWithoutInotifyKeepTheNamesByTheFolderTimes) {
+    DriveFixture f;
+    for (const char* name : {"A.TMP", "B.TMP", "C.TMP"}) write_file(f.folder / name);
+    write_file(f.folder / "b.Bak");
+    const bool same = without_call(SYS_inotify_init1, [&] {
+        bool ok = f.drives.find_first("*.TMP", 0, f.area()).has_value();
+        ok = ok && f.drives.rename_file("A.TMP", "A.BAK").has_value();
+        ok = ok && f.drives.find_next(f.area()) &&
+             f.drives.rename_file("B.TMP", "B.BAK") == dos_failure(access_denied);
+        ok = ok && f.drives.rename_file("B.TMP", "A.BAK") == dos_failure(access_denied);
+        ok = ok && f.drives.find_next(f.area()) && f.drives.rename_file("C.TMP", "C.BAK");
+        return ok && host_names(f.folder) == Names{"A.BAK", "B.TMP", "C.BAK", "b.Bak"};
+    });
+    EXPECT_TRUE(same);
 }
 
 TEST(HostFolder, RenameNeverReplacesAndWritesUpperCase) {

@@ -10,13 +10,10 @@
 // lower-case one, else the first in byte order.
 #pragma once
 
-#include <sys/stat.h>
-
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "platform/emulated/drive_folder.hpp"
@@ -24,6 +21,8 @@
 #include "platform/host/host_result.hpp"
 
 namespace platform::host {
+
+class TakenNames;
 
 namespace io {
 class Descriptor;
@@ -86,32 +85,20 @@ class HostFolder final : public emulated::DriveFolder {
     emulated::DosResult<emulated::Listing> list_entries(const emulated::DosDirectory& directory,
                                                         const emulated::FcbName* pattern);
 
-    // The upper-case forms of the names in the directory that renames last
-    // went to, each with the number of host names that have it, so that
-    // renaming every file of a large folder reads the folder once and not
-    // once per file. The directory is read afresh at every search and when
-    // its identity or its change times differ from the ones noted; our own
-    // renames are entered as they are made.
-    struct TakenNames {
-        bool valid = false;
-        dev_t device = 0;
-        ino_t inode = 0;
-        timespec modified{};
-        timespec changed{};
-        std::unordered_map<std::string, unsigned> counts;
-    };
-    // True when any host entry of `directory` has `dos_name` as its
-    // upper-case name (also when that cannot be told). The name itself in
-    // its upper-case spelling is left to the rename, which never replaces.
-    bool name_taken(int directory, const std::string& dos_name);
-    // Enters a rename into the names noted; `same_directory` when it stayed
-    // in its directory.
-    void note_rename(int to, const std::string& old_host_name, bool same_directory,
-                     const std::string& new_name);
-
+    // The descriptor a delete or rename of `name` in `directory` acts in:
+    // the one the last search of that directory read, when it showed the
+    // name (`spelling` not empty), else as directory_descriptor() gives it.
+    int acting_descriptor(const emulated::DosDirectory& directory, std::string_view spelling,
+                          io::Descriptor& opened) const;
+    // Whether `directory` is one of the descriptors held open.
+    bool held(int directory) const { return directory == root_ || directory == searched_fd_; }
     int root_;
     std::string root_path_;
-    TakenNames taken_;
+    // The subdirectory the last search read, kept open until the next search:
+    // the deletes and renames of the names it showed do not open it again.
+    emulated::DosDirectory searched_;
+    int searched_fd_ = -1;
+    std::unique_ptr<TakenNames> taken_;
     std::unique_ptr<io::DosAttributes> attributes_;
 };
 
