@@ -10,6 +10,7 @@
 #include <ctime>
 
 #include "host_folder_io.hpp"
+#include "taken_names.hpp"
 #include "platform/host/host_folder.hpp"
 
 namespace platform::host {
@@ -156,7 +157,7 @@ DosResult<std::unique_ptr<DriveFile>> HostFolder::create_file(const DosDirectory
             return dos_failure(dos_error::access_denied);
         return open_entry(folder, entry, O_RDWR | O_TRUNC);
     }
-    taken_.valid = false;
+    taken_->forget();
     // New names are written in upper case, as DOS writes them.
     const int fd = io::open_beneath(folder, name, O_RDWR | O_CREAT | O_EXCL, 0666);
     if (fd < 0) return dos_failure(dos_error::access_denied);
@@ -170,7 +171,7 @@ DosResult<> HostFolder::make_directory(const DosDirectory& directory, const std:
     HostEntry entry;
     if (io::lookup(folder, name, entry) || mkdirat(folder, name.c_str(), 0777) != 0)
         return dos_failure(dos_error::access_denied);
-    taken_.valid = false;
+    taken_->forget();
     return {};
 }
 
@@ -183,7 +184,7 @@ DosResult<> HostFolder::remove_directory(const DosDirectory& directory, const st
     if (!S_ISDIR(entry.status.st_mode) ||
         unlinkat(folder, entry.host_name.c_str(), AT_REMOVEDIR) != 0)
         return dos_failure(dos_error::access_denied);
-    taken_.valid = false;
+    taken_->forget();
     return {};
 }
 
