@@ -18,8 +18,10 @@ fail() {
 }
 # shellcheck source=../support/tmux_cases.sh
 . "$(dirname "$0")/../support/tmux_cases.sh"
-# Whatever a failing run leaves is ended with the test.
+# Whatever a failing run leaves is ended with the test, by the script
+# itself only (a background copy of this shell runs the EXIT trap too).
 end_cases() {
+    [[ $BASHPID == "$$" ]] || return 0
     local pid
     for pid in $(cat "$work"/*.grand "$work"/*.pid 2>/dev/null); do
         kill -KILL "$pid" 2>/dev/null || true

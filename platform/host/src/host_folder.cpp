@@ -79,6 +79,12 @@ int HostFolder::acting_descriptor(const DosDirectory& directory, std::string_vie
     return directory_descriptor(directory, opened);
 }
 
+void HostFolder::release_searched() {
+    if (searched_fd_ >= 0) close(searched_fd_);
+    searched_fd_ = -1;
+    searched_.clear();
+}
+
 bool HostFolder::lookup(int folder, const std::string& name, std::string_view spelling,
                         HostEntry& entry) {
     if (!spelling.empty() && io::lookup_spelling(folder, spelling, name, entry)) return true;
@@ -121,7 +127,7 @@ DosResult<emulated::Listing> HostFolder::list_entries(const DosDirectory& direct
         return dos_failure(dos_error::path_not_found);
     if (!directory.empty()) {
         // Held for the walk over what it showed.
-        if (searched_fd_ >= 0) close(searched_fd_);
+        release_searched();
         searched_ = directory;
         searched_fd_ = opened.release();
     }

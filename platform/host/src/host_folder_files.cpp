@@ -10,8 +10,8 @@
 #include <ctime>
 
 #include "host_folder_io.hpp"
-#include "taken_names.hpp"
 #include "platform/host/host_folder.hpp"
+#include "taken_names.hpp"
 
 namespace platform::host {
 
@@ -118,8 +118,8 @@ bool read_only(const struct stat& status) {
 // nor taken.
 DosResult<std::unique_ptr<DriveFile>> open_entry(int folder, const HostEntry& entry, int flags) {
     const int fd = io::open_beneath(folder, entry.host_name, flags | O_NONBLOCK | O_NOCTTY);
-    if (fd < 0) return dos_failure(errno == ENOENT ? dos_error::file_not_found
-                                                   : dos_error::access_denied);
+    if (fd < 0)
+        return dos_failure(errno == ENOENT ? dos_error::file_not_found : dos_error::access_denied);
     auto file = std::make_unique<HostFile>(fd);
     struct stat status {};
     if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode))
@@ -172,6 +172,7 @@ DosResult<> HostFolder::make_directory(const DosDirectory& directory, const std:
     if (io::lookup(folder, name, entry) || mkdirat(folder, name.c_str(), 0777) != 0)
         return dos_failure(dos_error::access_denied);
     taken_->forget();
+    release_searched();
     return {};
 }
 
@@ -185,6 +186,7 @@ DosResult<> HostFolder::remove_directory(const DosDirectory& directory, const st
         unlinkat(folder, entry.host_name.c_str(), AT_REMOVEDIR) != 0)
         return dos_failure(dos_error::access_denied);
     taken_->forget();
+    release_searched();
     return {};
 }
 

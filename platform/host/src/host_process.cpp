@@ -233,8 +233,13 @@ void end_leftovers(pid_t child, TerminalForeground& foreground) {
 bool child_ended(pid_t child, int& status, bool block) {
     for (;;) {
         const pid_t changed = waitpid(child, &status, WUNTRACED | (block ? 0 : WNOHANG));
-        if (changed < 0 && errno == EINTR && block) return false;
-        if (changed != child) return false;
+        if (changed < 0 && errno == EINTR) return false;
+        // Not there to wait for (reaped already): it has ended.
+        if (changed < 0) {
+            status = 0;
+            return true;
+        }
+        if (changed == 0) return false;
         if (!WIFSTOPPED(status)) return true;
         kill(-child, SIGCONT);
         kill(child, SIGCONT);

@@ -90,6 +90,9 @@ class HostFolder final : public emulated::DriveFolder {
     // name (`spelling` not empty), else as directory_descriptor() gives it.
     int acting_descriptor(const emulated::DosDirectory& directory, std::string_view spelling,
                           io::Descriptor& opened) const;
+    // Closes the directory held for the last search: once the program made
+    // or removed a directory, its path is looked up afresh.
+    void release_searched();
     // Whether `directory` is one of the descriptors held open.
     bool held(int directory) const { return directory == root_ || directory == searched_fd_; }
     int root_;
