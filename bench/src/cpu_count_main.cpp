@@ -13,15 +13,13 @@
 int main(int argc, char** argv) {
     const frontend::ProgramInfo info{"quorlix-bench-cpu",
                                      "quorlix-install, counting the CPU's instructions"};
-    int status = 0;
-    const auto session =
-        frontend::start_session(argc, argv, info, programs::standard_programs(), status);
-    if (!session) return status;
-    platform::emulated::Machine& machine = session->machine();
+    const auto session = frontend::start_session(argc, argv, info, programs::standard_programs());
+    if (!session) return session.error();
+    platform::emulated::Machine& machine = (*session)->machine();
     machine.dos_runner().count_instructions();
     const platform::emulated::BuiltinProgram program = programs::installer();
     machine.loader().add_builtin(program);
-    status = session->run(program);
+    const int status = (*session)->run(program);
     std::cerr << "instructions " << machine.dos_runner().instructions() << '\n';
     return status;
 }
