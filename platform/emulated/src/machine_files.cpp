@@ -29,6 +29,14 @@ std::string handle_text(uint16_t handle) {
     return "handle=" + Trace::hex16(handle);
 }
 
+// " handle=N" after a file opened, nothing after a failure. Appended rather
+// than " " + text, on which g++ 12 at -O3 warns falsely (-Wrestrict).
+std::string handle_suffix(const DosResult<uint16_t>& handle) {
+    std::string text;
+    if (handle) text.append(" ").append(handle_text(*handle));
+    return text;
+}
+
 }  // namespace
 
 void Machine::write_handle_table(uint16_t psp, uint16_t parent) {
@@ -102,7 +110,7 @@ DosResult<uint16_t> Machine::open_handle(const char* path, uint8_t mode) {
                                          : take_file(drives_.open_file(path, access), access);
     if (trace_.on())
         file_result("21.3D open_file", Trace::quote(path) + " mode=" + Trace::hex8(mode) +
-                                           (handle ? " " + handle_text(*handle) : ""),
+                                           handle_suffix(handle),
                     handle);
     return handle;
 }
@@ -113,7 +121,7 @@ DosResult<uint16_t> Machine::create_handle(const char* path, uint8_t attributes,
     if (trace_.on())
         file_result(only_new ? "21.5B create_new_file" : "21.3C create_file",
                     Trace::quote(path) + " attributes=" + Trace::hex8(attributes) +
-                        (handle ? " " + handle_text(*handle) : ""),
+                        handle_suffix(handle),
                     handle);
     return handle;
 }
