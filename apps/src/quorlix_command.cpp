@@ -59,9 +59,7 @@ int main(int argc, char** argv) {
     frontend::ProgramInfo info{"quorlix-command",
                                "The command interpreter of the emulated PC, with its own DOS"};
     info.help_text = interpreter_help();
-    int status = 0;
-    const auto session =
-        frontend::start_session(argc, argv, info, programs::standard_programs(), status);
-    if (!session) return status;
-    return session->run(programs::command_interpreter());
+    const auto session = frontend::start_session(argc, argv, info, programs::standard_programs());
+    if (!session) return session.error();
+    return (*session)->run(programs::command_interpreter());
 }

@@ -98,7 +98,7 @@ DosResult<> DosRunner::execute(const char* name, const DosImage& image, const Pr
         },
         image_paragraphs(image)};
     const RunResult result = machine_.start_program(program, start);
-    if (!result.loaded) return dos_failure(result.error);
+    if (!result) return failure_of(result);
     return {};
 }
 

@@ -165,7 +165,7 @@ DosResult<> Loader::run_builtin(Machine& machine, const BuiltinProgram& program,
     start.env_segment = block.env_segment;
     start.program_path = std::string("Z:\\") + program.name;
     const RunResult result = machine.start_program(program, start);
-    if (!result.loaded) return dos_failure(result.error);
+    if (!result) return failure_of(result);
     return {};
 }
 
@@ -193,11 +193,12 @@ DosResult<> Loader::run_host(Machine& machine, const ExecTarget& target, const E
         trace.line("-- host_start " + Trace::quote(target.host_path.c_str()) +
                    quoted_arguments(start.arguments) +
                    " cwd=" + Trace::quote(directory_path.c_str()));
-    const HostExit exit = runner->run(start);
-    if (!exit.started) {
-        if (trace.on()) trace.line("-- host_failed errno=" + std::to_string(exit.error));
-        return dos_failure(spawn_error_code(exit.error));
+    const HostRun run = runner->run(start);
+    if (!run) {
+        if (trace.on()) trace.line("-- host_failed errno=" + std::to_string(run.error()));
+        return dos_failure(spawn_error_code(run.error()));
     }
+    const HostExit& exit = *run;
     const uint16_t word = host_return_word(exit);
     machine.current_process().child_return_code = word;
     if (trace.on())

@@ -55,11 +55,16 @@ struct BuiltinProgram {
 
 // How a host child ended.
 struct HostExit {
-    bool started = true;  // false: the child could not be started at all
-    int error = 0;        // when not started: the host's errno
     bool signalled = false;
     int status = 0;  // exit status, or the signal number
 };
+
+// A host child's end, or the host's errno when it could not be started.
+using HostRun = tl::expected<HostExit, int>;
+
+inline tl::unexpected<int> not_started(int error) {
+    return tl::unexpected<int>(error);
+}
 
 // A host child to start: the program file and the directory it works in,
 // both held open by their folder; the host path only names it in messages.
@@ -74,7 +79,7 @@ struct HostStart {
 class HostProcessRunner {
   public:
     // Starts the child and waits until it has ended.
-    virtual HostExit run(const HostStart& start) = 0;
+    virtual HostRun run(const HostStart& start) = 0;
 
   protected:
     ~HostProcessRunner() = default;

@@ -51,14 +51,13 @@ struct MachineConfig {
 };
 
 // How a run of the machine ended.
-struct RunResult {
+struct ProgramRun {
     uint8_t return_code = 0;
     enum class End { normal, ctrl_c, out_of_input } end = End::normal;
-    // False when the program could not be loaded at all; `error` then holds
-    // DOS's code (8: not enough memory).
-    bool loaded = true;
-    uint16_t error = 0;
 };
+// A run's end, or DOS's code when the program could not be loaded at all
+// (8: not enough memory).
+using RunResult = DosResult<ProgramRun>;
 
 // What a new process gets in its program segment prefix.
 struct ProgramStart {
