@@ -110,6 +110,29 @@ def case_installation(folder):
     check(runs == archive_run + setup_run, f"the programs were started with {runs!r}")
 
 
+def case_memory_kept(folder):
+    # The archive and the setup program are BLOCK.COM, which records the size
+    # of its parent's memory block: INSTALL.COM keeps the stack segment less
+    # its prefix plus 60h paragraphs (its stack and 512 bytes above it).
+    folder.add_program("BLOCK.COM")
+    block = folder.read("BLOCK.COM")
+    folder.write("VORTALIN.095", block)
+    folder.write("QRXSETUP.EXE", block)
+    code, _, _ = run_installer(folder, b"", b"  Y")
+    check(code == 0, f"return code {code}, not 0")
+    stack_base = None
+    for line in (folder.install_com.parent / "INSTALL.COM.map").read_text().splitlines():
+        fields = line.split()
+        if len(fields) >= 2 and fields[1] == "quorlix_stack_base":
+            stack_base = int(fields[0], 16)
+    check(stack_base is not None, "INSTALL.COM.map names no quorlix_stack_base")
+    kept = stack_base // 16 + 0x60
+    lines = folder.read("BLOCK.LOG").decode("latin-1").split("\r\n")
+    check(lines == [f"parent_block {kept:04X}"] * 2 + [""],
+          f"the children saw {lines}, not a block of {kept:04X}h paragraphs twice")
+    check(kept <= 700, f"INSTALL.COM keeps {kept} paragraphs, more than 700")
+
+
 def case_screens_match_linux(folder, linux_installer):
     check(linux_installer, "quorlix-install was not built: nothing to compare with")
     keys = b"  " + ENTER + F1 + b"x" + b"N"
@@ -228,6 +251,7 @@ def case_exe_file_services(folder):
 
 
 CASES = {
+    "memory_kept": case_memory_kept,
     "services": case_services,
     "exe_file_services": case_exe_file_services,
     "marker": lambda f: case_marker(f, b" \xff"),
