@@ -109,9 +109,11 @@ bool TerminalMirror::unchanged_since_detach(const Screen& screen) const {
 }
 
 void TerminalMirror::move_to(int row, int column) {
-    if (sequences_ != nullptr && sequences_->cursor_to.size() == Screen::rows * Screen::columns) {
-        buffer_ += sequences_->cursor_to[row * Screen::columns + column];
-        return;
+    if (sequences_ != nullptr) {
+        if (const std::string& sequence = sequences_->cursor_to(row, column); !sequence.empty()) {
+            buffer_ += sequence;
+            return;
+        }
     }
     buffer_ += "\x1b[" + std::to_string(row + 1) + ';' + std::to_string(column + 1) + 'H';
 }
