@@ -76,10 +76,29 @@ struct GlyphTable {
 
 constexpr GlyphTable by_code_point;
 
+// The length of each glyph, counted once when the program is built.
+struct GlyphLengths {
+    uint8_t of[256] = {};
+
+    constexpr GlyphLengths() {
+        for (int byte = 0; byte < 256; ++byte) {
+            uint8_t length = 0;
+            while (glyphs[byte][length] != '\0') ++length;
+            of[byte] = length;
+        }
+    }
+};
+
+constexpr GlyphLengths glyph_lengths;
+
 }  // namespace
 
 const char* cp437_glyph(uint8_t byte) {
     return glyphs[byte];
+}
+
+uint8_t cp437_glyph_length(uint8_t byte) {
+    return glyph_lengths.of[byte];
 }
 
 uint8_t cp437_byte(uint32_t code_point) {

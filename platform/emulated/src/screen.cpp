@@ -8,6 +8,21 @@ namespace platform::emulated {
 
 using text::cp437_glyph;
 
+void append_glyphs(std::string& out, const uint8_t* bytes, size_t count) {
+    size_t at = 0;
+    while (at < count) {
+        size_t run = at;
+        while (run < count && text::cp437_is_ascii(bytes[run])) ++run;
+        if (run > at) {
+            out.append(reinterpret_cast<const char*>(bytes + at), run - at);
+            at = run;
+            continue;
+        }
+        out.append(cp437_glyph(bytes[at]), text::cp437_glyph_length(bytes[at]));
+        ++at;
+    }
+}
+
 Screen::Screen(ScreenObserver* observer) : observer_(observer) {
     cells_.fill(' ');
 }
@@ -71,7 +86,7 @@ std::string Screen::row_bytes(int row) const {
 
 std::string Screen::row_utf8(int row) const {
     std::string text;
-    for (int column = 0; column < columns; ++column) text += cp437_glyph(cell(row, column));
+    append_glyphs(text, row_cells(row), columns);
     return text;
 }
 

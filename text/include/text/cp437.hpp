@@ -9,6 +9,13 @@ namespace text {
 // The UTF-8 text of the glyph that code page 437 shows for `byte`, control
 // bytes included; 00h shows as a blank.
 const char* cp437_glyph(uint8_t byte);
+// The length in bytes of that text (1 to 3).
+uint8_t cp437_glyph_length(uint8_t byte);
+// Whether the glyph of `byte` is that byte itself: the printable ASCII
+// characters 20h to 7Eh, which a run of text can be copied as.
+inline bool cp437_is_ascii(uint8_t byte) {
+    return byte >= 0x20 && byte < 0x7F;
+}
 
 // The code page 437 byte whose glyph is `code_point`, or 0 when there is
 // none (the blank is 20h).

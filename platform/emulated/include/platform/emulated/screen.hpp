@@ -12,6 +12,10 @@ namespace platform::emulated {
 
 class ScreenObserver;
 
+// Appends the UTF-8 glyphs of `count` code page 437 bytes to `out`: a run
+// of ASCII characters is copied at once, every other byte as its glyph.
+void append_glyphs(std::string& out, const uint8_t* bytes, size_t count);
+
 class Screen {
   public:
     static constexpr int rows = 25;
@@ -46,6 +50,8 @@ class Screen {
     void erase(int row, int first, int last);
 
     uint8_t cell(int row, int column) const { return cells_[start_of(row) + column]; }
+    // The 80 cells of row `row`, one after the other.
+    const uint8_t* row_cells(int row) const { return &cells_[start_of(row)]; }
     int cursor_row() const { return cursor_row_; }
     int cursor_column() const { return cursor_column_; }
     unsigned bells() const { return bells_; }
