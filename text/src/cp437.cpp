@@ -76,20 +76,22 @@ struct GlyphTable {
 
 constexpr GlyphTable by_code_point;
 
-// The length of each glyph, counted once when the program is built.
-struct GlyphLengths {
-    uint8_t of[256] = {};
+// Each glyph in four bytes, zero-padded, with its length in the last: made
+// once when the program is built.
+struct PackedGlyphs {
+    PackedGlyph of[256] = {};
 
-    constexpr GlyphLengths() {
+    constexpr PackedGlyphs() {
         for (int byte = 0; byte < 256; ++byte) {
             uint8_t length = 0;
-            while (glyphs[byte][length] != '\0') ++length;
-            of[byte] = length;
+            for (; glyphs[byte][length] != '\0'; ++length)
+                of[byte].text[length] = glyphs[byte][length];
+            of[byte].length = length;
         }
     }
 };
 
-constexpr GlyphLengths glyph_lengths;
+constexpr PackedGlyphs packed;
 
 }  // namespace
 
@@ -98,7 +100,11 @@ const char* cp437_glyph(uint8_t byte) {
 }
 
 uint8_t cp437_glyph_length(uint8_t byte) {
-    return glyph_lengths.of[byte];
+    return packed.of[byte].length;
+}
+
+const PackedGlyph* cp437_packed_glyphs() {
+    return packed.of;
 }
 
 uint8_t cp437_byte(uint32_t code_point) {

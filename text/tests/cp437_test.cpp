@@ -32,21 +32,17 @@ TEST(Cp437, NoGlyphIsAControlCharacter) {
     }
 }
 
-// The lengths kept with the glyphs, and the bytes whose glyph is the byte
-// itself, which text is copied as in runs.
-TEST(Cp437, GlyphLengthsAndTheBytesThatAreTheirOwnGlyph) {
+// The lengths kept with the glyphs, and the glyphs packed in four bytes.
+TEST(Cp437, GlyphLengthsAndPackedGlyphs) {
     for (int byte = 0; byte < 256; ++byte) {
         const auto b = static_cast<uint8_t>(byte);
         const std::string glyph = cp437_glyph(b);
         EXPECT_EQ(cp437_glyph_length(b), glyph.size()) << byte;
-        const bool own = glyph.size() == 1 && static_cast<unsigned char>(glyph[0]) == b;
-        EXPECT_EQ(cp437_is_ascii(b), own) << byte;
+        const PackedGlyph& glyph_packed = cp437_packed_glyphs()[byte];
+        EXPECT_EQ(std::string(glyph_packed.text, glyph_packed.length), glyph) << byte;
     }
     EXPECT_EQ(cp437_glyph_length(0xC9), 3);
     EXPECT_EQ(cp437_glyph_length(0x84), 2);
-    EXPECT_TRUE(cp437_is_ascii(' '));
-    EXPECT_FALSE(cp437_is_ascii(0x00));
-    EXPECT_FALSE(cp437_is_ascii(0x7F));
 }
 
 TEST(Cp437Byte, EveryGlyphMapsBackToItsByte) {
