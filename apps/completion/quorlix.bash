@@ -1,31 +1,67 @@
 # SPDX-License-Identifier: GPL-2.0-or-later
 # Bash completion for quorlix-install and quorlix-command: the options, and
 # folders or files for the values that name them.
+#
+# Bash splits the line into COMP_WORDS at the characters of COMP_WORDBREAKS,
+# '=' among them, so "--drive C=/tm" reaches a completion function as
+# "--drive", "C", "=", "/tm". The words are taken from the line itself here,
+# split at blanks only; the candidates then lose what bash keeps of its own
+# current word's start.
+
+# _quorlix_words: sets cur (the word under the cursor, up to it) and prev (the
+# one before it) as split at blanks.
+_quorlix_words() {
+    local line=${COMP_LINE:0:COMP_POINT}
+    cur=${line##*[[:space:]]}
+    local rest=${line%"$cur"}
+    rest=${rest%"${rest##*[![:space:]]}"}
+    prev=${rest##*[[:space:]]}
+}
+
+# _quorlix_reply CANDIDATES...: COMPREPLY from candidates for all of cur,
+# each without the part that bash keeps: up to the last break character.
+_quorlix_reply() {
+    local kept=${cur%"${cur##*[$COMP_WORDBREAKS]}"} candidate
+    COMPREPLY=()
+    for candidate in "$@"; do COMPREPLY+=("${candidate#"$kept"}"); done
+}
+
 _quorlix() {
-    local current=${COMP_WORDS[COMP_CWORD]}
-    local previous=${COMP_WORDS[COMP_CWORD-1]}
-    case $previous in
+    local cur prev option value
+    _quorlix_words
+    # "--option=value" as one word, or "--option" "value".
+    if [[ $cur == --*=* ]]; then
+        option=${cur%%=*}
+        value=${cur#*=}
+    else
+        option=$prev
+        value=$cur
+    fi
+    local head=${cur%"$value"} letter
+    local -a found=()
+    case $option in
     --screens | --trace)
-        mapfile -t COMPREPLY < <(compgen -f -- "$current")
-        return
+        mapfile -t found < <(compgen -f -- "$value")
         ;;
     --drive)
         # LETTER=FOLDER: the folder after the letter.
-        if [[ $current == [A-Ya-y]=* ]]; then
-            mapfile -t COMPREPLY < <(compgen -d -P "${current:0:2}" -- "${current:2}")
-        fi
-        return
+        [[ $value == [A-Ya-y]=* ]] || return 0
+        letter=${value:0:2}
+        mapfile -t found < <(compgen -d -- "${value:2}")
+        found=("${found[@]/#/$letter}")
         ;;
     --display)
-        mapfile -t COMPREPLY < <(compgen -W "screen stream" -- "$current")
-        return
+        mapfile -t found < <(compgen -W "screen stream" -- "$value")
         ;;
-    --env | --unset-env) return ;;
-    esac
-    if [[ $current == -* ]]; then
+    --env | --unset-env) return 0 ;;
+    *)
+        [[ $cur == -* ]] || return 0
         local options
         options=$("$1" --help 2>/dev/null | grep -o -- '--[a-z-]*' | sort -u)
-        mapfile -t COMPREPLY < <(compgen -W "$options" -- "$current")
-    fi
+        mapfile -t found < <(compgen -W "$options" -- "$cur")
+        head=
+        ;;
+    esac
+    _quorlix_reply "${found[@]/#/$head}"
 }
 complete -o filenames -F _quorlix quorlix-install quorlix-command

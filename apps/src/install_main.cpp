@@ -6,11 +6,9 @@
 int main(int argc, char** argv) {
     const frontend::ProgramInfo info{
         "quorlix-install", "The QUORLIX installer, run on an emulated PC with its own DOS"};
-    int status = 0;
-    const auto session =
-        frontend::start_session(argc, argv, info, programs::standard_programs(), status);
-    if (!session) return status;
+    const auto session = frontend::start_session(argc, argv, info, programs::standard_programs());
+    if (!session) return session.error();
     const platform::emulated::BuiltinProgram program = programs::installer();
-    session->machine().loader().add_builtin(program);
-    return session->run(program);
+    (*session)->machine().loader().add_builtin(program);
+    return (*session)->run(program);
 }

@@ -37,6 +37,18 @@ std::string interpreter_help() {
         std::to_string(command::return_code::not_found) +
         " for a command not found;\n"
         "  EXIT N ends with N, EXIT alone with the code of the last command.\n"
+        "Without EXIT the end of piped input ends it with the code of the last command.\n"
+        "\n"
+        "Line editing at the prompt:\n"
+        "  Left, Right    move in the line; Home, End to its start and end\n"
+        "  Backspace, Del remove the character before or under the cursor\n"
+        "  Ins            switch between inserting (the default) and overwriting\n"
+        "  Esc            clear the line\n"
+        "  F1, F3         copy the next character, or the rest, of the last line\n"
+        "  Up, Down       go through the " +
+        std::to_string(command::history_lines) +
+        " lines entered before\n"
+        "  Ctrl-C         cancel the line; while a program runs, end that program\n"
         "\n";
     return text;
 }
@@ -47,9 +59,7 @@ int main(int argc, char** argv) {
     frontend::ProgramInfo info{"quorlix-command",
                                "The command interpreter of the emulated PC, with its own DOS"};
     info.help_text = interpreter_help();
-    int status = 0;
-    const auto session =
-        frontend::start_session(argc, argv, info, programs::standard_programs(), status);
-    if (!session) return status;
-    return session->run(programs::command_interpreter());
+    const auto session = frontend::start_session(argc, argv, info, programs::standard_programs());
+    if (!session) return session.error();
+    return (*session)->run(programs::command_interpreter());
 }

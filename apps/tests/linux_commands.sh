@@ -2,15 +2,14 @@
 # SPDX-License-Identifier: GPL-2.0-or-later
 # Both programs as Linux commands: what they write to standard error for a
 # bad command line and with what status, --help and --version, the man pages
-# made from them, the tree that cmake --install makes, and the completion.
-#   linux_commands.sh QUORLIX_INSTALL QUORLIX_COMMAND MAN_FOLDER BUILD_FOLDER COMPLETION
+# made from them, and the tree that cmake --install makes.
+#   linux_commands.sh QUORLIX_INSTALL QUORLIX_COMMAND MAN_FOLDER BUILD_FOLDER
 set -euo pipefail
 
 install_program=$(realpath "$1")
 command_program=$(realpath "$2")
 man_folder=$3
 build_folder=$4
-completion=$5
 fail() {
     echo "FAIL: $*" >&2
     exit 1
@@ -81,6 +80,10 @@ done
 # quorlix-command's help names the /C form and every command that the
 # interpreter's own HELP lists.
 grep -q '/C COMMAND' quorlix-command.help || fail "quorlix-command --help does not give /C"
+# ... and the keys of the prompt's line editor.
+for key in Left Right Home End Backspace Del Ins Esc F1 F3 Up Down Ctrl-C; do
+    grep -qE "^  .*\b$key\b" quorlix-command.help || fail "quorlix-command --help does not list $key"
+done
 "$command_program" --screens help.screens /C help </dev/null >/dev/null
 commands=$(grep -oE '^[A-Z]+(, [A-Z]+)? +[A-Z][a-z]' help.screens | grep -oE '^[A-Z]+(, [A-Z]+)?')
 [[ $(wc -l <<<"$commands") -ge 9 ]] || fail "HELP listed only: $commands"
@@ -105,15 +108,19 @@ done
 while read -r names; do
     grep -qF "$names" quorlix-command.man || fail "quorlix-command.1 does not list $names"
 done <<<"$commands"
+grep -q 'Line editing at the prompt' quorlix-command.man ||
+    fail "quorlix-command.1 does not give the line-editing keys"
 
-# cmake --install under a prefix: both programs, INSTALL.COM, the man pages
-# and the completion script.
+# cmake --install under a prefix: both programs, INSTALL.COM and the DOS
+# demo folder, the man pages, the completion script, the copyright and the
+# changelog.
 cmake --install "$build_folder" --prefix "$work/prefix" >install.log 2>&1 ||
     { cat install.log >&2; fail "cmake --install failed"; }
 for file in bin/quorlix-install bin/quorlix-command share/quorlix/INSTALL.COM \
-    share/man/man1/quorlix-install.1 share/man/man1/quorlix-command.1 \
+    share/man/man1/quorlix-install.1.gz share/man/man1/quorlix-command.1.gz \
     share/bash-completion/completions/quorlix-install \
-    share/bash-completion/completions/quorlix-command; do
+    share/bash-completion/completions/quorlix-command share/quorlix/demo/INSTALL.COM \
+    share/quorlix/demo/VORTALIN.095 share/doc/quorlix/copyright share/doc/quorlix/changelog.gz; do
     [[ -s "$work/prefix/$file" ]] || fail "cmake --install did not install $file"
 done
 "$work/prefix/bin/quorlix-command" /C exit 4 </dev/null >/dev/null && status=0 || status=$?
@@ -121,22 +128,5 @@ done
 cmp -s "$build_folder/INSTALL.COM" "$work/prefix/share/quorlix/INSTALL.COM" ||
     fail "the installed INSTALL.COM is not the one built"
 
-# The completion: options after "-", folders after "--drive C=".
-# shellcheck source=/dev/null
-source "$completion"
-complete_words() {
-    COMP_WORDS=("$@")
-    COMP_CWORD=$((${#COMP_WORDS[@]} - 1))
-    COMPREPLY=()
-    _quorlix "$install_program"
-}
-complete_words quorlix-install --dr
-[[ ${COMPREPLY[*]} == "--drive" ]] || fail "--dr completes to \"${COMPREPLY[*]}\""
-complete_words quorlix-install --
-[[ " ${COMPREPLY[*]} " == *" --unset-env "* && " ${COMPREPLY[*]} " == *" --trace "* ]] ||
-    fail "-- completes to \"${COMPREPLY[*]}\""
-complete_words quorlix-install --drive C=
-[[ " ${COMPREPLY[*]} " == *" C=a "* && " ${COMPREPLY[*]} " == *" C=b "* ]] ||
-    fail "--drive C= completes to \"${COMPREPLY[*]}\""
-[[ " ${COMPREPLY[*]} " != *" C=plain "* ]] || fail "--drive C= offers a file"
+# The completion, in bash itself: completion_tmux.sh.
 echo "PASS"

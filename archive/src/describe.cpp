@@ -19,7 +19,15 @@ const char* describe(Result result) {
         case Result::unsupported_method:
             return "unsupported compression method";
         case Result::unsupported:
-            return "unsupported archive feature";
+            return "multi-disk archive, not supported";
+        case Result::encrypted:
+            return "encrypted, not supported";
+        case Result::too_large:
+            return "needs sizes over 4 GiB (ZIP64), not supported";
+        case Result::overlapping:
+            return "overlaps another member's data";
+        case Result::bad_directory:
+            return "the directory does not match its end record";
         case Result::bad_name:
             return "unsafe or invalid member name";
         case Result::not_an_archive:

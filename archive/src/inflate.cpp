@@ -178,6 +178,38 @@ bool copy_match(InflateState& s, uint16_t length, uint16_t distance) {
 
 // --- blocks ---------------------------------------------------------------
 
+// The rest of a stored block, in runs: what the input buffer still holds,
+// then straight from the source into the window.
+bool copy_stored_bytes(InflateState& s, uint16_t length) {
+    while (length != 0) {
+        uint16_t count = static_cast<uint16_t>(window_size - s.window_position);
+        if (length < count) count = length;
+        uint8_t* to = s.window + s.window_position;
+        const uint16_t buffered = static_cast<uint16_t>(s.input_end - s.input_position);
+        if (buffered != 0) {
+            if (buffered < count) count = buffered;
+            __builtin_memcpy(to, s.input + s.input_position, count);
+            s.input_position = static_cast<uint16_t>(s.input_position + count);
+        } else {
+            uint16_t read = 0;
+            if (s.input_ended) return out_of_input(s);
+            if (!s.source->read(to, count, read)) {
+                s.read_error = true;
+                read = 0;
+            }
+            if (read == 0 || read > count) {
+                s.input_ended = true;
+                return out_of_input(s);
+            }
+            count = read;
+        }
+        length = static_cast<uint16_t>(length - count);
+        s.window_position = static_cast<uint16_t>(s.window_position + count);
+        if (s.window_position == window_size && !flush(s)) return false;
+    }
+    return true;
+}
+
 bool stored_block(InflateState& s) {
     drop_bits(s, s.bit_count % 8);
     uint32_t length;
@@ -190,11 +222,7 @@ bool stored_block(InflateState& s) {
         drop_bits(s, 8);
         if (!put(s, byte)) return false;
     }
-    for (uint8_t byte; length != 0; --length) {
-        if (!next_input_byte(s, byte)) return out_of_input(s);
-        if (!put(s, byte)) return false;
-    }
-    return true;
+    return copy_stored_bytes(s, static_cast<uint16_t>(length));
 }
 
 bool fixed_block(InflateState& s) {

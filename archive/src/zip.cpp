@@ -1,18 +1,15 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-// ZIP archives after PKWARE's APPNOTE: the end of central directory record,
-// the central directory entries, and each member's local header and data.
+// ZIP archives after PKWARE's APPNOTE: the end of central directory record
+// (and the ZIP64 one), the central directory entries, and each member's
+// local header and data.
 #include "archive/archive.hpp"
+#include "zip_records.hpp"
 
 namespace archive {
 namespace {
 
-constexpr uint32_t end_record_signature = 0x06054B50u;     // "PK\5\6"
-constexpr uint32_t central_entry_signature = 0x02014B50u;  // "PK\1\2"
-constexpr uint32_t local_header_signature = 0x04034B50u;   // "PK\3\4"
-constexpr uint32_t descriptor_signature = 0x08074B50u;     // "PK\7\8"
-constexpr uint16_t end_record_size = 22;
-constexpr uint16_t central_entry_size = 46;
-constexpr uint16_t local_header_size = 30;
+using namespace zip_records;
+
 constexpr uint16_t max_comment_size = 0xFFFF;
 
 constexpr uint16_t flag_encrypted = 0x0001;
@@ -20,64 +17,87 @@ constexpr uint16_t flag_data_descriptor = 0x0008;
 constexpr uint16_t method_stored = 0;
 constexpr uint16_t method_deflated = 8;
 
-// The fields are little-endian and unaligned. On a little-endian machine a
-// copy is one load, which in a DOS program is several bytes shorter than
-// assembling the value byte by byte.
-template <typename Value>
-Value get_le(const uint8_t* p) {
-    Value value;
-    if constexpr (__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__) {
-        __builtin_memcpy(&value, p, sizeof value);
-    } else {
-        value = 0;
-        for (uint8_t i = sizeof value; i-- > 0;) value = static_cast<Value>(value << 8 | p[i]);
-    }
-    return value;
-}
-
-uint16_t get16(const uint8_t* p) {
-    return get_le<uint16_t>(p);
-}
-
-uint32_t get32(const uint8_t* p) {
-    return get_le<uint32_t>(p);
-}
-
 // True when [offset, offset + length) lies inside the file.
 bool fits(const ZipArchive& zip, uint32_t offset, uint32_t length) {
     return offset <= zip.file_size && length <= zip.file_size - offset;
 }
 
+// `a + b`, or all ones where the sum would not fit.
+uint32_t add_capped(uint32_t a, uint32_t b) {
+    return a > 0xFFFFFFFFu - b ? 0xFFFFFFFFu : a + b;
+}
+
+// The directory geometry as the end records give it.
+struct Geometry {
+    uint32_t entries;
+    uint32_t directory_size;
+    uint32_t directory_offset;
+    uint32_t directory_end;  // where it really ends in the file
+};
+
+// A ZIP64 end record for the locator right before the end record at
+// `offset`, when there is one: the ZIP64 record ends where the locator
+// begins, and that is where the directory ends. Its values replace the end
+// record's (zip writes one when it streams a member of unknown size).
+Result read_zip64_records(ZipArchive& zip, uint32_t offset, Geometry& geometry) {
+    if (offset < Zip64Locator::size + Zip64EndRecord::size) return Result::ok;
+    const uint32_t locator_offset = offset - Zip64Locator::size;
+    if (!zip.file->read_at(locator_offset, zip.scratch, Zip64Locator::size)) {
+        return Result::read_failed;
+    }
+    const Zip64Locator locator(zip.scratch);
+    if (locator.signature() != Zip64Locator::magic) return Result::ok;
+    if (locator.record_disk() != 0 || locator.disk_count() > 1) return Result::unsupported;
+    const uint32_t record_offset = locator_offset - Zip64EndRecord::size;
+    if (!zip.file->read_at(record_offset, zip.scratch, Zip64EndRecord::size)) {
+        return Result::read_failed;
+    }
+    const Zip64EndRecord record(zip.scratch);
+    if (record.signature() != Zip64EndRecord::magic || !record.record_size_fits() ||
+        record.record_size() != Zip64EndRecord::size_field_of_plain_record) {
+        return Result::corrupt;
+    }
+    if (record.disk() != 0 || record.directory_disk() != 0 ||
+        record.entries_on_disk() != record.entries()) {
+        return Result::unsupported;
+    }
+    if (!record.fits() || record.entries() > 0xFFFF) return Result::too_large;
+    geometry.entries = record.entries();
+    geometry.directory_size = record.directory_size();
+    geometry.directory_offset = record.directory_offset();
+    geometry.directory_end = record_offset;
+    return Result::ok;
+}
+
 // Checks the record whose signature was found at `offset`: it is the end
 // record when its comment ends exactly where the file does.
 Result try_end_record(ZipArchive& zip, uint32_t offset, bool& found) {
-    uint8_t record[end_record_size];
     found = false;
-    if (!zip.file->read_at(offset, record, end_record_size)) return Result::read_failed;
-    if (get16(record + 20) != zip.file_size - offset - end_record_size) return Result::ok;
+    uint8_t bytes[EndRecord::size];
+    if (!zip.file->read_at(offset, bytes, EndRecord::size)) return Result::read_failed;
+    const EndRecord record(bytes);
+    if (record.comment_length() != zip.file_size - offset - EndRecord::size) return Result::ok;
     found = true;
-    const uint16_t disk = get16(record + 4);
-    const uint16_t directory_disk = get16(record + 6);
-    const uint16_t entries_on_disk = get16(record + 8);
-    const uint16_t entries = get16(record + 10);
-    const uint32_t directory_size = get32(record + 12);
-    const uint32_t directory_offset = get32(record + 16);
-    // All ones mark a value kept in the ZIP64 records instead.
-    if (entries == 0xFFFF || directory_size == 0xFFFFFFFFu || directory_offset == 0xFFFFFFFFu) {
+    if (record.disk() != 0 || record.directory_disk() != 0 ||
+        record.entries_on_disk() != record.entries()) {
         return Result::unsupported;
     }
-    if (disk != 0 || directory_disk != 0 || entries_on_disk != entries) return Result::unsupported;
-    // The directory ends where this record begins. Where it really starts
-    // and where the record says it starts differ by the bytes in front of
-    // the archive that its offsets leave out (a program prepended to it
-    // without the offsets adjusted); they are added to every offset.
-    if (directory_size > offset || directory_offset > offset - directory_size) {
+    Geometry geometry{record.entries(), record.directory_size(), record.directory_offset(), offset};
+    const Result zip64 = read_zip64_records(zip, offset, geometry);
+    if (zip64 != Result::ok) return zip64;
+    // Where the directory really starts and where the records say it starts
+    // differ by the bytes in front of the archive that its offsets leave out
+    // (a program prepended to it without the offsets adjusted); they are
+    // added to every offset.
+    const uint32_t end = geometry.directory_end;
+    if (geometry.directory_size > end ||
+        geometry.directory_offset > end - geometry.directory_size) {
         return Result::corrupt;
     }
-    zip.directory_end = offset;
-    zip.directory_offset = offset - directory_size;
-    zip.base = zip.directory_offset - directory_offset;
-    zip.entry_count = entries;
+    zip.directory_end = end;
+    zip.directory_offset = end - geometry.directory_size;
+    zip.base = zip.directory_offset - geometry.directory_offset;
+    zip.entry_count = static_cast<uint16_t>(geometry.entries);
     return Result::ok;
 }
 
@@ -87,8 +107,8 @@ Result try_end_record(ZipArchive& zip, uint32_t offset, bool& found) {
 // the scratch buffer a piece at a time, and the first candidate whose
 // comment length reaches the end of the file is taken.
 Result find_end_record(ZipArchive& zip) {
-    if (zip.file_size < end_record_size) return Result::not_an_archive;
-    const uint32_t last = zip.file_size - end_record_size;
+    if (zip.file_size < EndRecord::size) return Result::not_an_archive;
+    const uint32_t last = zip.file_size - EndRecord::size;
     const uint32_t lowest = last > max_comment_size ? last - max_comment_size : 0;
     constexpr uint16_t candidates_per_read = sizeof zip.scratch - 3;
     uint32_t high = last;
@@ -98,7 +118,7 @@ Result find_end_record(ZipArchive& zip) {
         const uint16_t span = static_cast<uint16_t>(high - low + 4);
         if (!zip.file->read_at(low, zip.scratch, span)) return Result::read_failed;
         for (uint32_t candidate = high + 1; candidate-- > low;) {
-            if (get32(zip.scratch + (candidate - low)) != end_record_signature) continue;
+            if (get32(zip.scratch + (candidate - low)) != EndRecord::magic) continue;
             bool found;
             const Result result = try_end_record(zip, candidate, found);
             if (found || result != Result::ok) return result;
@@ -185,23 +205,56 @@ Result inflate_member(ArchiveFile& file, uint32_t offset, uint32_t length, Infla
     return result;
 }
 
-// Whether the local header's extra field holds a ZIP64 record (tag 0001h):
-// then the data descriptor gives the sizes in eight bytes each. zip writes
-// one for a member whose size it cannot know in advance, such as one read
-// from standard input.
-Result has_zip64_record(ZipArchive& zip, uint32_t offset, uint16_t length, bool& found) {
-    found = false;
-    uint8_t header[4];
-    while (length >= sizeof header) {
-        if (!zip.file->read_at(offset, header, sizeof header)) return Result::read_failed;
-        if (get16(header) == 0x0001) {
-            found = true;
+// Finds the ZIP64 record (tag 0001h) in the extra field at `offset` of
+// `length` bytes: `data` is where its data begins (0 when there is none)
+// and `size` how long it is.
+Result find_zip64_record(ZipArchive& zip, uint32_t offset, uint16_t length, uint32_t& data,
+                         uint16_t& size) {
+    data = 0;
+    size = 0;
+    uint8_t bytes[ExtraRecord::size];
+    while (length >= ExtraRecord::size) {
+        if (!zip.file->read_at(offset, bytes, ExtraRecord::size)) return Result::read_failed;
+        const ExtraRecord record(bytes);
+        const uint32_t whole = ExtraRecord::size + static_cast<uint32_t>(record.data_size());
+        if (whole > length) return Result::corrupt;
+        if (record.tag() == ExtraRecord::zip64_tag) {
+            data = offset + ExtraRecord::size;
+            size = record.data_size();
             return Result::ok;
         }
-        const uint32_t record = sizeof header + static_cast<uint32_t>(get16(header + 2));
-        if (record > length) return Result::corrupt;
-        offset += record;
-        length = static_cast<uint16_t>(length - record);
+        offset += whole;
+        length = static_cast<uint16_t>(length - whole);
+    }
+    return Result::ok;
+}
+
+// Replaces each of `values` that is all ones by the next eight-byte value of
+// the ZIP64 record in the extra field at `offset`, which holds one for each
+// of them, in order; too_large when one needs more than 32 bits.
+struct Zip64Values {
+    uint32_t* values[3];
+    uint8_t count;
+};
+
+Result take_zip64_values(ZipArchive& zip, uint32_t offset, uint16_t length,
+                         const Zip64Values& wanted) {
+    uint16_t marked = 0;
+    for (uint8_t i = 0; i < wanted.count; ++i) marked += *wanted.values[i] == in_zip64_32 ? 8 : 0;
+    if (marked == 0) return Result::ok;
+    uint32_t data = 0;
+    uint16_t size = 0;
+    const Result found = find_zip64_record(zip, offset, length, data, size);
+    if (found != Result::ok) return found;
+    if (data == 0 || size < marked) return Result::corrupt;
+    uint8_t wide[8];
+    for (uint8_t i = 0; i < wanted.count; ++i) {
+        uint32_t* value = wanted.values[i];
+        if (*value != in_zip64_32) continue;
+        if (!zip.file->read_at(data, wide, sizeof wide)) return Result::read_failed;
+        if (!fits32(wide)) return Result::too_large;
+        *value = get32(wide);
+        data += sizeof wide;
     }
     return Result::ok;
 }
@@ -209,24 +262,24 @@ Result has_zip64_record(ZipArchive& zip, uint32_t offset, uint16_t length, bool&
 // The local header must describe the member as its central entry does;
 // sets `data_offset` to where the member's data begins and `zip64_record`
 // when its extra field holds a ZIP64 record. Its CRC and sizes are checked
-// unless they follow the data in a descriptor.
+// unless they follow the data in a descriptor; sizes of all ones are those
+// of the ZIP64 record, which in a local header holds both, uncompressed
+// first.
 Result check_local_header(ZipArchive& zip, const ZipEntry& entry, uint32_t& data_offset,
                           bool& zip64_record) {
     const uint32_t offset = entry.local_header_offset;
-    if (!fits(zip, offset, local_header_size)) return Result::truncated;
-    uint8_t* header = zip.scratch;
-    if (!zip.file->read_at(offset, header, local_header_size)) return Result::read_failed;
-    if (get32(header) != local_header_signature) return Result::corrupt;
-    const uint16_t flags = get16(header + 6);
-    if (get16(header + 8) != entry.method || (flags & flag_encrypted) != 0) return Result::corrupt;
-    if ((flags & flag_data_descriptor) == 0 &&
-        (get32(header + 14) != entry.crc32 || get32(header + 18) != entry.compressed_size ||
-         get32(header + 22) != entry.uncompressed_size)) {
-        return Result::corrupt;
-    }
-    const uint16_t name_length = get16(header + 26);
-    const uint16_t extra_length = get16(header + 28);
-    const uint32_t name_offset = offset + local_header_size;
+    if (!fits(zip, offset, LocalHeader::size)) return Result::truncated;
+    if (!zip.file->read_at(offset, zip.scratch, LocalHeader::size)) return Result::read_failed;
+    const LocalHeader header(zip.scratch);
+    if (header.signature() != LocalHeader::magic) return Result::corrupt;
+    const uint16_t flags = header.flags();
+    if (header.method() != entry.method || (flags & flag_encrypted) != 0) return Result::corrupt;
+    const uint32_t crc = header.crc();
+    uint32_t uncompressed = header.uncompressed_size();
+    uint32_t compressed = header.compressed_size();
+    const uint16_t name_length = header.name_length();
+    const uint16_t extra_length = header.extra_length();
+    const uint32_t name_offset = offset + LocalHeader::size;
     if (!fits(zip, name_offset, static_cast<uint32_t>(name_length) + extra_length)) {
         return Result::truncated;
     }
@@ -238,8 +291,22 @@ Result check_local_header(ZipArchive& zip, const ZipEntry& entry, uint32_t& data
     for (uint16_t i = 0; i < name_length; ++i) {
         if (zip.scratch[i] != static_cast<uint8_t>(entry.name[i])) return Result::corrupt;
     }
-    data_offset = name_offset + name_length + extra_length;
-    return has_zip64_record(zip, name_offset + name_length, extra_length, zip64_record);
+    const uint32_t extra_offset = name_offset + name_length;
+    data_offset = extra_offset + extra_length;
+    uint32_t record = 0;
+    uint16_t record_size = 0;
+    Result result = find_zip64_record(zip, extra_offset, extra_length, record, record_size);
+    zip64_record = record != 0;
+    if (result != Result::ok || (flags & flag_data_descriptor) != 0) return result;
+    if (uncompressed == in_zip64_32 || compressed == in_zip64_32) {
+        uncompressed = compressed = in_zip64_32;
+        result = take_zip64_values(zip, extra_offset, extra_length,
+                                   {{&uncompressed, &compressed, nullptr}, 2});
+        if (result != Result::ok) return result;
+    }
+    const bool same = crc == entry.crc32 && compressed == entry.compressed_size &&
+                      uncompressed == entry.uncompressed_size;
+    return same ? Result::ok : Result::corrupt;
 }
 
 // A data descriptor after the data repeats the CRC and the sizes, with or
@@ -253,7 +320,7 @@ Result check_data_descriptor(ZipArchive& zip, const ZipEntry& entry, uint32_t of
     if (!fits(zip, offset, size)) return Result::truncated;
     uint8_t* descriptor = zip.scratch;
     if (!zip.file->read_at(offset, descriptor, size)) return Result::read_failed;
-    if (get32(descriptor) == descriptor_signature && size > plain_size &&
+    if (get32(descriptor) == descriptor_magic && size > plain_size &&
         get32(descriptor + 4) == entry.crc32) {
         descriptor += 4;
     }
@@ -262,21 +329,81 @@ Result check_data_descriptor(ZipArchive& zip, const ZipEntry& entry, uint32_t of
     const uint8_t* uncompressed = compressed + step;
     bool matches = get32(descriptor) == entry.crc32 && get32(compressed) == entry.compressed_size &&
                    get32(uncompressed) == entry.uncompressed_size;
-    if (wide_sizes) matches = matches && get32(compressed + 4) == 0 && get32(uncompressed + 4) == 0;
+    if (wide_sizes) matches = matches && fits32(compressed) && fits32(uncompressed);
     return matches ? Result::ok : Result::corrupt;
 }
 
-// Reads the fixed part of the central entry at `offset` into the scratch
-// buffer and checks that the whole entry lies inside the directory.
-Result read_entry_header(ZipArchive& zip, uint32_t offset) {
-    if (zip.entries_left == 0) return Result::corrupt;
-    if (zip.directory_end - offset < central_entry_size) return Result::corrupt;
-    const uint8_t* fields = zip.scratch;
-    if (!zip.file->read_at(offset, zip.scratch, central_entry_size)) return Result::read_failed;
-    if (get32(fields) != central_entry_signature) return Result::corrupt;
-    const uint32_t variable_length =
-        static_cast<uint32_t>(get16(fields + 28)) + get16(fields + 30) + get16(fields + 32);
-    if (zip.directory_end - offset - central_entry_size < variable_length) return Result::corrupt;
+// Reads the fixed part of the central entry at `offset` into `bytes` and
+// checks that the whole entry lies inside the directory; `next` is where
+// the entry after it begins.
+Result read_entry_header(ZipArchive& zip, uint32_t offset, uint8_t* bytes, uint32_t& next) {
+    if (zip.directory_end - offset < CentralEntry::size) return Result::bad_directory;
+    if (!zip.file->read_at(offset, bytes, CentralEntry::size)) return Result::read_failed;
+    const CentralEntry entry(bytes);
+    if (entry.signature() != CentralEntry::magic) return Result::corrupt;
+    const uint32_t variable_length = entry.variable_length();
+    if (zip.directory_end - offset - CentralEntry::size < variable_length) {
+        return Result::bad_directory;
+    }
+    next = offset + CentralEntry::size + variable_length;
+    return Result::ok;
+}
+
+// The entries the end record counts follow one another and fill the
+// directory exactly.
+Result check_directory(ZipArchive& zip) {
+    uint32_t offset = zip.directory_offset;
+    for (uint16_t left = zip.entry_count; left != 0; --left) {
+        const Result result = read_entry_header(zip, offset, zip.scratch, offset);
+        if (result != Result::ok) return result;
+    }
+    return offset == zip.directory_end ? Result::ok : Result::bad_directory;
+}
+
+// Where the bytes of the member whose local header is at `start` end: its
+// header, name, extra field and `compressed_size` bytes of data (without a
+// readable header, as far as the header and the data reach).
+uint32_t member_end(ZipArchive& zip, uint32_t start, uint32_t compressed_size) {
+    uint32_t end = add_capped(start, LocalHeader::size);
+    uint8_t bytes[LocalHeader::size];
+    if (fits(zip, start, LocalHeader::size) && zip.file->read_at(start, bytes, sizeof bytes)) {
+        const LocalHeader header(bytes);
+        if (header.signature() == LocalHeader::magic) {
+            end = add_capped(end,
+                             static_cast<uint32_t>(header.name_length()) + header.extra_length());
+        }
+    }
+    return add_capped(end, compressed_size);
+}
+
+// Whether the bytes of `entry`, from its local header to `end`, reach into
+// the directory or share a byte with another member's: a member's data read
+// again under another name is how a small archive expands without bound.
+Result check_overlaps(ZipArchive& zip, const ZipEntry& entry, uint32_t end) {
+    if (end > zip.directory_offset) return Result::overlapping;
+    const uint32_t start = entry.local_header_offset;
+    uint8_t bytes[CentralEntry::size];
+    uint32_t offset = zip.directory_offset;
+    for (uint16_t left = zip.entry_count; left != 0; --left) {
+        uint32_t next = 0;
+        const Result located = read_entry_header(zip, offset, bytes, next);
+        if (located != Result::ok) return located;
+        const CentralEntry other(bytes);
+        uint32_t compressed = other.compressed_size();
+        uint32_t uncompressed = other.uncompressed_size();
+        uint32_t local_offset = other.local_offset();
+        const Zip64Values values{{&uncompressed, &compressed, &local_offset}, 3};
+        // An entry whose values cannot be read is never extracted.
+        if (offset != entry.central_offset &&
+            take_zip64_values(zip, offset + CentralEntry::size + other.name_length(),
+                              other.extra_length(), values) == Result::ok) {
+            const uint32_t other_start = add_capped(local_offset, zip.base);
+            if (other_start < end && start < member_end(zip, other_start, compressed)) {
+                return Result::overlapping;
+            }
+        }
+        offset = next;
+    }
     return Result::ok;
 }
 
@@ -289,7 +416,8 @@ Result open_archive(ZipArchive& zip, ArchiveFile& file) {
     zip.directory_offset = 0;
     zip.directory_end = 0;
     zip.entry_count = 0;
-    const Result result = find_end_record(zip);
+    Result result = find_end_record(zip);
+    if (result == Result::ok) result = check_directory(zip);
     if (result != Result::ok) zip.entry_count = 0;
     rewind_entries(zip);
     return result;
@@ -304,50 +432,50 @@ Result next_entry(ZipArchive& zip, ZipEntry& entry) {
     entry.name[0] = 0;
     entry.dos_path[0] = 0;
     const uint32_t offset = zip.next_entry_offset;
-    const Result located = read_entry_header(zip, offset);
+    uint32_t next = 0;
+    const Result located =
+        zip.entries_left == 0 ? Result::corrupt : read_entry_header(zip, offset, zip.scratch, next);
     if (located != Result::ok) {
         // Without this entry's length the next one cannot be found.
         zip.entries_left = 0;
         return located;
     }
-    const uint8_t* fields = zip.scratch;
-    const uint16_t name_length = get16(fields + 28);
-    const uint32_t variable_length =
-        static_cast<uint32_t>(name_length) + get16(fields + 30) + get16(fields + 32);
-
-    entry.flags = get16(fields + 8);
-    entry.method = get16(fields + 10);
-    entry.dos_time = get16(fields + 12);
-    entry.dos_date = get16(fields + 14);
-    entry.crc32 = get32(fields + 16);
-    entry.compressed_size = get32(fields + 20);
-    entry.uncompressed_size = get32(fields + 24);
-    entry.attributes = static_cast<uint8_t>(get32(fields + 38) & 0xFFu);
-    const uint32_t local_offset = get32(fields + 42);
-    entry.local_header_offset = local_offset + zip.base;
+    const CentralEntry fields(zip.scratch);
+    const uint16_t name_length = fields.name_length();
+    const uint16_t extra_length = fields.extra_length();
+    entry.flags = fields.flags();
+    entry.method = fields.method();
+    entry.dos_time = fields.time();
+    entry.dos_date = fields.date();
+    entry.crc32 = fields.crc();
+    entry.compressed_size = fields.compressed_size();
+    entry.uncompressed_size = fields.uncompressed_size();
+    entry.attributes = static_cast<uint8_t>(fields.external_attributes() & 0xFFu);
+    uint32_t local_offset = fields.local_offset();
+    entry.central_offset = offset;
     entry.is_directory = false;
-    zip.next_entry_offset = offset + central_entry_size + variable_length;
+    zip.next_entry_offset = next;
     --zip.entries_left;
-    if (local_offset > zip.file_size - zip.base) return Result::corrupt;
-    if (entry.compressed_size == 0xFFFFFFFFu || entry.uncompressed_size == 0xFFFFFFFFu ||
-        local_offset == 0xFFFFFFFFu) {
-        return Result::unsupported;
-    }
 
+    const uint32_t name_offset = offset + CentralEntry::size;
     const uint16_t kept = name_length < zip_name_capacity ? name_length : zip_name_capacity - 1;
-    if (!zip.file->read_at(offset + central_entry_size, reinterpret_cast<uint8_t*>(entry.name),
-                           kept)) {
+    if (!zip.file->read_at(name_offset, reinterpret_cast<uint8_t*>(entry.name), kept)) {
         entry.name[0] = 0;
         return Result::read_failed;
     }
     entry.name[kept] = 0;
+    const Zip64Values values{{&entry.uncompressed_size, &entry.compressed_size, &local_offset}, 3};
+    const Result wide = take_zip64_values(zip, name_offset + name_length, extra_length, values);
+    entry.local_header_offset = local_offset + zip.base;
+    if (wide != Result::ok) return wide;
+    if (local_offset > zip.file_size - zip.base) return Result::corrupt;
     if (kept != name_length) return Result::bad_name;
     return dos_path_from_name(entry.name, name_length, entry.dos_path, dos_path_capacity,
                               entry.is_directory);
 }
 
 Result extract(ZipArchive& zip, const ZipEntry& entry, InflateState& state, ByteSink& sink) {
-    if ((entry.flags & flag_encrypted) != 0) return Result::unsupported;
+    if ((entry.flags & flag_encrypted) != 0) return Result::encrypted;
     if (entry.method != method_stored && entry.method != method_deflated) {
         return Result::unsupported_method;
     }
@@ -359,6 +487,9 @@ Result extract(ZipArchive& zip, const ZipEntry& entry, InflateState& state, Byte
     Result result = check_local_header(zip, entry, data_offset, zip64_record);
     if (result != Result::ok) return result;
     if (!fits(zip, data_offset, entry.compressed_size)) return Result::truncated;
+    const uint32_t data_end = data_offset + entry.compressed_size;
+    result = check_overlaps(zip, entry, data_end);
+    if (result != Result::ok) return result;
 
     CheckedSink checked(sink, entry.uncompressed_size);
     result = entry.method == method_stored
@@ -368,7 +499,7 @@ Result extract(ZipArchive& zip, const ZipEntry& entry, InflateState& state, Byte
     if (checked.written() != entry.uncompressed_size) return Result::size_mismatch;
     if (checked.crc() != entry.crc32) return Result::crc_mismatch;
     if ((entry.flags & flag_data_descriptor) != 0) {
-        return check_data_descriptor(zip, entry, data_offset + entry.compressed_size, zip64_record);
+        return check_data_descriptor(zip, entry, data_end, zip64_record);
     }
     return Result::ok;
 }

@@ -100,7 +100,7 @@ const std::vector<Damage>& damages() {
              set16(z.bytes, z.end_record + end_entries_on_disk, 0xFFFF);
              set16(z.bytes, z.end_record + end_entries, 0xFFFF);
          },
-         Result::unsupported},
+         Result::bad_directory},
         {"directory_larger_than_the_file_before_it",
          [](WrittenZip& z) { set32(z.bytes, z.end_record + end_directory_size, 0x10000); },
          Result::corrupt},
@@ -112,12 +112,12 @@ const std::vector<Damage>& damages() {
              set16(z.bytes, z.end_record + end_entries_on_disk, 3);
              set16(z.bytes, z.end_record + end_entries, 3);
          },
-         Result::corrupt},
+         Result::bad_directory},
         {"central_signature_damaged", [](WrittenZip& z) { z.bytes[z.central_entries[1]] = 'X'; },
          Result::corrupt},
         {"name_running_past_the_directory",
          [](WrittenZip& z) { set16(z.bytes, z.central_entries[1] + central_name_length, 900); },
-         Result::corrupt},
+         Result::bad_directory},
         {"local_header_offset_past_the_file",
          [](WrittenZip& z) {
              set32(z.bytes, z.central_entries[1] + central_local_offset, 0x7FFFFFF0);
@@ -149,7 +149,7 @@ const std::vector<Damage>& damages() {
              set16(z.bytes, z.local_headers[1] + local_flags, 1);
              set16(z.bytes, z.central_entries[1] + central_flags, 1);
          },
-         Result::unsupported},
+         Result::encrypted},
         {"crc_not_the_data's",
          [](WrittenZip& z) {
              set_both32(z, 0, local_crc, central_crc,
@@ -183,6 +183,44 @@ const std::vector<Damage>& damages() {
              set_both32(z, 0, local_size, central_size, get32_at(z.bytes, at) - 1);
          },
          Result::size_mismatch},
+        {"end_record_counting_no_entries",
+         [](WrittenZip& z) {
+             set16(z.bytes, z.end_record + end_entries_on_disk, 0);
+             set16(z.bytes, z.end_record + end_entries, 0);
+         },
+         Result::bad_directory},
+        {"end_record_counting_fewer_entries",
+         [](WrittenZip& z) {
+             set16(z.bytes, z.end_record + end_entries_on_disk, 1);
+             set16(z.bytes, z.end_record + end_entries, 1);
+         },
+         Result::bad_directory},
+        // Overlapping members: the first one's bytes hold another's header.
+        {"two_entries_with_one_local_header",
+         [](WrittenZip& z) {
+             set32(z.bytes, z.central_entries[1] + central_local_offset,
+                   static_cast<uint32_t>(z.local_headers[0]));
+         },
+         Result::overlapping},
+        {"data_reaching_into_the_next_member",
+         [](WrittenZip& z) {
+             const size_t at = z.central_entries[0] + central_compressed;
+             set_both32(z, 0, local_compressed, central_compressed, get32_at(z.bytes, at) + 31);
+         },
+         Result::overlapping},
+        {"second_member_inside_the_first_ones_data",
+         [](WrittenZip& z) {
+             const uint32_t inside = static_cast<uint32_t>(z.local_headers[1] - 5);
+             z.bytes.replace(inside, 40, z.bytes, z.local_headers[1], 40);
+             set32(z.bytes, z.central_entries[1] + central_local_offset, inside);
+         },
+         Result::overlapping},
+        {"data_reaching_into_the_directory",
+         [](WrittenZip& z) {
+             set_both32(z, 1, local_compressed, central_compressed, 310);
+             set_both32(z, 1, local_size, central_size, 310);
+         },
+         Result::overlapping},
         {"uncompressed_size_zero",
          [](WrittenZip& z) { set_both32(z, 0, local_size, central_size, 0); },
          Result::size_mismatch},
@@ -289,19 +327,47 @@ TEST(ZipNames, BadNameIsReportedAndTheWalkGoesOn) {
 
 // A walk that goes on after every error still ends: an entry that cannot
 // be read leaves no entries to walk.
+// Both members of an overlapping pair are refused, whichever is asked for:
+// the one whose data holds the other's header, and the one inside it.
+TEST(ZipOverlaps, EachMemberOfAnOverlappingPairIsRefused) {
+    const std::vector<MemberSpec> members = two_members();
+    WrittenZip written = write_zip(members);
+    const size_t at = written.central_entries[0] + field::central_compressed;
+    set_both32(written, 0, field::local_compressed, field::central_compressed,
+               get32_at(written.bytes, at) + 31);
+    StringFile file(written.bytes);
+    archive::ZipArchive zip{};
+    ASSERT_EQ(archive::open_archive(zip, file), Result::ok);
+    auto state = std::make_unique<archive::InflateState>();
+    for (int i = 0; i < 2; ++i) {
+        archive::ZipEntry entry{};
+        ASSERT_EQ(archive::next_entry(zip, entry), Result::ok);
+        StringSink sink;
+        EXPECT_EQ(archive::extract(zip, entry, *state, sink), Result::overlapping) << entry.name;
+        EXPECT_TRUE(sink.text.empty()) << entry.name;
+    }
+}
+
+// Opening walks the whole directory, so a damaged entry is found before any
+// member is read; an entry that cannot be read later still ends the walk.
 TEST(ZipNames, DamagedEntryEndsTheWalk) {
     const std::vector<MemberSpec> members = two_members();
     WrittenZip written = write_zip(members);
-    written.bytes[written.central_entries[1]] = 'X';
     StringFile file(written.bytes);
     archive::ZipArchive zip{};
     ASSERT_EQ(archive::open_archive(zip, file), Result::ok);
     archive::ZipEntry entry{};
     EXPECT_EQ(archive::next_entry(zip, entry), Result::ok);
     EXPECT_EQ(zip.entries_left, 1);
-    EXPECT_EQ(archive::next_entry(zip, entry), Result::corrupt);
+    file.fail_reads = true;
+    EXPECT_EQ(archive::next_entry(zip, entry), Result::read_failed);
     EXPECT_EQ(zip.entries_left, 0);
     EXPECT_EQ(archive::next_entry(zip, entry), Result::corrupt);
+
+    written.bytes[written.central_entries[1]] = 'X';
+    StringFile damaged(written.bytes);
+    EXPECT_EQ(archive::open_archive(zip, damaged), Result::corrupt);
+    EXPECT_EQ(zip.entries_left, 0);
 }
 
 // --- failing files and sinks ------------------------------------------------

@@ -124,6 +124,43 @@ TEST_F(InfoZip, MemberFromStandardInputWithDataDescriptor) {
     EXPECT_TRUE(members[0].data == files_["BIG.BIN"]);
 }
 
+// Written to a file, a member from standard input gets ZIP64 records: a
+// ZIP64 end record and locator behind the directory and, in its local
+// header, sizes of all ones with the real ones in a ZIP64 extra field. The
+// same with a program in front whose bytes the offsets leave out.
+TEST_F(InfoZip, MemberFromStandardInputIntoAFileWithZip64Records) {
+    run_in(folder_.path(), "zip -q STREAM.ZIP - < BIG.BIN");
+    write_file(folder_.path() / "SFX.EXE", "MZ" + random_text(3000, 5));
+    run_in(folder_.path(), "cat SFX.EXE STREAM.ZIP > PREFIXED.ZIP");
+    for (const char* name : {"STREAM.ZIP", "PREFIXED.ZIP"}) {
+        const std::string bytes = read_file(folder_.path() / name);
+        ASSERT_NE(bytes.find("PK\x06\x06"), std::string::npos) << name << ": no ZIP64 end record";
+        const std::vector<Member> members = read_all(bytes);
+        ASSERT_EQ(members.size(), 1u) << name;
+        EXPECT_EQ(members[0].result, Result::ok) << name;
+        EXPECT_TRUE(members[0].data == files_["BIG.BIN"]) << name;
+    }
+}
+
+// With -fz every member has ZIP64 extra fields: sizes of all ones in the
+// entries, the values in the extra field. One that needs more than 32 bits
+// is refused by name, as too large.
+TEST_F(InfoZip, ForcedZip64ExtraFields) {
+    check_zip("-r -fz");
+    run_in(folder_.path(), "zip -q -fz OUT.ZIP README.TXT");
+    std::string bytes = read_file(folder_.path() / "OUT.ZIP");
+    const size_t entry = bytes.find("PK\x01\x02");
+    const size_t record = bytes.find(std::string("\x01\x00", 2), entry + 46 + 10);
+    ASSERT_NE(record, std::string::npos) << "no ZIP64 extra field in the entry";
+    bytes[record + 4 + 4] = 1;  // the high half of the first value
+    StringFile file(bytes);
+    archive::ZipArchive zip{};
+    ASSERT_EQ(archive::open_archive(zip, file), Result::ok);
+    archive::ZipEntry member{};
+    EXPECT_EQ(archive::next_entry(zip, member), Result::too_large);
+    EXPECT_STREQ(member.name, "README.TXT");
+}
+
 // A program in front of the archive: as it stands (offsets from the start
 // of the archive) and after zip -A (offsets from the start of the file).
 TEST_F(InfoZip, ProgramInFrontWithAndWithoutAdjustedOffsets) {

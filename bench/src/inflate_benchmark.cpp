@@ -2,10 +2,12 @@
 // Inflate and CRC-32 of the archive library against zlib's, over the same
 // data in memory.
 //   quorlix-bench-inflate [--size=BYTES] [benchmark flags]
-// The data (text-like, BYTES long, 4 MiB by default) is compressed once by
-// zlib at level 6; each inflate benchmark decodes that stream into a buffer,
-// and each CRC benchmark runs over the decoded data. Before timing, the
-// library's output is checked against the data.
+// Three inputs of BYTES each (4 MiB by default): text, program-like binary
+// data, and random data, which deflate keeps in stored blocks. Each is
+// compressed once by zlib at level 6; each inflate benchmark (inflate_ours/
+// KIND, inflate_zlib/KIND) decodes that stream into a buffer, and each CRC
+// benchmark runs over the decoded text. Before timing, the library's output
+// is checked against the data.
 #include <benchmark/benchmark.h>
 #include <zlib.h>
 
@@ -33,6 +35,36 @@ std::string sample_data(size_t size) {
         if (generator() % 11 == 0) data += static_cast<char>(generator());
     }
     data.resize(size);
+    return data;
+}
+
+// Instructions of one to five bytes from a small set of opcodes, with
+// addresses that repeat: about how a DOS program compresses.
+std::string binary_data(size_t size) {
+    std::mt19937 generator(15);
+    std::string data;
+    data.reserve(size + 8);
+    uint16_t addresses[16] = {};
+    for (uint16_t& address : addresses) address = static_cast<uint16_t>(generator());
+    while (data.size() < size) {
+        data += static_cast<char>(0x50 + generator() % 40);
+        const uint32_t kind = generator() % 4;
+        if (kind == 1) data += static_cast<char>(generator());
+        if (kind >= 2) {
+            const uint16_t address = addresses[generator() % 16];
+            data += static_cast<char>(address & 0xFF);
+            data += static_cast<char>(address >> 8);
+        }
+        if (kind == 3) data += static_cast<char>(generator() % 8);
+    }
+    data.resize(size);
+    return data;
+}
+
+std::string noise_data(size_t size) {
+    std::mt19937 generator(16);
+    std::string data(size, '\0');
+    for (char& byte : data) byte = static_cast<char>(generator());
     return data;
 }
 
@@ -84,6 +116,7 @@ class BufferSink : public archive::ByteSink {
 };
 
 struct Sample {
+    const char* kind;
     std::string data;
     std::string stream;
 };
@@ -123,25 +156,36 @@ uint32_t crc32_byte_table(uint32_t crc, const uint8_t* data, size_t length) {
     return ~crc;
 }
 
-void register_benchmarks(const Sample& sample) {
+void register_inflate(const Sample& sample) {
     const int64_t size = static_cast<int64_t>(sample.data.size());
-    benchmark::RegisterBenchmark("inflate_ours", [&sample, size](benchmark::State& state) {
-        auto inflater = std::make_unique<archive::InflateState>();
-        std::string out(sample.data.size(), '\0');
-        for (auto _ : state) {
-            if (!inflate_ours(sample.stream, out, *inflater)) state.SkipWithError("inflate failed");
-            benchmark::DoNotOptimize(out.data());
-        }
-        state.SetBytesProcessed(state.iterations() * size);
-    });
-    benchmark::RegisterBenchmark("inflate_zlib", [&sample, size](benchmark::State& state) {
-        std::string out(sample.data.size(), '\0');
-        for (auto _ : state) {
-            if (!inflate_zlib(sample.stream, out)) state.SkipWithError("zlib's inflate failed");
-            benchmark::DoNotOptimize(out.data());
-        }
-        state.SetBytesProcessed(state.iterations() * size);
-    });
+    const std::string kind = sample.kind;
+    benchmark::RegisterBenchmark(("inflate_ours/" + kind).c_str(),
+                                 [&sample, size](benchmark::State& state) {
+                                     auto inflater = std::make_unique<archive::InflateState>();
+                                     std::string out(sample.data.size(), '\0');
+                                     for (auto _ : state) {
+                                         if (!inflate_ours(sample.stream, out, *inflater)) {
+                                             state.SkipWithError("inflate failed");
+                                         }
+                                         benchmark::DoNotOptimize(out.data());
+                                     }
+                                     state.SetBytesProcessed(state.iterations() * size);
+                                 });
+    benchmark::RegisterBenchmark(("inflate_zlib/" + kind).c_str(),
+                                 [&sample, size](benchmark::State& state) {
+                                     std::string out(sample.data.size(), '\0');
+                                     for (auto _ : state) {
+                                         if (!inflate_zlib(sample.stream, out)) {
+                                             state.SkipWithError("zlib's inflate failed");
+                                         }
+                                         benchmark::DoNotOptimize(out.data());
+                                     }
+                                     state.SetBytesProcessed(state.iterations() * size);
+                                 });
+}
+
+void register_crc(const Sample& sample) {
+    const int64_t size = static_cast<int64_t>(sample.data.size());
     const auto* bytes = reinterpret_cast<const uint8_t*>(sample.data.data());
     benchmark::RegisterBenchmark("crc32_ours", [bytes, size](benchmark::State& state) {
         for (auto _ : state) {
@@ -169,19 +213,25 @@ int main(int argc, char** argv) {
         if (std::strncmp(argv[i], "--size=", 7) == 0) size = std::stoul(argv[i] + 7);
     }
     benchmark::Initialize(&argc, argv);
-    Sample sample{sample_data(size), {}};
-    sample.stream = raw_deflate(sample.data);
+    static Sample samples[] = {{"text", sample_data(size), {}},
+                               {"binary", binary_data(size), {}},
+                               {"stored", noise_data(size), {}}};
     // The same result from both before any time is taken.
     auto state = std::make_unique<archive::InflateState>();
-    std::string out(size, '\0');
-    const auto* bytes = reinterpret_cast<const uint8_t*>(sample.data.data());
-    if (!inflate_ours(sample.stream, out, *state) || out != sample.data ||
-        archive::crc32(0, bytes, static_cast<uint32_t>(size)) !=
-            ::crc32(0, bytes, static_cast<uInt>(size))) {
-        std::cerr << "quorlix-bench-inflate: the library's result differs from zlib's\n";
-        return 1;
+    for (Sample& sample : samples) {
+        sample.stream = raw_deflate(sample.data);
+        std::string out(size, '\0');
+        const auto* bytes = reinterpret_cast<const uint8_t*>(sample.data.data());
+        if (!inflate_ours(sample.stream, out, *state) || out != sample.data ||
+            archive::crc32(0, bytes, static_cast<uint32_t>(size)) !=
+                ::crc32(0, bytes, static_cast<uInt>(size))) {
+            std::cerr << "quorlix-bench-inflate: the library's result differs from zlib's ("
+                      << sample.kind << ")\n";
+            return 1;
+        }
+        register_inflate(sample);
     }
-    register_benchmarks(sample);
+    register_crc(samples[0]);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return 0;

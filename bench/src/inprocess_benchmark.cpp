@@ -30,11 +30,10 @@ std::unique_ptr<Session> booted_session(const std::string& folder) {
     const std::string drive = "C=" + folder;
     const char* argv[] = {"quorlix-bench-inprocess", "--drive", drive.c_str()};
     const frontend::ProgramInfo info{argv[0], "In-process benchmarks"};
-    int status = 0;
-    auto session =
-        frontend::start_session(3, argv, info, programs::standard_programs(), status);
-    if (session) session->machine().boot("");
-    return session;
+    auto session = frontend::start_session(3, argv, info, programs::standard_programs());
+    if (!session) return nullptr;
+    (*session)->machine().boot("");
+    return std::move(*session);
 }
 
 void readdir_pass(benchmark::State& state, const std::string& folder) {

@@ -20,14 +20,13 @@ int run_in_session(const std::vector<std::string>& session_arguments, ProgramBod
     const frontend::ProgramInfo info{"quorlix-bench", "A benchmark on the emulated PC"};
     std::vector<const char*> argv{info.name};
     for (const std::string& argument : session_arguments) argv.push_back(argument.c_str());
-    int status = 0;
-    const auto session = frontend::start_session(static_cast<int>(argv.size()), argv.data(),
-                                                       info, programs::standard_programs(), status);
-    if (!session) return status;
+    const auto session = frontend::start_session(static_cast<int>(argv.size()), argv.data(), info,
+                                                 programs::standard_programs());
+    if (!session) return session.error();
     const platform::emulated::BuiltinProgram program{
         "BENCH.COM", [body, context](platform::Dos& dos) { entry(dos, body, context); }, 0x100};
-    session->machine().loader().add_builtin(program);
-    return session->run(program);
+    (*session)->machine().loader().add_builtin(program);
+    return (*session)->run(program);
 }
 
 }  // namespace bench

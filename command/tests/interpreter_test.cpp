@@ -23,6 +23,7 @@ namespace {
 namespace fs = std::filesystem;
 using platform::emulated::Key;
 using platform::emulated::Machine;
+using platform::emulated::ProgramRun;
 using platform::emulated::RunResult;
 
 // Keys as bytes, as redirected input gives them: a 00h and the byte after it
@@ -112,7 +113,7 @@ TEST_F(InterpreterTest, WideListingOfAFolder) {
     fs::create_directory(folder / "subdir");
     for (const char* name : {"a.txt", "b.txt", "c"}) make_file(name, 0);
     const RunResult result = run(" /C dir/w");
-    EXPECT_EQ(result.return_code, 0);
+    EXPECT_EQ(result->return_code, 0);
     const std::vector<std::string> lines = screen_lines();
     ASSERT_GE(lines.size(), 8u) << testing::PrintToString(lines);
     EXPECT_EQ(lines[0], "");
@@ -154,7 +155,7 @@ TEST_F(InterpreterTest, DirWithPauseWaitsAfterEachScreen) {
     for (int i = 0; i < 30; ++i) make_file("f" + std::to_string(100 + i) + ".txt", 1);
     const std::string pause = "Press any key to continue . . .";
     const RunResult listed = run(" /C dir /p", " ");
-    EXPECT_EQ(listed.return_code, 0);
+    EXPECT_EQ(listed->return_code, 0);
     std::vector<std::string> lines = screen_lines();
     ASSERT_GE(lines.size(), 24u);
     const auto paused = std::find(lines.begin(), lines.end(), pause);
@@ -168,7 +169,7 @@ TEST_F(InterpreterTest, DirWithPauseWaitsAfterEachScreen) {
     EXPECT_EQ(lines.back().substr(lines.back().size() - 11), " bytes free");
 
     const RunResult cancelled = run(" /C dir /p", "\x03");
-    EXPECT_EQ(cancelled.return_code, 1);
+    EXPECT_EQ(cancelled->return_code, 1);
     lines = screen_lines();
     EXPECT_EQ(lines.back(), pause + "^C");
 }
@@ -259,9 +260,9 @@ TEST_P(InterpreterMessages, ShowsWhatDosShowsAndEndsWithItsCode) {
     }
     if (c.folder == Folder::with_sub) fs::create_directory(folder / "sub");
     const RunResult result = run(std::string(" /C ") + c.command);
-    EXPECT_EQ(result.end, RunResult::End::normal);
+    EXPECT_EQ(result->end, ProgramRun::End::normal);
     EXPECT_EQ(screen_lines(), c.lines);
-    EXPECT_EQ(result.return_code, c.return_code);
+    EXPECT_EQ(result->return_code, c.return_code);
     for (const std::string& name : c.left) EXPECT_TRUE(fs::exists(folder / name)) << name;
 }
 
@@ -386,7 +387,7 @@ TEST_F(InterpreterTest, EveryCommandAndAliasAnswersHelpSwitchWithItsSummary) {
             if (name == nullptr) continue;
             SCOPED_TRACE(name);
             const RunResult result = run(std::string(" /C ") + name + " /?");
-            EXPECT_EQ(result.return_code, 0);
+            EXPECT_EQ(result->return_code, 0);
             const std::vector<std::string> lines = screen_lines();
             ASSERT_GE(lines.size(), 3u);
             EXPECT_EQ(lines[0], entry.summary);
@@ -437,7 +438,7 @@ TEST_F(InterpreterTest, PromptRunsCommandsUntilExit) {
     fs::create_directory(folder / "sub");
     make_file("sub/x.txt", 1);
     const RunResult result = run("", "cd sub\rech\bho hi\rcd\rexit\r");
-    EXPECT_EQ(result.end, RunResult::End::normal);
+    EXPECT_EQ(result->end, ProgramRun::End::normal);
     EXPECT_EQ(screen_lines(),
               (std::vector<std::string>{"", "C:\\>cd sub", "", "C:\\SUB>echo hi", "hi", "",
                                         "C:\\SUB>cd", "C:\\SUB", "", "C:\\SUB>exit"}));
@@ -452,8 +453,8 @@ TEST_F(InterpreterTest, CtrlCAtThePromptCancelsTheLineOnly) {
     const RunResult result = run("",
                                  "del *.*\x03"
                                  "echo still here\rexit 4\r");
-    EXPECT_EQ(result.end, RunResult::End::normal);
-    EXPECT_EQ(result.return_code, 4);
+    EXPECT_EQ(result->end, ProgramRun::End::normal);
+    EXPECT_EQ(result->return_code, 4);
     EXPECT_EQ(screen_lines(),
               (std::vector<std::string>{"", "C:\\>del *.*^C", "", "C:\\>echo still here",
                                         "still here", "", "C:\\>exit 4"}));
@@ -465,8 +466,8 @@ TEST_F(InterpreterTest, CtrlCInASecondInterpreterCancelsItsLineOnly) {
     const RunResult result = run("",
                                  "command\rver\x03"
                                  "exit 5\rexit\r");
-    EXPECT_EQ(result.end, RunResult::End::normal);
-    EXPECT_EQ(result.return_code, 5);
+    EXPECT_EQ(result->end, ProgramRun::End::normal);
+    EXPECT_EQ(result->return_code, 5);
     EXPECT_EQ(screen_lines(), (std::vector<std::string>{"", "C:\\>command", "", "C:\\>ver^C", "",
                                                         "C:\\>exit 5", "", "C:\\>exit"}));
 }
@@ -476,7 +477,7 @@ TEST_F(InterpreterTest, CtrlCAtDeleteQuestionDeletesNothing) {
     const RunResult result = run("",
                                  "del *.*\r\x03"
                                  "exit\r");
-    EXPECT_EQ(result.end, RunResult::End::normal);
+    EXPECT_EQ(result->end, ProgramRun::End::normal);
     EXPECT_TRUE(fs::exists(folder / "keep.txt"));
     EXPECT_EQ(screen_lines()[3], "Are you sure (Y/N)?^C");
 }
@@ -488,7 +489,7 @@ TEST_F(InterpreterTest, LineFeedOrCarriageReturnEndsALine) {
          {"ver\necho x\nexit\n", "ver\r\necho x\r\nexit\r\n", "ver\recho x\rexit\r"}) {
         SCOPED_TRACE(testing::PrintToString(std::string(keys)));
         const RunResult result = run("", keys);
-        EXPECT_EQ(result.end, RunResult::End::normal);
+        EXPECT_EQ(result->end, ProgramRun::End::normal);
         EXPECT_EQ(screen_lines(), expected);
     }
 }
@@ -501,9 +502,9 @@ TEST_F(InterpreterTest, EchoOffHidesThePromptUntilEchoOn) {
 }
 
 TEST_F(InterpreterTest, ExitWithoutCodeGivesTheLastCommandsCode) {
-    EXPECT_EQ(run("", "nosuch\rexit\r").return_code, 127);
-    EXPECT_EQ(run("", "nosuch\rver\rexit\r").return_code, 0);
-    EXPECT_EQ(run("", "cd nowhere\rexit\r").return_code, 1);
+    EXPECT_EQ(run("", "nosuch\rexit\r")->return_code, 127);
+    EXPECT_EQ(run("", "nosuch\rver\rexit\r")->return_code, 0);
+    EXPECT_EQ(run("", "cd nowhere\rexit\r")->return_code, 1);
 }
 
 // The editing keys as redirected input gives them: 00h and the scan code.
@@ -549,7 +550,7 @@ std::string as_rows(const std::string& text) {
 TEST_P(LineEditing, GivesTheLineAndShowsItAsCarriedOut) {
     const EditCase& c = GetParam();
     const RunResult result = run("", c.keys + "\rexit\r");
-    EXPECT_EQ(result.end, RunResult::End::normal);
+    EXPECT_EQ(result->end, ProgramRun::End::normal);
     ASSERT_EQ(c.line.substr(0, 5), "echo ");
     // The prompt's row shows the line as it was carried out, its message below.
     const std::string shown = as_rows("C:\\>" + c.line) + as_rows(c.line.substr(5));

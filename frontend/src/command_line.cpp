@@ -24,7 +24,8 @@ namespace {
 
 // The licence as --version names it, in the words GNU programs use.
 constexpr const char* licence_text =
-    "License GPLv2+: GNU GPL version 2 or later <https://gnu.org/licenses/old-licenses/gpl-2.0.html>\n"
+    "License GPLv2+: GNU GPL version 2 or later "
+    "<https://gnu.org/licenses/old-licenses/gpl-2.0.html>\n"
     "This is free software: you are free to change and redistribute it.\n"
     "There is NO WARRANTY, to the extent permitted by law.";
 

@@ -63,13 +63,13 @@ HostResult<std::unique_ptr<Session>> Session::create(const Options& options,
                                                      std::vector<emulated::BuiltinProgram> programs,
                                                      const char* program_name) {
     std::unique_ptr<Session> session(new Session(options, program_name));
-    if (!options.screens_file.empty() && !session->screens_.open(options.screens_file)) {
-        return host_failure("cannot open the screens file " + options.screens_file + ": " +
-                            std::strerror(errno));
+    if (!options.screens_file.empty()) {
+        if (const HostResult<> opened = session->screens_.open(options.screens_file); !opened)
+            return host_failure(opened.error());
     }
-    if (!options.trace_file.empty() && !session->trace_.open(options.trace_file)) {
-        return host_failure("cannot open the trace file " + options.trace_file + ": " +
-                            std::strerror(errno));
+    if (!options.trace_file.empty()) {
+        if (const HostResult<> opened = session->trace_.open(options.trace_file); !opened)
+            return host_failure(opened.error());
     }
     emulated::KeySource* keys = nullptr;
     InterruptHook* hook = session.get();
@@ -103,7 +103,7 @@ HostResult<std::unique_ptr<Session>> Session::create(const Options& options,
 }
 
 int Session::run(const emulated::BuiltinProgram& program) {
-    emulated::RunResult result;
+    emulated::RunResult result = emulated::ProgramRun{};
     try {
         if (display_) display_->start();
         if (input_is_terminal_) raw_mode_ = std::make_unique<RawMode>(STDIN_FILENO);
@@ -122,21 +122,21 @@ int Session::run(const emulated::BuiltinProgram& program) {
 }
 
 int Session::exit_status_of(const emulated::RunResult& result) const {
-    if (!result.loaded) {
+    if (!result) {
         std::cerr << program_name_ << ": the program could not be loaded (DOS error "
-                  << result.error << ")\n";
+                  << result.error() << ")\n";
         return exit_status::not_loaded;
     }
-    switch (result.end) {
-        case emulated::RunResult::End::out_of_input:
+    switch (result->end) {
+        case emulated::ProgramRun::End::out_of_input:
             std::cerr << program_name_ << ": end of input while the program waits for a key\n";
             return exit_status::out_of_input;
-        case emulated::RunResult::End::ctrl_c:
+        case emulated::ProgramRun::End::ctrl_c:
             return exit_status::ctrl_c;
-        case emulated::RunResult::End::normal:
+        case emulated::ProgramRun::End::normal:
             break;
     }
-    return result.return_code;
+    return result->return_code;
 }
 
 void Session::leave_raw_mode() {
@@ -200,25 +200,21 @@ void on_out_of_memory() {
 
 }  // namespace
 
-std::unique_ptr<Session> start_session(int argc, const char* const* argv, const ProgramInfo& info,
-                                       std::vector<emulated::BuiltinProgram> programs,
-                                       int& status) {
+SessionStart start_session(int argc, const char* const* argv, const ProgramInfo& info,
+                           std::vector<emulated::BuiltinProgram> programs) {
     // Before anything is opened, so that nothing opened takes fd 0, 1 or 2.
     make_standard_descriptors_valid();
     signals::install();
     running_program_name = info.name;
     std::set_new_handler(on_out_of_memory);
     Options options;
-    if (const auto early_status = parse_command_line(argc, argv, info, options)) {
-        status = *early_status;
-        return nullptr;
-    }
+    if (const auto early_status = parse_command_line(argc, argv, info, options))
+        return tl::unexpected<int>(*early_status);
     HostResult<std::unique_ptr<Session>> session =
         Session::create(options, std::move(programs), info.name);
     if (!session) {
         std::cerr << info.name << ": " << shown(session.error()) << '\n';
-        status = exit_status::bad_command_line;
-        return nullptr;
+        return tl::unexpected<int>(exit_status::bad_command_line);
     }
     return std::move(*session);
 }

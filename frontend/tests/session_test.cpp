@@ -42,25 +42,25 @@ TEST(StartSession, EndsAtOnceWithTheStatusOrGivesAMachine) {
     for (const StartCase& c : cases) {
         std::vector<const char*> argv{info.name};
         for (const std::string& argument : c.arguments) argv.push_back(argument.c_str());
-        int status = -1;
         testing::internal::CaptureStdout();
         testing::internal::CaptureStderr();
         const auto session =
             start_session(static_cast<int>(argv.size()), argv.data(), info,
-                          {emulated::BuiltinProgram{"PROBE.COM", probe_entry, 0x10}}, status);
+                          {emulated::BuiltinProgram{"PROBE.COM", probe_entry, 0x10}});
         testing::internal::GetCapturedStdout();
         const std::string diagnostic = testing::internal::GetCapturedStderr();
         const std::string name = c.arguments.front();
-        ASSERT_EQ(session != nullptr, c.started) << name;
+        ASSERT_EQ(session.has_value(), c.started) << name;
         if (c.started) {
+            ASSERT_NE(*session, nullptr) << name;
             // The machine has the programs it was given, on Z:.
-            EXPECT_NE(session->machine().loader().find_builtin("PROBE.COM"), nullptr) << name;
-            EXPECT_EQ(session->machine().drives().resolve_program("Z:\\PROBE.COM").kind,
+            EXPECT_NE((*session)->machine().loader().find_builtin("PROBE.COM"), nullptr) << name;
+            EXPECT_EQ((*session)->machine().drives().resolve_program("Z:\\PROBE.COM").kind,
                       emulated::ExecTarget::Kind::builtin)
                 << name;
             EXPECT_EQ(diagnostic, "") << name;
         } else {
-            EXPECT_EQ(status, c.status) << name;
+            EXPECT_EQ(session.error(), c.status) << name;
             EXPECT_NE(diagnostic.find(c.diagnostic), std::string::npos) << name << diagnostic;
         }
     }
@@ -73,8 +73,7 @@ TEST(StartSession, EndsAtOnceWithTheStatusOrGivesAMachine) {
 // Starts a session, then asks for more memory than the process may have.
 [[noreturn]] void run_out_of_memory() {
     const char* argv[] = {info.name, "/S"};
-    int status = -1;
-    const auto session = start_session(2, argv, info, {}, status);
+    const auto session = start_session(2, argv, info, {});
     const struct rlimit limit { 512u << 20, 512u << 20 };
     setrlimit(RLIMIT_AS, &limit);
     std::vector<char> too_much(size_t{1} << 30);

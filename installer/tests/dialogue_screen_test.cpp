@@ -20,6 +20,7 @@ using platform::emulated::Key;
 using platform::emulated::KeyQueue;
 using platform::emulated::Machine;
 using platform::emulated::MachineConfig;
+using platform::emulated::ProgramRun;
 using platform::emulated::RunResult;
 using platform::emulated::Screen;
 using testing_support::CaseName;
@@ -115,8 +116,8 @@ TEST(DialogueOnScreen, ShowsTheThreeScreensAndEndsOnN) {
     expect_screen_with_pause(session.recorder.snapshots[1], installer::contents_screen,
                              installer::contents_rows);
     expect_prompt(session.recorder.snapshots[2]);
-    EXPECT_EQ(session.result.end, RunResult::End::normal);
-    EXPECT_EQ(session.result.return_code, 0);
+    EXPECT_EQ(session.result->end, ProgramRun::End::normal);
+    EXPECT_EQ(session.result->return_code, 0);
     EXPECT_EQ(session.machine->screen().bells(), 0u);
     EXPECT_EQ(session.keys.remaining(), 0u);
 }
@@ -131,8 +132,8 @@ class MarkerOnScreen : public ::testing::TestWithParam<TailCase> {};
 TEST_P(MarkerOnScreen, ClearsTheScreenAndEndsWithoutAKeyRead) {
     Session session(GetParam().tail, {typed('n')});
     EXPECT_TRUE(session.recorder.snapshots.empty());
-    EXPECT_EQ(session.result.end, RunResult::End::normal);
-    EXPECT_EQ(session.result.return_code, 0);
+    EXPECT_EQ(session.result->end, ProgramRun::End::normal);
+    EXPECT_EQ(session.result->return_code, 0);
     for (int row = 0; row < Screen::rows; ++row) {
         EXPECT_EQ(session.machine->screen().row_bytes(row), blank_row) << "row " << row;
     }
@@ -153,7 +154,7 @@ TEST_P(NotMarkerOnScreen, RunsTheDialogue) {
     ASSERT_EQ(session.recorder.snapshots.size(), 3u);
     expect_screen_with_pause(session.recorder.snapshots[0], installer::welcome_screen,
                              installer::welcome_rows);
-    EXPECT_EQ(session.result.return_code, 0);
+    EXPECT_EQ(session.result->return_code, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Tails, NotMarkerOnScreen,
@@ -170,7 +171,7 @@ TEST(PauseOnScreen, AnExtendedKeyAtTheFirstPauseEndsTheSecondAtOnce) {
     expect_screen_with_pause(session.recorder.snapshots[1], installer::contents_screen,
                              installer::contents_rows);
     expect_prompt(session.recorder.snapshots[2]);
-    EXPECT_EQ(session.result.return_code, 0);
+    EXPECT_EQ(session.result->return_code, 0);
     EXPECT_EQ(session.machine->screen().bells(), 0u);
 }
 
@@ -178,7 +179,7 @@ TEST(PauseOnScreen, AnExtendedKeyAtTheSecondPauseGivesThePromptItsScanCode) {
     // Its scan code 31h reaches the prompt as the digit "1": one beep.
     Session session("", {typed('a'), extended(0x31), typed('n')});
     EXPECT_EQ(session.machine->screen().bells(), 1u);
-    EXPECT_EQ(session.result.return_code, 0);
+    EXPECT_EQ(session.result->return_code, 0);
     EXPECT_EQ(session.keys.remaining(), 0u);
 }
 
@@ -196,7 +197,7 @@ TEST_P(PromptOnScreen, BeepsAndWaitsAtAnyOtherKey) {
     keys.push_back(typed('n'));
     Session session("", keys);
     EXPECT_EQ(session.machine->screen().bells(), GetParam().beeps);
-    EXPECT_EQ(session.result.return_code, 0);
+    EXPECT_EQ(session.result->return_code, 0);
     EXPECT_EQ(session.keys.remaining(), 0u);
     // The prompt is not written again.
     const Snapshot& last = session.recorder.snapshots.back();
@@ -217,7 +218,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(PromptAnswer, CtrlCEndsTheProgramThroughDosBreak) {
     Session session("", {typed('a'), typed('b'), Key{0x03, 0x2E}});
-    EXPECT_EQ(session.result.end, RunResult::End::ctrl_c);
+    EXPECT_EQ(session.result->end, ProgramRun::End::ctrl_c);
 }
 
 class TraceLines final : public platform::emulated::TraceSink {
@@ -242,8 +243,8 @@ TEST(PromptAnswer, YesGoesOnToTheInstallation) {
         config.programs = programs::standard_programs();
         Machine machine(config);
         const RunResult result = machine.run(programs::installer(), "");
-        EXPECT_EQ(result.end, RunResult::End::normal);
-        EXPECT_EQ(result.return_code, 0);
+        EXPECT_EQ(result->end, ProgramRun::End::normal);
+        EXPECT_EQ(result->return_code, 0);
         // The installation's first step searches for the files left from earlier runs.
         EXPECT_EQ(trace.mentions("go-qrx.exe"), answer != 'n') << answer;
     }

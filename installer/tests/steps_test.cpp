@@ -143,7 +143,7 @@ class StepsTest : public ::testing::Test {
         const BuiltinProgram installer{
             "INSTALL.COM", [this](platform::Dos& dos) { steps_entry(dos, run); }, 0x400};
         run.step = step;
-        return machine->run(installer, "").return_code;
+        return machine->run(installer, "")->return_code;
     }
 
     std::string screen_text() const { return machine->screen().text_utf8(); }

@@ -32,8 +32,8 @@ PACKAGE = ["MAINDATA.QRX", "MANUAL.DOC", "ORDER.DOC", "PLN.EXE", "QRX.EXE", "REA
            "REFTABLE.RTX"]
 SETUP = "QRXSETUP.EXE"
 KEYS = b"  Y"
-# What the program part may grow to; see the README for its size today.
-PROGRAM_PART_LIMIT = 8704
+# What the program part may grow to; docs/dos-distribution.md gives its size today.
+PROGRAM_PART_LIMIT = 11264
 
 
 class DemoFolder(dosbox.DosFolder):

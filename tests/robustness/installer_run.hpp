@@ -134,7 +134,7 @@ class InstallerRun : public ::testing::Test {
         StepRun& step_run = *run;
         const platform::emulated::BuiltinProgram program{
             "INSTALL.COM", [&step_run](platform::Dos& dos) { step_entry(dos, step_run); }, 0x400};
-        return machine->run(program, "").return_code;
+        return machine->run(program, "")->return_code;
     }
 
     std::vector<std::string> log_lines() const {

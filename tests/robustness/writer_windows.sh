@@ -22,7 +22,10 @@ fail() {
 work=$(mktemp -d)
 swapper_pid=
 writer_pid=
+# Only the script itself cleans up: a background job killed before it has
+# started its program is still a copy of this shell and runs the EXIT trap.
 cleanup() {
+    [[ $BASHPID == "$$" ]] || return 0
     [[ -z $swapper_pid ]] || kill "$swapper_pid" 2>/dev/null || true
     [[ -z $writer_pid ]] || kill "$writer_pid" 2>/dev/null || true
     rm -rf -- "$work"

@@ -2,13 +2,31 @@
 #include "unpack/console.hpp"
 
 #include "text/control.hpp"
-#include "text/strings.hpp"
 
 namespace unpack {
 
+namespace {
+
+bool is_control(char c) {
+    return static_cast<uint8_t>(c) < 0x20 || c == text::control::del;
+}
+
+// A control byte as ^ and the character 40h above it (^[ for ESC, ^? for 7Fh).
+void write_escaped(platform::DosFiles& files, char c) {
+    const char shown[2] = {'^', static_cast<char>(c ^ 0x40)};
+    files.write_output(shown, 2);
+}
+
+}  // namespace
+
 void write_text(platform::DosFiles& files, const char* text) {
-    const uint16_t count = text::text_length(text);
-    if (count != 0) files.write_output(text, count);
+    while (*text != 0) {
+        uint16_t run = 0;
+        while (text[run] != 0 && !is_control(text[run])) ++run;
+        if (run != 0) files.write_output(text, run);
+        text += run;
+        if (*text != 0) write_escaped(files, *text++);
+    }
 }
 
 void write_line(platform::DosFiles& files, const char* first, const char* second,
@@ -16,7 +34,18 @@ void write_line(platform::DosFiles& files, const char* first, const char* second
     write_text(files, first);
     write_text(files, second);
     write_text(files, third);
-    write_text(files, "\r\n");
+    files.write_output("\r\n", 2);
+}
+
+void write_number(platform::DosFiles& files, uint16_t value) {
+    char digits[6];
+    uint8_t at = sizeof digits - 1;
+    digits[at] = 0;
+    do {
+        digits[--at] = static_cast<char>('0' + value % 10);
+        value = static_cast<uint16_t>(value / 10);
+    } while (value != 0);
+    write_text(files, digits + at);
 }
 
 namespace {

@@ -76,22 +76,43 @@ bool is_the_archive(Run& run) {
            same_dos_path(run.work.output_full_path, run.work.archive_full_path);
 }
 
-// Whether the member may be written at `output_path`.
-bool may_write(Run& run) {
+// DOS opens a device for the name of every driver loaded (EMMXXXX0, CONFIG$
+// and the like) in any folder, so only DOS can tell.
+bool is_device(platform::DosFiles& files, const char* path) {
+    uint16_t handle = 0;
+    if (!files.open_file(path, platform::open_mode::read, handle)) return false;
+    uint16_t info = 0;
+    const bool device =
+        files.device_info(handle, info) && (info & platform::device_info_bit::device) != 0;
+    files.close_file(handle);
+    return device;
+}
+
+bool refuse(Run& run, const char* why) {
+    write_line(run.files, "error: ", run.work.output_path, why);
+    run.fail(Outcome::member_failed);
+    return false;
+}
+
+// Whether the member may be written at `output_path`; `replacing` when a
+// file is there that the user agreed to replace.
+bool may_write(Run& run, bool& replacing) {
     const char* path = run.work.output_path;
-    if (is_the_archive(run)) {
-        write_line(run.files, "error: ", path, " is the archive itself; not replaced.");
-        run.fail(Outcome::member_failed);
-        return false;
-    }
+    replacing = false;
+    if (is_the_archive(run)) return refuse(run, " is the archive itself; not replaced.");
+    if (is_device(run.files, path)) return refuse(run, " is a device name; skipped.");
     uint8_t attributes = 0;
     if (!run.files.get_attributes(path, attributes)) return true;
     if ((attributes & platform::attribute::directory) != 0) {
-        write_line(run.files, "error: ", path, " is a folder; not replaced.");
-        run.fail(Outcome::member_failed);
-        return false;
+        return refuse(run, " is a folder; not replaced.");
     }
-    if (run.request.overwrite || ask_yes_no(run.files, "Replace ", path)) return true;
+    if ((attributes & platform::attribute::read_only) != 0) {
+        return refuse(run, " is read-only; not replaced.");
+    }
+    if (run.request.overwrite || ask_yes_no(run.files, "Replace ", path)) {
+        replacing = true;
+        return true;
+    }
     write_line(run.files, "    skipped: ", path);
     return false;
 }
@@ -104,20 +125,49 @@ void report_failure(Run& run, archive::Result result, bool disk_full) {
         return;
     }
     write_text(run.files, "error: ");
-    write_line(run.files, path, ": ", archive::describe(result));
+    if (result == archive::Result::unsupported_method) {
+        write_text(run.files, path);
+        write_text(run.files, ": compression method ");
+        write_number(run.files, run.entry.method);
+        write_line(run.files, ", not supported.");
+    } else {
+        write_line(run.files, path, ": ", archive::describe(result));
+    }
     write_line(run.files, "       The file is not kept.");
     run.fail(result == archive::Result::write_failed || result == archive::Result::read_failed
                  ? Outcome::write_failed
                  : Outcome::member_failed);
 }
 
-// Creates the file and writes the member's data into it; a file that does
-// not come out whole is deleted again.
-bool write_member(Run& run) {
-    char* path = run.work.output_path;
+// Makes `temporary_path` a name beside `output_path` that is not taken.
+bool choose_temporary(Workspace& work, platform::DosFiles& files) {
+    static constexpr char pattern[] = "~QRX0000.TMP";
+    uint16_t folder = 0;
+    for (uint16_t i = 0; work.output_path[i] != 0; ++i) {
+        if (work.output_path[i] == '\\' || work.output_path[i] == ':') folder = i + 1;
+    }
+    if (folder + sizeof pattern > sizeof work.temporary_path) return false;
+    for (uint16_t i = 0; i < folder; ++i) work.temporary_path[i] = work.output_path[i];
+    char* name = work.temporary_path + folder;
+    for (uint16_t i = 0; i < sizeof pattern; ++i) name[i] = pattern[i];
+    for (uint16_t number = 0; number < 0x100; ++number) {
+        name[6] = "0123456789ABCDEF"[number >> 4];
+        name[7] = "0123456789ABCDEF"[number & 0x0F];
+        uint8_t attributes = 0;
+        if (!files.get_attributes(work.temporary_path, attributes)) return true;
+    }
+    return false;
+}
+
+// Writes the member's data into a new file beside its place and puts the
+// file there only once it is whole and its CRC checked, so that a member
+// that fails leaves the file it was to replace as it was.
+bool write_member(Run& run, bool replacing) {
+    const char* path = run.work.output_path;
+    const char* temporary = run.work.temporary_path;
     uint16_t handle = 0;
-    if (!run.files.create_file(path, handle)) {
-        write_line(run.files, "error: cannot create ", path);
+    if (!choose_temporary(run.work, run.files) || !run.files.create_file(temporary, handle)) {
+        write_line(run.files, "error: cannot create a file beside ", path);
         run.fail(Outcome::member_failed);
         return false;
     }
@@ -130,9 +180,13 @@ bool write_member(Run& run) {
         result = archive::Result::write_failed;
     }
     if (result != archive::Result::ok) {
-        run.files.delete_file(path);
+        run.files.delete_file(temporary);
         report_failure(run, result, sink.disk_full());
         return false;
+    }
+    if ((replacing && !run.files.delete_file(path)) || !run.files.rename_file(temporary, path)) {
+        run.files.delete_file(temporary);
+        return refuse(run, ": cannot be replaced.");
     }
     record_extracted(run.work, run.entry.dos_path);
     return true;
@@ -142,16 +196,17 @@ void extract_file(Run& run) {
     char* path = run.work.output_path;
     if (!make_folders(run.files, path, false)) {
         write_line(run.files, "error: cannot make the folder of ", path);
-        run.fail(Outcome::write_failed);
+        run.fail(Outcome::member_failed);
         return;
     }
-    if (!may_write(run)) return;
+    bool replacing = false;
+    if (!may_write(run, replacing)) return;
     // With BREAK ON, Ctrl-C would end the program inside a write and leave
     // a partial file; it is off while the file is open, and Ctrl-C then
     // counts at the next console call.
     const bool break_on = run.files.break_checking();
     if (break_on) run.files.set_break_checking(false);
-    const bool written = write_member(run);
+    const bool written = write_member(run, replacing);
     if (break_on) run.files.set_break_checking(true);
     if (written && run.request.verbose) {
         write_line(run.files, run.entry.method == 0 ? " extracting: " : "  inflating: ", path);
@@ -171,17 +226,31 @@ void extract_entry(Run& run) {
     }
     if (!make_folders(run.files, run.work.output_path, true)) {
         write_line(run.files, "error: cannot make the folder ", run.work.output_path);
-        run.fail(Outcome::write_failed);
+        run.fail(Outcome::member_failed);
     } else if (run.request.verbose) {
         write_line(run.files, "   creating: ", run.work.output_path, "\\");
     }
 }
 
+// A member refused by its entry alone is reported when it was asked for:
+// with every member, or by its name as stored.
+bool judged(Run& run) {
+    if (run.request.selected_count == 0 || run.request.exclude_selected) return true;
+    const uint8_t index = selected_index(run.request, run.entry.name);
+    if (index == max_selected) return false;
+    run.work.selected_found[index] = true;
+    return true;
+}
+
 void walk_entries(Run& run) {
     while (run.zip.entries_left != 0 && run.outcome != Outcome::write_failed) {
         const archive::Result result = archive::next_entry(run.zip, run.entry);
-        if (result == archive::Result::bad_name) {
-            write_line(run.files, "error: ", run.entry.name, ": unsafe or invalid name; skipped.");
+        if (result == archive::Result::bad_name || result == archive::Result::too_large) {
+            if (!judged(run)) continue;
+            write_text(run.files, "error: ");
+            write_line(run.files, run.entry.name, ": ",
+                       result == archive::Result::bad_name ? "unsafe or invalid name; skipped."
+                                                           : archive::describe(result));
             run.fail(Outcome::member_failed);
             continue;
         }
@@ -226,6 +295,12 @@ void extract_from(Run& run, uint16_t handle) {
             run.fail(Outcome::write_failed);
             return;
         }
+    }
+    if (run.zip.entry_count == 0) {
+        write_line(run.files, "error: ", run.request.archive_path,
+                   ": the archive holds no members.");
+        run.fail(Outcome::archive_failed);
+        return;
     }
     walk_entries(run);
     report_missing(run);

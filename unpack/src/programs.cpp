@@ -133,6 +133,10 @@ Outcome run_setup(platform::DosFiles& files, ProgramData& data) {
                    "incomplete.");
         return outcome;
     }
+    if (data.work.extracted_length == 0) {
+        write_line(files, "QRXSETUP: the archive holds nothing to install; nothing installed.");
+        return Outcome::archive_failed;
+    }
     list_installed(files, data.work);
     return Outcome::ok;
 }

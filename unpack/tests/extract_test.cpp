@@ -311,7 +311,8 @@ TEST_F(Extract, AReadOnlyFileInTheWayIsReported) {
     files.input = "y";
     EXPECT_EQ(extract(request_for()), Outcome::member_failed);
     EXPECT_EQ(file_text("README.DOC"), "old");
-    EXPECT_NE(files.output.find("cannot create README.DOC"), std::string::npos);
+    EXPECT_NE(files.output.find("README.DOC is read-only; not replaced."), std::string::npos);
+    EXPECT_EQ(files.output.find("Replace"), std::string::npos);
 }
 
 }  // namespace

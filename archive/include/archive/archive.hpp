@@ -20,7 +20,11 @@ enum class Result : uint8_t {
     crc_mismatch,        // the data decoded fully but its CRC-32 is not the stored one
     size_mismatch,       // the data decoded to another size than the stored one
     unsupported_method,  // a compression method other than stored (0) and deflated (8)
-    unsupported,         // encryption, a multi-disk archive or ZIP64 records
+    unsupported,         // a multi-disk archive
+    encrypted,           // an encrypted member
+    too_large,           // a size, offset or count that needs more than 32 bits (ZIP64)
+    overlapping,         // a member's bytes overlap another member's or the directory
+    bad_directory,       // the central directory does not match its end record
     bad_name,            // a member name that is no safe DOS path
     not_an_archive,      // no end of central directory record
     read_failed,         // the source reported an error
@@ -149,6 +153,7 @@ struct ZipEntry {
     uint32_t compressed_size;
     uint32_t uncompressed_size;
     uint32_t local_header_offset;  // from the start of the file
+    uint32_t central_offset;       // where its central entry begins, from the start of the file
 };
 
 struct ZipArchive {
@@ -164,27 +169,31 @@ struct ZipArchive {
     uint8_t scratch[128];
 };
 
-// Finds the end of central directory record at the end of `file` and gets
-// ready to walk the entries. Errors: not_an_archive, truncated, corrupt,
-// unsupported (multi-disk or ZIP64), read_failed.
+// Finds the end of central directory record at the end of `file` (and the
+// ZIP64 end record when one is there), checks that the directory holds just
+// the entries it says, and gets ready to walk them. Errors: not_an_archive,
+// truncated, corrupt, unsupported (multi-disk), too_large, bad_directory,
+// read_failed.
 Result open_archive(ZipArchive& zip, ArchiveFile& file);
 
 // Starts the walk through the entries again from the first.
 void rewind_entries(ZipArchive& zip);
 
-// Reads the next central directory entry while `zip.entries_left` is not 0.
-// A bad_name or unsupported result still fills every field but `dos_path`
-// and moves on, so that the walk can go on with the next entry; an entry
-// that cannot be read or lies outside the directory ends the walk
-// (`entries_left` becomes 0). Errors: corrupt, unsupported (ZIP64 sizes),
-// bad_name, read_failed.
+// Reads the next central directory entry while `zip.entries_left` is not 0;
+// values kept in a ZIP64 extra field are taken from there. A bad_name,
+// too_large or corrupt (a local header offset past the file) result still
+// fills every field but `dos_path` and moves on, so that the walk can go on
+// with the next entry; an entry that cannot be read or lies outside the
+// directory ends the walk (`entries_left` becomes 0). Errors: corrupt,
+// too_large, bad_name, read_failed.
 Result next_entry(ZipArchive& zip, ZipEntry& entry);
 
-// Writes the data of `entry` to `sink`: checks its local header, copies a
-// stored member or inflates a deflated one, and checks the size and the
-// CRC-32. A member that would grow past its stored size is stopped before
-// the excess reaches the sink. Errors: truncated, corrupt, crc_mismatch,
-// size_mismatch, unsupported_method, unsupported (encrypted), read_failed,
+// Writes the data of `entry` to `sink`: checks its local header, that its
+// bytes overlap no other member's and not the directory, copies a stored
+// member or inflates a deflated one, and checks the size and the CRC-32. A
+// member that would grow past its stored size is stopped before the excess
+// reaches the sink. Errors: truncated, corrupt, overlapping, crc_mismatch,
+// size_mismatch, unsupported_method, encrypted, too_large, read_failed,
 // write_failed.
 Result extract(ZipArchive& zip, const ZipEntry& entry, InflateState& state, ByteSink& sink);
 

@@ -89,14 +89,16 @@ class Session final : private TerminalModes, private InterruptHook, private Chil
     std::unique_ptr<emulated::ChildOutput> child_output_;
 };
 
+// A session, or the exit status of a program that is to end at once.
+using SessionStart = tl::expected<std::unique_ptr<Session>, int>;
+
 // The session of a Linux program, from its command line, with `programs` on
-// Z:. nullptr when the
-// program is to end at once, with its exit status in `status`: after --help
-// or --version, or on a bad command line or a file that cannot be opened
-// (the message on standard error). It first makes descriptors 0 to 2 valid,
-// installs the signal handlers and makes running out of memory end the
-// program with a message and exit_status::out_of_memory.
-std::unique_ptr<Session> start_session(int argc, const char* const* argv, const ProgramInfo& info,
-                                       std::vector<emulated::BuiltinProgram> programs, int& status);
+// Z:; or the exit status to end with at once: after --help or --version, or
+// on a bad command line or a file that cannot be opened (the message on
+// standard error). It first makes descriptors 0 to 2 valid, installs the
+// signal handlers and makes running out of memory end the program with a
+// message and exit_status::out_of_memory.
+SessionStart start_session(int argc, const char* const* argv, const ProgramInfo& info,
+                           std::vector<emulated::BuiltinProgram> programs);
 
 }  // namespace frontend

@@ -88,7 +88,7 @@ DosResult<std::string> Drives::file_name(const DosPath& path) {
 
 DosResult<> Drives::find_first(const char* pattern, uint8_t attributes, FarPtr dta) {
     const DosResult<DosPath> resolved = resolve(pattern);
-    if (!resolved) return dos_failure(resolved.error());
+    if (!resolved) return failure_of(resolved);
     const DosPath& path = *resolved;
     FcbName fcb;
     if (path.name.empty() || !parse_fcb_name(path.name, true, fcb))
@@ -96,7 +96,7 @@ DosResult<> Drives::find_first(const char* pattern, uint8_t attributes, FarPtr d
     // Read afresh for every search: what the host changed since shows. The
     // folder gives the matches in name order.
     DosResult<Listing> matching = drives_[path.drive].folder->list_matching(path.directory, fcb);
-    if (!matching) return dos_failure(matching.error());
+    if (!matching) return failure_of(matching);
     Listing& listing = *matching;
     std::erase_if(listing.entries, [&](const ListedEntry& entry) {
         return !selected(entry.attributes, attributes);
@@ -192,24 +192,24 @@ std::string Drives::spelling_found(uint8_t drive, const DosDirectory& directory,
 
 DosResult<> Drives::delete_file(const char* path) {
     const DosResult<DosPath> resolved = resolve(path);
-    if (!resolved) return dos_failure(resolved.error());
+    if (!resolved) return failure_of(resolved);
     const DosResult<std::string> name = file_name(*resolved);
-    if (!name) return dos_failure(name.error());
+    if (!name) return failure_of(name);
     return drives_[resolved->drive].folder->remove(
         resolved->directory, *name, spelling_found(resolved->drive, resolved->directory, *name));
 }
 
 DosResult<> Drives::rename_file(const char* old_path, const char* new_path) {
     const DosResult<DosPath> from = resolve(old_path);
-    if (!from) return dos_failure(from.error());
+    if (!from) return failure_of(from);
     const DosResult<std::string> name = file_name(*from);
-    if (!name) return dos_failure(name.error());
+    if (!name) return failure_of(name);
     if (path_drive(new_path, current_drive_) != from->drive)
         return dos_failure(dos_error::not_same_device);
     const DosResult<DosPath> to = resolve(new_path);
-    if (!to) return dos_failure(to.error());
+    if (!to) return failure_of(to);
     const DosResult<std::string> new_name = file_name(*to);
-    if (!new_name) return dos_failure(new_name.error());
+    if (!new_name) return failure_of(new_name);
     return drives_[from->drive].folder->rename(from->directory, *name,
                                                spelling_found(from->drive, from->directory, *name),
                                                to->directory, *new_name);
@@ -217,7 +217,7 @@ DosResult<> Drives::rename_file(const char* old_path, const char* new_path) {
 
 DosResult<> Drives::change_directory(const char* path) {
     DosResult<DosPath> resolved_path = resolve(path);
-    if (!resolved_path) return dos_failure(resolved_path.error());
+    if (!resolved_path) return failure_of(resolved_path);
     DosPath& resolved = *resolved_path;
     if (const DosResult<> folded = fold_into_directory(resolved); !folded) return folded;
     // DOS keeps no current directory that get current directory could not

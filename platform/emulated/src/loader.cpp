@@ -75,10 +75,6 @@ bool host_program_file(const std::vector<uint8_t>& bytes) {
     return elf || script;
 }
 
-bool com_name(const std::string& name) {
-    return name.size() > 4 && name.compare(name.size() - 4, 4, ".COM") == 0;
-}
-
 std::string quoted_arguments(const std::vector<std::string>& arguments) {
     std::string text;
     for (const std::string& argument : arguments) text += ' ' + Trace::quote(argument.c_str());
@@ -144,7 +140,6 @@ std::optional<DosResult<>> Loader::run_dos_program(Machine& machine, const char*
     const DosResult<std::string> full = machine.drives().full_path(path);
     if (!full || host_program_file(bytes)) return std::nullopt;
     const std::string name = full->substr(full->find_last_of('\\') + 1);
-    if (!is_mz(bytes) && !com_name(name)) return std::nullopt;
     const DosResult<DosImage> image = parse_dos_image(std::move(bytes));
     if (!image) return dos_failure(image.error());
     ProgramStart start;
@@ -165,7 +160,7 @@ DosResult<> Loader::run_builtin(Machine& machine, const BuiltinProgram& program,
     start.env_segment = block.env_segment;
     start.program_path = std::string("Z:\\") + program.name;
     const RunResult result = machine.start_program(program, start);
-    if (!result.loaded) return dos_failure(result.error);
+    if (!result) return failure_of(result);
     return {};
 }
 
@@ -193,11 +188,12 @@ DosResult<> Loader::run_host(Machine& machine, const ExecTarget& target, const E
         trace.line("-- host_start " + Trace::quote(target.host_path.c_str()) +
                    quoted_arguments(start.arguments) +
                    " cwd=" + Trace::quote(directory_path.c_str()));
-    const HostExit exit = runner->run(start);
-    if (!exit.started) {
-        if (trace.on()) trace.line("-- host_failed errno=" + std::to_string(exit.error));
-        return dos_failure(spawn_error_code(exit.error));
+    const HostRun run = runner->run(start);
+    if (!run) {
+        if (trace.on()) trace.line("-- host_failed errno=" + std::to_string(run.error()));
+        return dos_failure(spawn_error_code(run.error()));
     }
+    const HostExit& exit = *run;
     const uint16_t word = host_return_word(exit);
     machine.current_process().child_return_code = word;
     if (trace.on())

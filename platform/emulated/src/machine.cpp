@@ -67,12 +67,9 @@ void Machine::boot(const std::string& tail, uint16_t image_paragraphs) {
 }
 
 RunResult Machine::start_program(const BuiltinProgram& program, const ProgramStart& start) {
-    RunResult result;
-    if (const DosResult<> created = create_process(program, start); !created) {
-        result.loaded = false;
-        result.error = created.error();
-        return result;
-    }
+    if (const DosResult<> created = create_process(program, start); !created)
+        return failure_of(created);
+    ProgramRun result;
     const bool first = processes_.size() == 1;
     uint8_t how = termination::normal;
     try {
@@ -85,20 +82,20 @@ RunResult Machine::start_program(const BuiltinProgram& program, const ProgramSta
         // process; the first one reports it.
         end_process(0, termination::normal);
         if (!first) throw;
-        result.end = RunResult::End::out_of_input;
+        result.end = ProgramRun::End::out_of_input;
         return result;
     } catch (...) {
         end_process(0, termination::normal);
         throw;
     }
     end_process(result.return_code, how);
-    if (how == termination::ctrl_c) result.end = RunResult::End::ctrl_c;
+    if (how == termination::ctrl_c) result.end = ProgramRun::End::ctrl_c;
     return result;
 }
 
 DosResult<> Machine::create_process(const BuiltinProgram& program, const ProgramStart& start) {
     const DosResult<uint16_t> environment = create_environment(start, program.name);
-    if (!environment) return dos_failure(environment.error());
+    if (!environment) return failure_of(environment);
     const uint16_t env = *environment;
     // A program is loaded owning the largest free block, as DOS loads it.
     const uint16_t psp = memory_.allocate_largest(0);

@@ -111,5 +111,31 @@ TEST(ChildOutput, LongOutputScrollsAndWraps) {
     EXPECT_EQ(written.row(24), "xxxxx");
 }
 
+// What one child leaves unfinished ends with it: the next child's output,
+// written after finish(), shows as it would on a fresh console.
+TEST(ChildOutput, EachChildStartsFromACleanState) {
+    struct Ends {
+        const char* name;
+        std::string first;   // the first child's output
+        std::string second;  // the next child's
+        std::string row;     // the first row after both
+    };
+    const Ends cases[] = {
+        {"a terminal string cut open", "A\x1B]0;title", "next", "Anext"},
+        {"a control sequence cut open", "A\x1B[3", "Hi", "AHi"},
+        {"an escape alone", "A\x1B", "[31mB", "A[31mB"},
+        {"a string's escape alone", "A\x1BP\x1B", "\\B", "A\\B"},
+        {"a UTF-8 character cut short shows once, at its end", "X\xE2\x94", "\x80Y", "X\xFE\xFEY"},
+        {"nothing unfinished: nothing added", "X", "\xE2\x94\x80", "X\xC4"},
+    };
+    for (const Ends& c : cases) {
+        Written written(c.first);
+        written.output.finish();
+        const auto* data = reinterpret_cast<const uint8_t*>(c.second.data());
+        written.output.write(data, c.second.size());
+        EXPECT_EQ(written.row(0), c.row) << c.name;
+    }
+}
+
 }  // namespace
 }  // namespace platform::emulated

@@ -41,11 +41,11 @@ TEST(HostReturnWord, ExitStatusOrSignalAsCriticalErrorEnd) {
         uint16_t word;
     };
     const Case cases[] = {
-        {{true, 0, false, 0}, 0x0000},
-        {{true, 0, false, 7}, 0x0007},
-        {{true, 0, false, 255}, 0x00FF},
-        {{true, 0, true, SIGTERM}, 0x0200 | SIGTERM},
-        {{true, 0, true, SIGKILL}, 0x0200 | SIGKILL},
+        {{.signalled = false, .status = 0}, 0x0000},
+        {{.signalled = false, .status = 7}, 0x0007},
+        {{.signalled = false, .status = 255}, 0x00FF},
+        {{.signalled = true, .status = SIGTERM}, 0x0200 | SIGTERM},
+        {{.signalled = true, .status = SIGKILL}, 0x0200 | SIGKILL},
     };
     for (const Case& c : cases) EXPECT_EQ(host_return_word(c.exit), c.word);
 }

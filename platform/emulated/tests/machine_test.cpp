@@ -207,9 +207,9 @@ TEST(MachineRun, EndProgramGivesItsReturnCodeAndFreesItsMemory) {
     Machine machine(config);
     Script script{"hi", 1, 7};
     const RunResult result = machine.run(writer(script), "");
-    EXPECT_TRUE(result.loaded);
-    EXPECT_EQ(result.return_code, 7);
-    EXPECT_EQ(result.end, RunResult::End::normal);
+    EXPECT_TRUE(result.has_value());
+    EXPECT_EQ(result->return_code, 7);
+    EXPECT_EQ(result->end, ProgramRun::End::normal);
     EXPECT_TRUE(machine.memory().blocks().empty());
     EXPECT_FALSE(machine.has_process());
     ASSERT_EQ(observer.screens.size(), 1u);
@@ -219,8 +219,8 @@ TEST(MachineRun, EndProgramGivesItsReturnCodeAndFreesItsMemory) {
 TEST(MachineRun, ProgramThatReturnsEndsWithCodeZero) {
     Machine machine({});
     const RunResult result = machine.run({"TEST.COM", returns_without_ending, 0x20}, "");
-    EXPECT_EQ(result.return_code, 0);
-    EXPECT_EQ(result.end, RunResult::End::normal);
+    EXPECT_EQ(result->return_code, 0);
+    EXPECT_EQ(result->end, ProgramRun::End::normal);
     EXPECT_EQ(machine.screen().cell(0, 0), 'r');
 }
 
@@ -231,8 +231,8 @@ TEST(MachineRun, CtrlCAtAKeyReadShowsCaretCAndEndsTheProgram) {
     Machine machine(config);
     Script script{"ab", 5, 9};
     const RunResult result = machine.run(writer(script), "");
-    EXPECT_EQ(result.end, RunResult::End::ctrl_c);
-    EXPECT_EQ(result.return_code, 0);
+    EXPECT_EQ(result->end, ProgramRun::End::ctrl_c);
+    EXPECT_EQ(result->return_code, 0);
     EXPECT_EQ(machine.screen().row_bytes(0).substr(0, 5), "ab^C ");
     EXPECT_EQ(machine.screen().cursor_row(), 1);
     EXPECT_EQ(machine.screen().cursor_column(), 0);
@@ -242,7 +242,7 @@ TEST(MachineRun, OutOfInputEndsTheRun) {
     Machine machine({});
     Script script{"", 1, 0};
     const RunResult result = machine.run(writer(script), "");
-    EXPECT_EQ(result.end, RunResult::End::out_of_input);
+    EXPECT_EQ(result->end, ProgramRun::End::out_of_input);
     EXPECT_TRUE(machine.memory().blocks().empty());
 }
 
@@ -292,10 +292,10 @@ TEST(MachineRun, ChildLoadFailsWhileTheParentHoldsAllMemory) {
     Machine machine({});
     Family family = make_family({"CHILD.COM", child_reads_a_key, 0x10}, false);
     const RunResult result = machine.run(parent_of(family), "");
-    EXPECT_FALSE(family.child_result.loaded);
-    EXPECT_EQ(family.child_result.error, dos_error::not_enough_memory);
+    EXPECT_FALSE(family.child_result.has_value());
+    EXPECT_EQ(family.child_result.error(), dos_error::not_enough_memory);
     EXPECT_TRUE(family.after_child);
-    EXPECT_EQ(result.return_code, 1);
+    EXPECT_EQ(result->return_code, 1);
 }
 
 TEST(MachineRun, ChildReturnCodeWordIsGivenOnce) {
@@ -305,8 +305,8 @@ TEST(MachineRun, ChildReturnCodeWordIsGivenOnce) {
     Machine machine(config);
     Family family = make_family({"CHILD.COM", child_reads_a_key, 0x10});
     machine.run(parent_of(family), "");
-    EXPECT_TRUE(family.child_result.loaded);
-    EXPECT_EQ(family.child_result.return_code, 0x42);
+    EXPECT_TRUE(family.child_result.has_value());
+    EXPECT_EQ(family.child_result->return_code, 0x42);
     EXPECT_EQ(family.child_word, 0x0042);
     EXPECT_EQ(family.child_word_again, 0);
 }
@@ -318,17 +318,17 @@ TEST(MachineRun, CtrlCEndsOnlyTheChild) {
     Machine machine(config);
     Family family = make_family({"CHILD.COM", child_reads_a_key, 0x10});
     const RunResult result = machine.run(parent_of(family), "");
-    EXPECT_EQ(family.child_result.end, RunResult::End::ctrl_c);
+    EXPECT_EQ(family.child_result->end, ProgramRun::End::ctrl_c);
     EXPECT_EQ(family.child_word, 0x0100);
-    EXPECT_EQ(result.end, RunResult::End::normal);
-    EXPECT_EQ(result.return_code, 1);
+    EXPECT_EQ(result->end, ProgramRun::End::normal);
+    EXPECT_EQ(result->return_code, 1);
 }
 
 TEST(MachineRun, OutOfInputInAChildEndsEveryProgram) {
     Machine machine({});
     Family family = make_family({"CHILD.COM", child_reads_a_key, 0x10});
     const RunResult result = machine.run(parent_of(family), "");
-    EXPECT_EQ(result.end, RunResult::End::out_of_input);
+    EXPECT_EQ(result->end, ProgramRun::End::out_of_input);
     EXPECT_FALSE(family.after_child);
     EXPECT_TRUE(machine.memory().blocks().empty());
 }
@@ -346,8 +346,8 @@ TEST(MachineRun, ChildGetsACopyOfTheParentsEnvironment) {
     Machine machine(config);
     Family family = make_family({"CHILD.COM", child_checks_environment, 0x10});
     machine.run(parent_of(family), "");
-    ASSERT_TRUE(family.child_result.loaded);
-    EXPECT_EQ(family.child_result.return_code, 0);
+    ASSERT_TRUE(family.child_result.has_value());
+    EXPECT_EQ(family.child_result->return_code, 0);
 }
 
 TEST(MachineTrace, OneLinePerCallWithQuotedBytes) {

@@ -113,14 +113,17 @@ void signal_all(pid_t group, int signal_number, bool skip_group) {
 
 bool any_left(pid_t group, pid_t& child, int& child_status) {
     int status = 0;
-    for (pid_t ended; (ended = waitpid(-1, &status, WNOHANG)) > 0;) {
+    pid_t ended = 0;
+    while ((ended = waitpid(-1, &status, WNOHANG)) > 0) {
         if (ended == child) {
             child_status = status;
             child = 0;
         }
     }
-    // A group of zombies alone has a parent left that still runs.
-    return kill(-group, 0) == 0 || !descendants().empty();
+    // Every descendant descends from a child of this program's that has not
+    // ended (the subreaper's), so a child still there is all it takes; a
+    // group of zombies alone has a parent left that still runs.
+    return ended == 0 || kill(-group, 0) == 0;
 }
 
 }  // namespace platform::host::child_tree

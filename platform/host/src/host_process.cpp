@@ -233,8 +233,13 @@ void end_leftovers(pid_t child, TerminalForeground& foreground) {
 bool child_ended(pid_t child, int& status, bool block) {
     for (;;) {
         const pid_t changed = waitpid(child, &status, WUNTRACED | (block ? 0 : WNOHANG));
-        if (changed < 0 && errno == EINTR && block) return false;
-        if (changed != child) return false;
+        if (changed < 0 && errno == EINTR) return false;
+        // Not there to wait for (reaped already): it has ended.
+        if (changed < 0) {
+            status = 0;
+            return true;
+        }
+        if (changed == 0) return false;
         if (!WIFSTOPPED(status)) return true;
         kill(-child, SIGCONT);
         kill(child, SIGCONT);
@@ -356,11 +361,11 @@ void report_unreachable_script(const emulated::HostStart& start, int fd) {
 
 }  // namespace
 
-emulated::HostExit PosixProcessRunner::run(const emulated::HostStart& start) {
+emulated::HostRun PosixProcessRunner::run(const emulated::HostStart& start) {
     const int program = start.program->file->descriptor();
     if (start.program->script && !script_reachable(program)) {
         report_unreachable_script(start, program);
-        return {false, ENOENT, false, 0};
+        return emulated::not_started(ENOENT);
     }
     child_tree::adopt_orphans();
     // argv[0] is the DOS name the program was started by, as a DOS program
@@ -378,7 +383,7 @@ emulated::HostExit PosixProcessRunner::run(const emulated::HostStart& start) {
     ConsoleEnds ends;
     if (console != Console::inherited) {
         console_->child_starting();
-        if (!ends.open(console)) return {false, errno, false, 0};
+        if (!ends.open(console)) return emulated::not_started(errno);
     }
     ChildStart child_start;
     child_start.program = program;
@@ -395,12 +400,12 @@ emulated::HostExit PosixProcessRunner::run(const emulated::HostStart& start) {
     // modes; one on a console of this program's leaves it raw.
     const bool hands_over_terminal = console == Console::inherited;
     if (terminal_ != nullptr && hands_over_terminal) terminal_->leave_raw_mode();
-    emulated::HostExit exit;
+    emulated::HostRun exit;
     {
         PassedSignalsBlocked blocked;
         const pid_t child = start_child(child_start);
         if (child < 0) {
-            exit = {false, errno, false, 0};
+            exit = emulated::not_started(errno);
         } else {
             ends.close_child_side();
             signals::set_child_group(child);
@@ -412,8 +417,8 @@ emulated::HostExit PosixProcessRunner::run(const emulated::HostStart& start) {
         }
     }
     if (terminal_ != nullptr && hands_over_terminal) {
-        terminal_->enter_raw_mode(exit.signalled &&
-                                  (exit.status == SIGINT || exit.status == SIGQUIT));
+        terminal_->enter_raw_mode(exit && exit->signalled &&
+                                  (exit->status == SIGINT || exit->status == SIGQUIT));
     }
     return exit;
 }

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 
 #include "platform/host/write_failure.hpp"
 
@@ -32,7 +33,7 @@ ScreensFile::~ScreensFile() {
     if (file_ != nullptr) std::fclose(file_);
 }
 
-bool ScreensFile::open(const std::string& path) {
+HostResult<> ScreensFile::open(const std::string& path) {
     if (path == "-") {
         file_ = open_standard_output();
         name_ = "the screens on standard output";
@@ -42,7 +43,8 @@ bool ScreensFile::open(const std::string& path) {
         file_ = std::fopen(path.c_str(), "ae");
         name_ = "the screens file " + path;
     }
-    return file_ != nullptr;
+    if (file_ == nullptr) return host_failure("cannot open " + name_ + ": " + std::strerror(errno));
+    return {};
 }
 
 void ScreensFile::append(const emulated::Screen& screen) {
@@ -59,11 +61,12 @@ TraceFile::~TraceFile() {
     if (file_ != nullptr) std::fclose(file_);
 }
 
-bool TraceFile::open(const std::string& path) {
+HostResult<> TraceFile::open(const std::string& path) {
     file_ = std::fopen(path.c_str(), "we");
-    if (file_ != nullptr) std::setvbuf(file_, nullptr, _IOLBF, 0);
     name_ = "the trace file " + path;
-    return file_ != nullptr;
+    if (file_ == nullptr) return host_failure("cannot open " + name_ + ": " + std::strerror(errno));
+    std::setvbuf(file_, nullptr, _IOLBF, 0);
+    return {};
 }
 
 void TraceFile::trace_line(const std::string& line) {

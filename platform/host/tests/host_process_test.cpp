@@ -54,8 +54,8 @@ class FolderProgram {
         start_.working_directory = directory_.get();
         start_.host_path = (folder / name).string();
     }
-    emulated::HostExit run(PosixProcessRunner& runner, std::vector<std::string> arguments = {}) {
-        if (!opened_) return {false, ENOENT, false, 0};
+    emulated::HostRun run(PosixProcessRunner& runner, std::vector<std::string> arguments = {}) {
+        if (!opened_) return emulated::not_started(ENOENT);
         start_.arguments = std::move(arguments);
         return runner.run(start_);
     }
@@ -84,10 +84,10 @@ TEST(PosixProcessRunner, PassesArgumentsAsTheyStandAndRunsInTheFolder) {
                  "for a in \"$@\"; do printf '[%s]' \"$a\"; done > out; pwd >> out\n");
     PosixProcessRunner runner;
     FolderProgram program(folder.path(), "ARGS");
-    const emulated::HostExit exit = program.run(runner, {"one", "t*o", "\xFF", "$HOME", "a;b"});
-    EXPECT_TRUE(exit.started);
-    EXPECT_FALSE(exit.signalled);
-    EXPECT_EQ(exit.status, 0);
+    const emulated::HostRun exit = program.run(runner, {"one", "t*o", "\xFF", "$HOME", "a;b"});
+    ASSERT_TRUE(exit);
+    EXPECT_FALSE(exit->signalled);
+    EXPECT_EQ(exit->status, 0);
     EXPECT_EQ(read_file(folder.path() / "out"),
               "[one][t*o][\xFF][$HOME][a;b]" + fs::canonical(folder.path()).string() + "\n");
 }
@@ -96,16 +96,16 @@ TEST(PosixProcessRunner, ReportsExitStatusAndSignal) {
     TempFolder folder;
     PosixProcessRunner runner;
     write_script(folder.path() / "status", "exit 42\n");
-    const emulated::HostExit status = FolderProgram(folder.path(), "STATUS").run(runner);
-    EXPECT_TRUE(status.started);
-    EXPECT_FALSE(status.signalled);
-    EXPECT_EQ(status.status, 42);
+    const emulated::HostRun status = FolderProgram(folder.path(), "STATUS").run(runner);
+    ASSERT_TRUE(status);
+    EXPECT_FALSE(status->signalled);
+    EXPECT_EQ(status->status, 42);
 
     write_script(folder.path() / "killed", "kill -TERM $$\nexit 3\n");
-    const emulated::HostExit killed = FolderProgram(folder.path(), "KILLED").run(runner);
-    EXPECT_TRUE(killed.started);
-    EXPECT_TRUE(killed.signalled);
-    EXPECT_EQ(killed.status, SIGTERM);
+    const emulated::HostRun killed = FolderProgram(folder.path(), "KILLED").run(runner);
+    ASSERT_TRUE(killed);
+    EXPECT_TRUE(killed->signalled);
+    EXPECT_EQ(killed->status, SIGTERM);
 }
 
 TEST(PosixProcessRunner, ChildGetsDefaultInterruptHandlingAndHostEnvironment) {
@@ -114,9 +114,10 @@ TEST(PosixProcessRunner, ChildGetsDefaultInterruptHandlingAndHostEnvironment) {
     write_script(folder.path() / "interrup",
                  "printf '%s' \"$QUORLIX_PROCESS_TEST\" > env\nkill -INT $$\n");
     PosixProcessRunner runner;
-    const emulated::HostExit exit = FolderProgram(folder.path(), "INTERRUP").run(runner);
-    EXPECT_TRUE(exit.signalled);
-    EXPECT_EQ(exit.status, SIGINT);
+    const emulated::HostRun exit = FolderProgram(folder.path(), "INTERRUP").run(runner);
+    ASSERT_TRUE(exit);
+    EXPECT_TRUE(exit->signalled);
+    EXPECT_EQ(exit->status, SIGINT);
     EXPECT_EQ(read_file(folder.path() / "env"), "seen");
     // The parent's own handling is back as it was.
     struct sigaction current {};
@@ -128,7 +129,7 @@ TEST(PosixProcessRunner, ChildLeadsAProcessGroupOfItsOwn) {
     TempFolder folder;
     write_script(folder.path() / "group", "echo $$ $(cut -d' ' -f5 /proc/$$/stat) > group\n");
     PosixProcessRunner runner;
-    ASSERT_TRUE(FolderProgram(folder.path(), "GROUP").run(runner).started);
+    ASSERT_TRUE(FolderProgram(folder.path(), "GROUP").run(runner));
     std::istringstream noted(read_file(folder.path() / "group"));
     pid_t child = 0;
     pid_t group = 0;
@@ -146,9 +147,9 @@ TEST(PosixProcessRunner, NoShellIsInvolved) {
     // The host path names the program in messages only: no shell ever
     // sees it, nor the arguments.
     program.start().host_path = folder.path().string() + "/true; touch hacked";
-    const emulated::HostExit exit = program.run(runner, {";", "touch", "hacked2"});
-    EXPECT_TRUE(exit.started);
-    EXPECT_EQ(exit.status, 0);
+    const emulated::HostRun exit = program.run(runner, {";", "touch", "hacked2"});
+    ASSERT_TRUE(exit);
+    EXPECT_EQ(exit->status, 0);
     EXPECT_FALSE(fs::exists(folder.path() / "hacked"));
     EXPECT_FALSE(fs::exists(folder.path() / "hacked2"));
 }
@@ -163,8 +164,8 @@ TEST(PosixProcessRunner, TerminalLeavesRawModeWhileChildRuns) {
     // A child that cannot be started gives the terminal back too.
     std::ofstream(folder.path() / "nointerp") << "#!/no/such/interpreter\n";
     fs::permissions(folder.path() / "nointerp", fs::perms::owner_all);
-    const emulated::HostExit failed = FolderProgram(folder.path(), "NOINTERP").run(runner);
-    EXPECT_FALSE(failed.started);
+    const emulated::HostRun failed = FolderProgram(folder.path(), "NOINTERP").run(runner);
+    EXPECT_FALSE(failed);
     EXPECT_EQ(terminal.calls, "leave enter leave enter ");
 }
 
@@ -181,8 +182,9 @@ TEST(PosixProcessRunner, TerminalIsToldOfAChildThatCtrlCEnded) {
         RecordingTerminal terminal;
         PosixProcessRunner runner(&terminal);
         write_script(folder.path() / "selfkill", std::string("kill -") + signal_name + " $$\n");
-        const emulated::HostExit exit = FolderProgram(folder.path(), "SELFKILL").run(runner);
-        EXPECT_TRUE(exit.signalled) << signal_name;
+        const emulated::HostRun exit = FolderProgram(folder.path(), "SELFKILL").run(runner);
+        ASSERT_TRUE(exit) << signal_name;
+        EXPECT_TRUE(exit->signalled) << signal_name;
         EXPECT_EQ(terminal.calls, calls) << signal_name;
     }
 }

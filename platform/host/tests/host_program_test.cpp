@@ -122,9 +122,9 @@ TEST(HostProgram, StartsTheFileOpenedInTheDirectoryOpenedAfterBothAreMovedAway) 
     start.program = &target.program;
     start.working_directory = directory.get();
     start.host_path = target.host_path;
-    const emulated::HostExit exit = runner.run(start);
-    ASSERT_TRUE(exit.started);
-    EXPECT_EQ(exit.status, 0);
+    const emulated::HostRun exit = runner.run(start);
+    ASSERT_TRUE(exit);
+    EXPECT_EQ(exit->status, 0);
     EXPECT_EQ(read_file(f.root.path() / "moved" / "ran"),
               fs::canonical(f.root.path() / "moved").string() + "\n");
     EXPECT_FALSE(fs::exists(f.folder / "sub" / "impostor"));

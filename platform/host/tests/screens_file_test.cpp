@@ -62,9 +62,18 @@ TEST(ScreensFile, AppendsBeforeKeyReadsAndOnRequest) {
     std::remove(path.c_str());
 }
 
-TEST(ScreensFile, OpenFailsForAMissingFolder) {
-    ScreensFile file;
-    EXPECT_FALSE(file.open("/no/such/folder/screens.txt"));
+TEST(ScreensFile, OpenFailsForAMissingFolderWithTheFileNamed) {
+    ScreensFile screens;
+    const HostResult<> screens_opened = screens.open("/no/such/folder/screens.txt");
+    ASSERT_FALSE(screens_opened);
+    EXPECT_EQ(
+        screens_opened.error(),
+        "cannot open the screens file /no/such/folder/screens.txt: No such file or directory");
+    TraceFile trace;
+    const HostResult<> trace_opened = trace.open("/no/such/folder/trace.txt");
+    ASSERT_FALSE(trace_opened);
+    EXPECT_EQ(trace_opened.error(),
+              "cannot open the trace file /no/such/folder/trace.txt: No such file or directory");
 }
 
 TEST(TerminalMirror, ProgramBytesReachTheTerminalOnlyAsGlyphs) {

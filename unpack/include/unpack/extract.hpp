@@ -4,7 +4,8 @@
 //
 // Every member goes below the target folder under its checked DOS path; a
 // member that fails (an unsafe name, a CRC mismatch, a full disk) leaves no
-// file behind. All state is in a Workspace that the caller owns.
+// file behind and the file it was to replace as it was. All state is in a
+// Workspace that the caller owns.
 #pragma once
 
 #include <cstdint>
@@ -50,6 +51,8 @@ struct Workspace {
     archive::ZipArchive zip;
     archive::ZipEntry entry;
     char output_path[path_capacity];
+    // The new file beside output_path until it is whole.
+    char temporary_path[path_capacity];
     char archive_full_path[128];
     char output_full_path[128];
     bool selected_found[max_selected];

@@ -3,7 +3,7 @@
 // code (dos_error). The freestanding code keeps its bools.
 //
 //     DosResult<uint16_t> r = memory.allocate_for(...);
-//     if (!r) return dos_failure(r.error());   // pass the failure on
+//     if (!r) return failure_of(r);   // pass the failure on
 //     use(*r);
 #pragma once
 
@@ -19,6 +19,13 @@ using DosResult = tl::expected<T, uint16_t>;
 
 inline tl::unexpected<uint16_t> dos_failure(uint16_t code) {
     return tl::unexpected<uint16_t>(code);
+}
+
+// The failure of `result`, passed on by a service whose own value is of
+// another type.
+template <class T>
+tl::unexpected<uint16_t> failure_of(const DosResult<T>& result) {
+    return dos_failure(result.error());
 }
 
 }  // namespace platform::emulated

@@ -55,11 +55,16 @@ struct BuiltinProgram {
 
 // How a host child ended.
 struct HostExit {
-    bool started = true;  // false: the child could not be started at all
-    int error = 0;        // when not started: the host's errno
     bool signalled = false;
     int status = 0;  // exit status, or the signal number
 };
+
+// A host child's end, or the host's errno when it could not be started.
+using HostRun = tl::expected<HostExit, int>;
+
+inline tl::unexpected<int> not_started(int error) {
+    return tl::unexpected<int>(error);
+}
 
 // A host child to start: the program file and the directory it works in,
 // both held open by their folder; the host path only names it in messages.
@@ -74,7 +79,7 @@ struct HostStart {
 class HostProcessRunner {
   public:
     // Starts the child and waits until it has ended.
-    virtual HostExit run(const HostStart& start) = 0;
+    virtual HostRun run(const HostStart& start) = 0;
 
   protected:
     ~HostProcessRunner() = default;
@@ -108,8 +113,9 @@ class Loader {
     DosResult<> load_and_execute(Machine& machine, const char* path, ExecBlock& block);
 
   private:
-    // A DOS program file (an MZ program, or a COM image named .COM) run on
-    // the CPU; nothing when `path` names no such file.
+    // A DOS program file run on the CPU: an MZ program, or else (as DOS
+    // loads any other file) a COM image; nothing when `path` names a host
+    // program (ELF or "#!") or no file of a drive.
     std::optional<DosResult<>> run_dos_program(Machine& machine, const char* path,
                                                const ExecBlock& block);
     DosResult<> run_builtin(Machine& machine, const BuiltinProgram& program,

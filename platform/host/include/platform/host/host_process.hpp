@@ -72,7 +72,7 @@ class PosixProcessRunner final : public emulated::HostProcessRunner {
     // runs gets SIGTERM and two seconds, then SIGKILL: this program is the
     // subreaper of its descendants, so that those that left the group are
     // found too (through /proc; without it, the group only).
-    emulated::HostExit run(const emulated::HostStart& start) override;
+    emulated::HostRun run(const emulated::HostStart& start) override;
 
   private:
     TerminalModes* terminal_;

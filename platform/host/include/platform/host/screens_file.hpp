@@ -7,6 +7,7 @@
 
 #include "platform/emulated/host_interfaces.hpp"
 #include "platform/emulated/screen.hpp"
+#include "platform/host/host_result.hpp"
 
 namespace platform::host {
 
@@ -26,8 +27,8 @@ class ScreensFile final : public emulated::ScreenObserver {
     ScreensFile(const ScreensFile&) = delete;
     ScreensFile& operator=(const ScreensFile&) = delete;
 
-    // "-" is standard output.
-    bool open(const std::string& path);
+    // "-" is standard output. The message when it cannot be opened.
+    HostResult<> open(const std::string& path);
     void append(const emulated::Screen& screen);
 
     void bell(const emulated::Screen&) override {}
@@ -49,7 +50,8 @@ class TraceFile final : public emulated::TraceSink {
     TraceFile(const TraceFile&) = delete;
     TraceFile& operator=(const TraceFile&) = delete;
 
-    bool open(const std::string& path);
+    // The message when it cannot be opened.
+    HostResult<> open(const std::string& path);
     void trace_line(const std::string& line) override;
 
   private:
