@@ -8,7 +8,12 @@
 
 // The CPU library keeps a small table of its own past closing (its code
 // generator's page bitmap): not ours to free, so not reported as our leak.
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define QUORLIX_ADDRESS_SANITIZER 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__) || defined(QUORLIX_ADDRESS_SANITIZER)
 extern "C" const char* __lsan_default_suppressions() {
     return "leak:libunicorn.so\n";
 }

@@ -18,6 +18,8 @@ constexpr uint32_t default_vector(uint8_t number) {
 }
 
 constexpr uint16_t bios_data = 0x40;
+constexpr uint16_t video_segment = 0xB800;
+constexpr uint8_t normal_attribute = 0x07;
 
 std::string hex_bytes(const uint8_t* bytes, int count) {
     static const char digits[] = "0123456789ABCDEF";
@@ -65,12 +67,14 @@ void DosRunner::set_up_vectors() {
     memory.set_byte(bios_data, 0x84, Screen::rows - 1);
     wrote(0, 0, 0x500);
     wrote(bios_segment, 0, 0x400);
+    mirror_screen();
 }
 
 DosResult<> DosRunner::execute(const char* name, const DosImage& image, const ProgramStart& start) {
     if (!cpu_ && cpu_error_.empty()) {
         cpu_ = Cpu::create(machine_.memory().base(), *this, cpu_error_);
         if (cpu_) set_up_vectors();
+        if (cpu_ && counting_) cpu_->count_instructions();
     }
     if (!cpu_) {
         if (machine_.trace().on()) machine_.trace().line("-- no CPU: " + cpu_error_);
@@ -159,10 +163,36 @@ void DosRunner::interrupt(Cpu& cpu, CpuRegisters& registers, uint8_t number) {
         } else {
             deliver(registers, number, vector);
         }
+        mirror_screen();
     } catch (...) {
         pending_exception_ = std::current_exception();
         cpu.stop();
     }
+}
+
+void DosRunner::mirror_screen() {
+    const Screen& screen = machine_.screen();
+    if (screen.glyphs_written() == mirrored_glyphs_ && screen.redraws() == mirrored_redraws_) {
+        mirrored_row_ = screen.cursor_row();
+        return;
+    }
+    // Without a scroll or a clear, only the rows the cursor went over.
+    int first = 0;
+    int last = Screen::rows - 1;
+    if (screen.redraws() == mirrored_redraws_) {
+        first = std::min(mirrored_row_, screen.cursor_row());
+        last = std::max(mirrored_row_, screen.cursor_row());
+    }
+    uint8_t* video = machine_.memory().base() + video_segment * 16u;
+    for (int row = first; row <= last; ++row) {
+        for (int column = 0; column < Screen::columns; ++column) {
+            video[(row * Screen::columns + column) * 2] = screen.cell(row, column);
+            video[(row * Screen::columns + column) * 2 + 1] = normal_attribute;
+        }
+    }
+    mirrored_glyphs_ = screen.glyphs_written();
+    mirrored_redraws_ = screen.redraws();
+    mirrored_row_ = screen.cursor_row();
 }
 
 void DosRunner::deliver(CpuRegisters& registers, uint8_t, uint32_t vector) {
@@ -235,6 +265,9 @@ void DosRunner::exec(CpuRegisters& registers) {
     const CpuRegisters kept = registers;
     const bool loaded = machine_.load_and_execute(path.c_str(), block, saved);
     registers = kept;
+    // The child may have written anywhere on the screen.
+    mirrored_redraws_ = ~uint64_t{0};
+    mirror_screen();
     if (loaded) {
         succeed(registers);
     } else {
@@ -288,7 +321,8 @@ void DosRunner::wrote(uint16_t segment, uint16_t offset, uint32_t count) {
 }
 
 void DosRunner::count_instructions() {
-    if (cpu_) cpu_->count_instructions();
+    if (!counting_ && cpu_) cpu_->count_instructions();
+    counting_ = true;
 }
 
 uint64_t DosRunner::instructions() const {

@@ -25,6 +25,35 @@ constexpr uint8_t backspace = 0x08;
 constexpr uint16_t console_information = 0x80D3;
 constexpr uint16_t redirected_input_information = 0x0000;
 
+constexpr uint16_t nul_information = 0x8084;
+
+// NUL: nothing to read, everything written taken.
+class NulDevice final : public DriveFile {
+  public:
+    DosResult<uint16_t> read(uint8_t*, uint16_t) override { return uint16_t{0}; }
+    DosResult<uint16_t> write(const uint8_t*, uint16_t count) override { return count; }
+    DosResult<uint32_t> seek(uint8_t, int32_t) override { return uint32_t{0}; }
+    DosResult<std::pair<uint16_t, uint16_t>> time() override {
+        return std::pair<uint16_t, uint16_t>{0, 0};
+    }
+    DosResult<> set_time(uint16_t, uint16_t) override { return {}; }
+};
+
+// The device a path's last component names, whatever its directory and
+// extension: "NUL", "CON" or "".
+std::string device_name(const char* path) {
+    std::string last;
+    for (const char* p = path; *p != 0; ++p) {
+        if (*p == '\\' || *p == '/' || *p == ':') {
+            last.clear();
+        } else {
+            last += dos_upper(*p);
+        }
+    }
+    last = last.substr(0, last.find('.'));
+    return last == "NUL" || last == "CON" ? last : std::string();
+}
+
 std::string handle_text(uint16_t handle) {
     return "handle=" + Trace::hex16(handle);
 }
@@ -91,23 +120,33 @@ DosResult<uint16_t> Machine::new_handle(uint8_t index) {
     return dos_failure(dos_error::too_many_open_files);
 }
 
-DosResult<uint16_t> Machine::take_file(DosResult<std::unique_ptr<DriveFile>> file, uint8_t access) {
+DosResult<uint16_t> Machine::take_file(DosResult<std::unique_ptr<DriveFile>> file, uint8_t access,
+                                       uint16_t device) {
     if (!file) return dos_failure(file.error());
     size_t index = 1;
     while (index < open_files_.size() && open_files_[index].references != 0) ++index;
     if (index >= closed_slot) return dos_failure(dos_error::too_many_open_files);
     if (index == open_files_.size()) open_files_.emplace_back();
-    open_files_[index] = {std::move(*file), access, 0};
+    open_files_[index] = {std::move(*file), access, 0, device};
     const DosResult<uint16_t> handle = new_handle(static_cast<uint8_t>(index));
     if (!handle) open_files_[index].file.reset();
     return handle;
 }
 
+std::optional<DosResult<uint16_t>> Machine::open_device(const char* path, uint8_t access) {
+    const std::string device = device_name(path);
+    if (device == "CON") return new_handle(console_index);
+    if (device == "NUL") return take_file(std::make_unique<NulDevice>(), access, nul_information);
+    return std::nullopt;
+}
+
 DosResult<uint16_t> Machine::open_handle(const char* path, uint8_t mode) {
     const auto access = static_cast<uint8_t>(mode & 0x07);
-    DosResult<uint16_t> handle =
-        access > file_access::read_write ? dos_failure(dos_error::invalid_access)
-                                         : take_file(drives_.open_file(path, access), access);
+    DosResult<uint16_t> handle = dos_failure(dos_error::invalid_access);
+    if (access <= file_access::read_write) {
+        std::optional<DosResult<uint16_t>> device = open_device(path, access);
+        handle = device ? *device : take_file(drives_.open_file(path, access), access);
+    }
     if (trace_.on())
         file_result("21.3D open_file", Trace::quote(path) + " mode=" + Trace::hex8(mode) +
                                            handle_suffix(handle),
@@ -116,8 +155,10 @@ DosResult<uint16_t> Machine::open_handle(const char* path, uint8_t mode) {
 }
 
 DosResult<uint16_t> Machine::create_handle(const char* path, uint8_t attributes, bool only_new) {
+    std::optional<DosResult<uint16_t>> device = open_device(path, file_access::read_write);
     DosResult<uint16_t> handle =
-        take_file(drives_.create_file(path, only_new), file_access::read_write);
+        device ? *device
+               : take_file(drives_.create_file(path, only_new), file_access::read_write);
     if (trace_.on())
         file_result(only_new ? "21.5B create_new_file" : "21.3C create_file",
                     Trace::quote(path) + " attributes=" + Trace::hex8(attributes) +
@@ -237,7 +278,8 @@ DosResult<uint32_t> Machine::seek_handle(uint16_t handle, uint8_t origin, int32_
 
 DosResult<uint16_t> Machine::device_information(uint16_t handle) {
     DosResult<uint16_t> information = file_index(handle).map([&](uint8_t index) -> uint16_t {
-        if (index != console_index) return 0x0002;  // a file on drive C:
+        if (index != console_index)
+            return open_files_[index].device != 0 ? open_files_[index].device : uint16_t{0x0002};
         // Standard input read from a file is a file, whose end shows.
         if (handle == 0 && config_.keys_redirected) return redirected_input_information;
         return console_information;

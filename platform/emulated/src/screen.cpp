@@ -39,12 +39,14 @@ void Screen::line_feed() {
     const int top = start_of(0);
     for (int i = top; i < top + columns; ++i) cells_[i] = ' ';
     top_row_ = top_row_ + 1 == rows ? 0 : top_row_ + 1;
+    ++redraws_;
 }
 
 void Screen::set_mode(uint8_t mode) {
     if (observer_ != nullptr) observer_->before_clear(*this);
     mode_ = static_cast<uint8_t>(mode & 0x7F);
     cells_.fill(' ');
+    ++redraws_;
     top_row_ = 0;
     cursor_row_ = 0;
     cursor_column_ = 0;
@@ -62,7 +64,8 @@ void Screen::erase(int row, int first, int last) {
     if (row < 0 || row >= rows) return;
     first = first < 0 ? 0 : first;
     last = last < columns ? last : columns - 1;
-    for (int column = first; column <= last; ++column) cells_[row * columns + column] = ' ';
+    for (int column = first; column <= last; ++column) cells_[start_of(row) + column] = ' ';
+    ++redraws_;
 }
 
 std::string Screen::row_bytes(int row) const {

@@ -64,6 +64,17 @@ INSTANTIATE_TEST_SUITE_P(
                                  std::string("a\0b", 3)}),
     testing_support::CaseName{});
 
+TEST(Screen, EraseAfterAScrollBlanksTheRowShown) {
+    Screen screen;
+    for (int row = 0; row < Screen::rows; ++row) write(screen, "row " + std::to_string(row) + "\r\n");
+    // Scrolled once: row 0 shows "row 1".
+    ASSERT_EQ(screen.row_bytes(0).substr(0, 5), "row 1");
+    screen.erase(3, 0, Screen::columns - 1);
+    EXPECT_EQ(screen.row_bytes(3), std::string(80, ' '));
+    EXPECT_EQ(screen.row_bytes(2).substr(0, 5), "row 3");
+    EXPECT_EQ(screen.row_bytes(4).substr(0, 5), "row 5");
+}
+
 TEST(Screen, BellIsCountedAndToldToTheObserver) {
     BellCounter observer;
     Screen screen(&observer);

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -98,6 +99,7 @@ struct OpenFile {
     std::unique_ptr<DriveFile> file;  // nullptr: the console
     uint8_t access = 0;
     uint16_t references = 0;
+    uint16_t device = 0;  // the device information word of a device (NUL); 0 for a file
 };
 
 class DosRunner;
@@ -244,7 +246,11 @@ class Machine final : public Dos, public DosShell, public DosFiles {
     // The open file that `handle` of the current process stands for.
     DosResult<uint8_t> file_index(uint16_t handle);
     DosResult<uint16_t> new_handle(uint8_t index);
-    DosResult<uint16_t> take_file(DosResult<std::unique_ptr<DriveFile>> file, uint8_t access);
+    DosResult<uint16_t> take_file(DosResult<std::unique_ptr<DriveFile>> file, uint8_t access,
+                                  uint16_t device = 0);
+    // NUL and CON, which a path names in any directory: a handle on them,
+    // or nothing when `path` names neither.
+    std::optional<DosResult<uint16_t>> open_device(const char* path, uint8_t access);
     DosResult<uint16_t> read_console(uint8_t* buffer, uint16_t count);
     bool file_result(const char* service, const std::string& arguments, bool ok, uint16_t error);
     // The same line for a service's result; true when it succeeded.

@@ -52,6 +52,9 @@ class Screen {
     // How many glyphs have been written since the start: tells an observer
     // whether its row got any between two of its events.
     uint64_t glyphs_written() const { return glyphs_written_; }
+    // How many times more than single cells changed (a scroll, a clear, an
+    // erase) since the start.
+    uint64_t redraws() const { return redraws_; }
 
     // Row `row` as its 80 code page 437 bytes.
     std::string row_bytes(int row) const;
@@ -79,6 +82,7 @@ class Screen {
     uint8_t mode_ = text_mode;
     unsigned bells_ = 0;
     uint64_t glyphs_written_ = 0;
+    uint64_t redraws_ = 0;
 };
 
 }  // namespace platform::emulated
