@@ -529,6 +529,48 @@ TEST_F(InterpreterTest, LineFeedOrCarriageReturnEndsALine) {
     }
 }
 
+// Piped input without EXIT: its end ends the interpreter with the code of
+// the last command, after a last line without a line end; a second
+// interpreter ends first, then the one that started it.
+TEST_F(InterpreterTest, TheEndOfTheInputEndsThePrompt) {
+    struct Case {
+        const char* keys;
+        uint8_t code;
+        std::vector<std::string> screen;
+    };
+    const Case cases[] = {
+        {"", 0, {"", "C:\\>"}},
+        {"ver\r", 0, {"", "C:\\>ver", "", version, "", "", "C:\\>"}},
+        {"echo last", 0, {"", "C:\\>echo last", "last"}},
+        {"del nothere.txt", 1, {"", "C:\\>del nothere.txt", "File not found"}},
+        {"nosuch\r", 127, {"", "C:\\>nosuch", "Bad command or file name", "", "C:\\>"}},
+        {"echo a\x1a"
+         "echo b\r",
+         0,
+         {"", "C:\\>echo a", "a"}},
+        {"command\rexit 3", 3, {"", "C:\\>command", "", "C:\\>exit 3", "", "C:\\>"}},
+        {"command\rdel nothere.txt",
+         1,
+         {"", "C:\\>command", "", "C:\\>del nothere.txt", "File not found", "", "C:\\>"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(std::string(c.keys)));
+        const RunResult result = run("", c.keys);
+        EXPECT_EQ(result->end, ProgramRun::End::normal);
+        EXPECT_EQ(result->return_code, c.code);
+        EXPECT_EQ(screen_lines(), c.screen);
+    }
+}
+
+TEST_F(InterpreterTest, SlashQuestionMarkShowsTheInterpretersHelp) {
+    const RunResult result = run(" /?", "");
+    EXPECT_EQ(result->end, ProgramRun::End::normal);
+    EXPECT_EQ(result->return_code, 0);
+    ASSERT_FALSE(screen_lines().empty());
+    EXPECT_EQ(screen_lines()[0], "Starts the command interpreter.");
+    EXPECT_EQ(screen_lines()[2], "COMMAND [/C command]");
+}
+
 TEST_F(InterpreterTest, EchoOffHidesThePromptUntilEchoOn) {
     run("", "echo off\recho hi\recho\recho on\recho\rexit\r");
     EXPECT_EQ(screen_lines(), (std::vector<std::string>{

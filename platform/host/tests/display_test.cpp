@@ -198,6 +198,27 @@ TEST(Display, EndsWithTheAttributesResetAndTheCursorShown) {
     EXPECT_NE(out.find(xterm.reset_attributes + xterm.show_cursor), std::string::npos);
 }
 
+// The cursor sequence of each cell is made from the entry when first asked
+// for, the same however often; nothing for a cell beyond the PC's screen or
+// a terminal that cannot address the cursor.
+TEST(Display, CursorSequencesComeFromTheEntryCellByCell) {
+    Pty pty(25, 80, "xterm");
+    const TerminalCapabilities xterm = terminal_capabilities(pty.fd());
+    ASSERT_TRUE(xterm.addresses_cursor);
+    EXPECT_EQ(xterm.cursor_to(0, 0), "\x1b[1;1H");
+    EXPECT_EQ(xterm.cursor_to(24, 79), "\x1b[25;80H");
+    EXPECT_EQ(xterm.cursor_to(3, 9), "\x1b[4;10H");
+    EXPECT_EQ(xterm.cursor_to(3, 9), "\x1b[4;10H");
+    EXPECT_EQ(xterm.cursor_to(25, 0), "");
+    EXPECT_EQ(xterm.cursor_to(0, 80), "");
+    EXPECT_EQ(xterm.cursor_to(-1, 0), "");
+
+    Pty dumb(25, 80, "dumb");
+    const TerminalCapabilities none = terminal_capabilities(dumb.fd());
+    EXPECT_FALSE(none.addresses_cursor);
+    EXPECT_EQ(none.cursor_to(0, 0), "");
+}
+
 TEST(Display, StreamsToAPipeAndReportsAFailedWrite) {
     // As the program's signal handling has it: a write to a closed pipe fails.
     struct sigaction ignore {};
