@@ -517,6 +517,19 @@ TEST_F(InterpreterTest, CtrlCAtDeleteQuestionDeletesNothing) {
     EXPECT_EQ(screen_lines()[3], "Are you sure (Y/N)?^C");
 }
 
+// Piped keys that run out at the question: nothing more can answer it, so it
+// counts as no and the interpreter ends rather than waiting for ever.
+TEST_F(InterpreterTest, EndOfInputAtDeleteQuestionDeletesNothing) {
+    make_file("keep.txt", 1);
+    for (const char* keys : {"del *.*\r", "del *.*\ry"}) {
+        const RunResult result = run("", keys);
+        EXPECT_EQ(result->end, ProgramRun::End::normal) << keys;
+        EXPECT_TRUE(fs::exists(folder / "keep.txt")) << keys;
+        EXPECT_EQ(screen_lines()[3].rfind("Are you sure (Y/N)?", 0), 0u)
+            << testing::PrintToString(screen_lines());
+    }
+}
+
 TEST_F(InterpreterTest, LineFeedOrCarriageReturnEndsALine) {
     const std::vector<std::string> expected{"", "C:\\>ver",    "",  version, "",
                                             "", "C:\\>echo x", "x", "",      "C:\\>exit"};

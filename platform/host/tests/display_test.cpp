@@ -251,6 +251,36 @@ TEST(Display, CursorSequencesOfAnUnusualFormComeFromTerminfo) {
     EXPECT_EQ(own.reset_attributes, "\x1b[m");
 }
 
+// vt100's terminfo strings carry padding ("$<5>"): it is carried out, never
+// written as text, and the mirror clears and places the cursor with the
+// terminal's own strings.
+TEST(Display, WritesTerminfoStringsWithTheirPaddingCarriedOut) {
+    Pty pty(25, 80, "vt100");
+    const TerminalCapabilities vt100 = terminal_capabilities(pty.fd());
+    ASSERT_TRUE(vt100.addresses_cursor);
+    for (const std::string& sequence :
+         {vt100.home_and_clear, vt100.reset_attributes, vt100.cursor_to(2, 5)}) {
+        EXPECT_EQ(sequence.find("$<"), std::string::npos) << sequence;
+    }
+    EXPECT_EQ(vt100.cursor_to(2, 5).substr(0, 6), "\x1b[3;6H");
+    EXPECT_EQ(vt100.home_and_clear.substr(0, 6), "\x1b[H\x1b[J");
+
+    Display display(pty.fd(), DisplayChoice::automatic);
+    Screen screen(&display);
+    display.start();
+    ASSERT_TRUE(display.screen_mode());
+    screen.set_mode(Screen::text_mode);
+    write(screen, "one\r\ntwo");
+    display.before_key_read(screen);
+    display.finish(screen);
+    const std::string out = pty.take();
+    EXPECT_EQ(out.find("$<"), std::string::npos) << out;
+    EXPECT_EQ(out.find("\x1b[2J"), std::string::npos) << "xterm's clear, not vt100's: " << out;
+    EXPECT_NE(out.find("\x1b[H\x1b[J"), std::string::npos) << out;
+    // The second row's text behind vt100's cup for it, padding and all.
+    EXPECT_NE(out.find(vt100.cursor_to(1, 0) + "two"), std::string::npos) << out;
+}
+
 TEST(Display, StreamsToAPipeAndReportsAFailedWrite) {
     // As the program's signal handling has it: a write to a closed pipe fails.
     struct sigaction ignore {};
