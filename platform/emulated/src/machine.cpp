@@ -1,11 +1,10 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "platform/emulated/machine.hpp"
 
-#include "platform/emulated/dos_runner.hpp"
-
 #include <algorithm>
 #include <initializer_list>
 
+#include "platform/emulated/dos_runner.hpp"
 #include "text/control.hpp"
 
 namespace platform::emulated {

@@ -149,10 +149,10 @@ class Machine final : public Dos, public DosShell, public DosFiles {
 
     // The file services of programs (machine_files.cpp). Handles index the
     // current process's handle table in its prefix.
-    DosResult<uint16_t> open_handle(const char* path, uint8_t mode);                   // 3Dh
+    DosResult<uint16_t> open_handle(const char* path, uint8_t mode);                         // 3Dh
     DosResult<uint16_t> create_handle(const char* path, uint8_t attributes, bool only_new);  // 3Ch
-    DosResult<> close_handle(uint16_t handle);                                         // 3Eh
-    DosResult<uint16_t> read_handle(uint16_t handle, uint8_t* buffer, uint16_t count);  // 3Fh
+    DosResult<> close_handle(uint16_t handle);                                               // 3Eh
+    DosResult<uint16_t> read_handle(uint16_t handle, uint8_t* buffer, uint16_t count);       // 3Fh
     DosResult<uint16_t> write_handle(uint16_t handle, const uint8_t* data, uint16_t count);
     DosResult<uint32_t> seek_handle(uint16_t handle, uint8_t origin, int32_t offset);  // 42h
     DosResult<uint16_t> device_information(uint16_t handle);                           // 44h 00h
