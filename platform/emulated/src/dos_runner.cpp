@@ -164,10 +164,26 @@ void DosRunner::interrupt(Cpu& cpu, CpuRegisters& registers, uint8_t number) {
             deliver(registers, number, vector);
         }
         mirror_screen();
+    } catch (const ProgramEnd& end) {
+        if (end.how == termination::ctrl_c && number == 0x21 && deliver_break(registers)) return;
+        pending_exception_ = std::current_exception();
+        cpu.stop();
     } catch (...) {
         pending_exception_ = std::current_exception();
         cpu.stop();
     }
+}
+
+bool DosRunner::deliver_break(CpuRegisters& registers) {
+    // DOS's break at a console read: a program that set INT 23h gets it
+    // with the registers of its call, which is made again when the handler
+    // returns with IRET, as DOS does.
+    Memory& memory = machine_.memory();
+    const uint32_t vector = uint32_t{memory.word(0, 0x23 * 4 + 2)} << 16 | memory.word(0, 0x23 * 4);
+    if (vector == default_vector(0x23)) return false;
+    registers.ip = static_cast<uint16_t>(registers.ip - 2);
+    deliver(registers, 0x23, vector);
+    return true;
 }
 
 void DosRunner::mirror_screen() {

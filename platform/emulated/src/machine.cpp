@@ -196,6 +196,8 @@ void Machine::end_process(uint8_t return_code, uint8_t how) {
     close_handle_table(ended.psp_segment);
     processes_.pop_back();
     memory_.free_owned_by(ended.psp_segment);
+    // The parent, a prompt too perhaps, gets its own end-of-file mark.
+    end_of_input_given_ = false;
     if (has_process())
         current_process().child_return_code = static_cast<uint16_t>(return_code | how << 8);
     if (!trace_.on()) return;
@@ -233,9 +235,9 @@ uint8_t Machine::next_key_byte(const char* service) {
     return byte;
 }
 
-// At the end of the input the prompt gets DOS's end-of-file mark (1Ah) once,
-// so that it can carry out a last line and end by itself; a read after that
-// ends the program as any read past the end does.
+// At the end of the input the prompt gets DOS's end-of-file mark (1Ah) once
+// in each program, so that it can carry out a last line and end by itself; a
+// read after that ends the program as any read past the end does.
 uint8_t Machine::read_key_direct() {
     uint8_t byte = 0;
     if (take_key_byte("21.07 read_key_direct", byte)) return byte;

@@ -124,6 +124,23 @@ TEST(Screen, ScrollingFarShowsTheLastLinesInOrder) {
     for (int row = 1; row < 25; ++row) EXPECT_EQ(screen.row_bytes(row), std::string(80, ' '));
 }
 
+// After the screen scrolled, a cursor moved by any means writes where it
+// stands on the rows as shown.
+TEST(Screen, WritingAfterAScrollLandsWhereTheCursorStands) {
+    Screen screen;
+    for (int line = 0; line < 30; ++line) write(screen, "line" + std::to_string(line) + "\r\n");
+    ASSERT_EQ(screen.row_bytes(0).substr(0, 6), "line6 ");
+    screen.set_cursor(2, 1);
+    write(screen, "AB\bC");
+    EXPECT_EQ(screen.row_bytes(2).substr(0, 6), "lACe8 ");
+    write(screen, "\rZ");
+    EXPECT_EQ(screen.row_bytes(2).substr(0, 6), "ZACe8 ");
+    screen.set_cursor(24, 78);
+    write(screen, "xyz");
+    EXPECT_EQ(screen.row_bytes(23).substr(76), "  xy");
+    EXPECT_EQ(screen.row_bytes(24).substr(0, 2), "z ");
+}
+
 TEST(Screen, WritingTheLastCellScrolls) {
     Screen screen;
     screen.set_cursor(24, 79);

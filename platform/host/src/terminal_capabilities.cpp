@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "platform/host/terminal_capabilities.hpp"
 
+#include <unordered_map>
+
 #include "platform/emulated/screen.hpp"
 
 namespace {
@@ -47,32 +49,59 @@ std::string capability(const char* name) {
     return output_form(raw_capability(name));
 }
 
-std::vector<std::string> cursor_sequences(const char* cup) {
-    std::vector<std::string> sequences;
-    sequences.reserve(pc_rows * pc_columns);
-    for (int row = 0; row < pc_rows; ++row) {
-        for (int column = 0; column < pc_columns; ++column)
-            sequences.push_back(output_form(tiparm(cup, row, column)));
-    }
-    return sequences;
-}
+// The entry loaded by setupterm, made current only while a sequence is made
+// from it, so that other users of terminfo see the terminal they had.
+class Current {
+  public:
+    explicit Current(TERMINAL* terminal) : previous_(set_curterm(terminal)) {}
+    ~Current() { set_curterm(previous_); }
+    Current(const Current&) = delete;
+    Current& operator=(const Current&) = delete;
+
+  private:
+    TERMINAL* previous_;
+};
 
 }  // namespace
+
+struct TerminalCapabilities::Entry {
+    TERMINAL* terminal = nullptr;
+    std::string cup;
+    std::unordered_map<int, std::string> cells;
+
+    ~Entry() {
+        if (terminal != nullptr) del_curterm(terminal);
+    }
+};
+
+const std::string& TerminalCapabilities::cursor_to(int row, int column) const {
+    static const std::string none;
+    if (entry == nullptr || row < 0 || row >= pc_rows || column < 0 || column >= pc_columns)
+        return none;
+    const int cell = row * pc_columns + column;
+    const auto made = entry->cells.find(cell);
+    if (made != entry->cells.end()) return made->second;
+    const Current current(entry->terminal);
+    std::string sequence = output_form(tiparm(entry->cup.c_str(), row, column));
+    return entry->cells.emplace(cell, std::move(sequence)).first->second;
+}
 
 TerminalCapabilities terminal_capabilities(int fd) {
     TerminalCapabilities found;
     int error = 0;
     TERMINAL* previous = cur_term;
     if (setupterm(nullptr, fd, &error) != OK) return found;
+    auto entry = std::make_shared<TerminalCapabilities::Entry>();
+    entry->terminal = set_curterm(previous);
+    const Current current(entry->terminal);
     if (const char* cup = raw_capability("cup"); cup != nullptr && cup[0] != 0) {
         found.addresses_cursor = true;
-        found.cursor_to = cursor_sequences(cup);
+        entry->cup = cup;
+        found.entry = std::move(entry);
     }
     found.reset_attributes = capability("sgr0");
     found.show_cursor = capability("cnorm");
     found.home_and_clear = capability("clear");
-    TERMINAL* loaded = set_curterm(previous);
-    del_curterm(loaded);
     return found;
 }
 

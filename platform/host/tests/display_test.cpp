@@ -198,6 +198,57 @@ TEST(Display, EndsWithTheAttributesResetAndTheCursorShown) {
     EXPECT_NE(out.find(xterm.reset_attributes + xterm.show_cursor), std::string::npos);
 }
 
+// The cursor sequence of each cell is made from the entry when first asked
+// for, the same however often; nothing for a cell beyond the PC's screen or
+// a terminal that cannot address the cursor.
+TEST(Display, CursorSequencesComeFromTheEntryCellByCell) {
+    Pty pty(25, 80, "xterm");
+    const TerminalCapabilities xterm = terminal_capabilities(pty.fd());
+    ASSERT_TRUE(xterm.addresses_cursor);
+    EXPECT_EQ(xterm.cursor_to(0, 0), "\x1b[1;1H");
+    EXPECT_EQ(xterm.cursor_to(24, 79), "\x1b[25;80H");
+    EXPECT_EQ(xterm.cursor_to(3, 9), "\x1b[4;10H");
+    EXPECT_EQ(xterm.cursor_to(3, 9), "\x1b[4;10H");
+    EXPECT_EQ(xterm.cursor_to(25, 0), "");
+    EXPECT_EQ(xterm.cursor_to(0, 80), "");
+    EXPECT_EQ(xterm.cursor_to(-1, 0), "");
+
+    Pty dumb(25, 80, "dumb");
+    const TerminalCapabilities none = terminal_capabilities(dumb.fd());
+    EXPECT_FALSE(none.addresses_cursor);
+    EXPECT_EQ(none.cursor_to(0, 0), "");
+}
+
+// vt100's terminfo strings carry padding ("$<5>"): it is carried out, never
+// written as text, and the mirror clears and places the cursor with the
+// terminal's own strings.
+TEST(Display, WritesTerminfoStringsWithTheirPaddingCarriedOut) {
+    Pty pty(25, 80, "vt100");
+    const TerminalCapabilities vt100 = terminal_capabilities(pty.fd());
+    ASSERT_TRUE(vt100.addresses_cursor);
+    for (const std::string& sequence :
+         {vt100.home_and_clear, vt100.reset_attributes, vt100.cursor_to(2, 5)}) {
+        EXPECT_EQ(sequence.find("$<"), std::string::npos) << sequence;
+    }
+    EXPECT_EQ(vt100.cursor_to(2, 5).substr(0, 6), "\x1b[3;6H");
+    EXPECT_EQ(vt100.home_and_clear.substr(0, 6), "\x1b[H\x1b[J");
+
+    Display display(pty.fd(), DisplayChoice::automatic);
+    Screen screen(&display);
+    display.start();
+    ASSERT_TRUE(display.screen_mode());
+    screen.set_mode(Screen::text_mode);
+    write(screen, "one\r\ntwo");
+    display.before_key_read(screen);
+    display.finish(screen);
+    const std::string out = pty.take();
+    EXPECT_EQ(out.find("$<"), std::string::npos) << out;
+    EXPECT_EQ(out.find("\x1b[2J"), std::string::npos) << "xterm's clear, not vt100's: " << out;
+    EXPECT_NE(out.find("\x1b[H\x1b[J"), std::string::npos) << out;
+    // The second row's text behind vt100's cup for it, padding and all.
+    EXPECT_NE(out.find(vt100.cursor_to(1, 0) + "two"), std::string::npos) << out;
+}
+
 TEST(Display, StreamsToAPipeAndReportsAFailedWrite) {
     // As the program's signal handling has it: a write to a closed pipe fails.
     struct sigaction ignore {};

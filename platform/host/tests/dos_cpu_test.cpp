@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -112,6 +113,14 @@ const ProgramCase program_cases[] = {
      {0xB4, 0x08, 0xCD, 0x21, 0xB4, 0x4C, 0xCD, 0x21}, "q", 'q', ""},
     {"EndOfRedirectedKeysReadsAsEndOfFile",
      {0xB4, 0x08, 0xCD, 0x21, 0xB4, 0x4C, 0xCD, 0x21}, "", 0x1A, ""},
+    {"BreakAtAKeyReadEndsAProgramWithoutAHandler",
+     {0xB4, 0x08, 0xCD, 0x21, 0xB4, 0x4C, 0xCD, 0x21}, "\x03x", 0x0100, "^C"},
+    {"BreakAtAKeyReadGoesToTheProgramsHandlerAndTheReadAgain",
+     // mov ax,2523h; mov dx,114h; int 21h; mov ah,8; int 21h; add al,[11Bh];
+     // mov ah,4Ch; int 21h; handler: mov byte [cs:11Bh],1; iret; flag db 0
+     {0xB8, 0x23, 0x25, 0xBA, 0x14, 0x01, 0xCD, 0x21, 0xB4, 0x08, 0xCD, 0x21, 0x02, 0x06,
+      0x1B, 0x01, 0xB4, 0x4C, 0xCD, 0x21, 0x2E, 0xC6, 0x06, 0x1B, 0x01, 0x01, 0xCF, 0x00},
+     "\x03x", 'y', "^C"},
     {"BiosTeletypeWritesTheScreen",
      // mov ax,0E41h; int 10h; mov ax,4C00h; int 21h
      {0xB8, 0x41, 0x0E, 0xCD, 0x10, 0xB8, 0x00, 0x4C, 0xCD, 0x21}, "", 0x0000, "A"},
@@ -222,6 +231,125 @@ TEST(DosCpu, BrokenMzHeaderIsABadFormat) {
     SavedStack saved{};
     EXPECT_FALSE(machine.load_and_execute("BAD.EXE", block, saved));
     EXPECT_EQ(machine.last_error(), emulated::dos_error::invalid_format);
+}
+
+}  // namespace
+}  // namespace platform::host
+
+namespace platform::host {
+namespace {
+
+using namespace testing;
+namespace dos_error = emulated::dos_error;
+
+// The machine's file services on a folder with a file, a read-only file and
+// a directory: what each call gives, as DOS's error code (0: success).
+struct FileServiceCase {
+    const char* name;
+    std::function<uint16_t(emulated::Machine&)> call;
+    uint16_t error;
+};
+
+template <class T>
+uint16_t error_of(const emulated::DosResult<T>& result) {
+    return result ? 0 : result.error();
+}
+
+const FileServiceCase file_service_cases[] = {
+    {"OpenAFile", [](auto& m) { return error_of(m.open_handle("FILE.TXT", 0)); }, 0},
+    {"OpenInAnyCase", [](auto& m) { return error_of(m.open_handle("file.txt", 0)); }, 0},
+    {"OpenAMissingFile", [](auto& m) { return error_of(m.open_handle("NONE.TXT", 0)); },
+     dos_error::file_not_found},
+    {"OpenInAMissingDirectory",
+     [](auto& m) { return error_of(m.open_handle("NODIR\\FILE.TXT", 0)); },
+     dos_error::path_not_found},
+    {"OpenADirectory", [](auto& m) { return error_of(m.open_handle("SUB", 0)); },
+     dos_error::access_denied},
+    {"OpenReadOnlyToWrite", [](auto& m) { return error_of(m.open_handle("LOCKED.TXT", 1)); },
+     dos_error::access_denied},
+    {"OpenReadOnlyToRead", [](auto& m) { return error_of(m.open_handle("LOCKED.TXT", 0)); }, 0},
+    {"OpenWithABadAccessMode", [](auto& m) { return error_of(m.open_handle("FILE.TXT", 3)); },
+     dos_error::invalid_access},
+    {"CreateOverReadOnly",
+     [](auto& m) { return error_of(m.create_handle("LOCKED.TXT", 0, false)); },
+     dos_error::access_denied},
+    {"CreateNewOverAFile", [](auto& m) { return error_of(m.create_handle("FILE.TXT", 0, true)); },
+     dos_error::file_exists},
+    {"CreateANameThatIsNoDosName",
+     [](auto& m) { return error_of(m.create_handle("TOOLONGNAME.TEXT", 0, false)); },
+     dos_error::path_not_found},
+    {"CloseAHandleNeverOpened", [](auto& m) { return error_of(m.close_handle(7)); },
+     dos_error::invalid_handle},
+    {"CloseBeyondTheTable", [](auto& m) { return error_of(m.close_handle(20)); },
+     dos_error::invalid_handle},
+    {"ReadAClosedHandle",
+     [](auto& m) {
+         uint8_t byte = 0;
+         return error_of(m.read_handle(9, &byte, 1));
+     },
+     dos_error::invalid_handle},
+    {"WriteAFileOpenedToRead",
+     [](auto& m) {
+         const auto handle = m.open_handle("FILE.TXT", 0);
+         const uint8_t byte = 'x';
+         return error_of(m.write_handle(*handle, &byte, 1));
+     },
+     dos_error::access_denied},
+    {"MakeAnExistingDirectory", [](auto& m) { return error_of(m.make_directory_at("SUB")); },
+     dos_error::access_denied},
+    {"RemoveAFileAsDirectory", [](auto& m) { return error_of(m.remove_directory_at("FILE.TXT")); },
+     dos_error::access_denied},
+    {"RemoveTheCurrentDirectory",
+     [](auto& m) {
+         m.change_directory("SUB");
+         return error_of(m.remove_directory_at("\\SUB"));
+     },
+     dos_error::current_directory},
+    {"AttributesOfAMissingFile", [](auto& m) { return error_of(m.attributes_of("NONE.TXT")); },
+     dos_error::file_not_found},
+    {"DuplicateAClosedHandle", [](auto& m) { return error_of(m.duplicate_handle(11)); },
+     dos_error::invalid_handle},
+    {"NulOpensAnywhere", [](auto& m) { return error_of(m.open_handle("SUB\\NUL.TXT", 2)); }, 0},
+};
+
+class FileServiceCases : public ::testing::TestWithParam<FileServiceCase> {};
+
+TEST_P(FileServiceCases, GiveDosAnswer) {
+    DriveFixture f;
+    write_file(f.folder / "FILE.TXT", "12345");
+    write_file(f.folder / "LOCKED.TXT", "r");
+    fs::permissions(f.folder / "LOCKED.TXT", fs::perms::owner_read);
+    fs::create_directory(f.folder / "SUB");
+    emulated::MachineConfig config;
+    config.drives = {host_drive('C', f.folder.string())};
+    emulated::Machine machine(std::move(config));
+    machine.boot("");
+    EXPECT_EQ(GetParam().call(machine), GetParam().error);
+}
+
+INSTANTIATE_TEST_SUITE_P(DosCpu, FileServiceCases, ::testing::ValuesIn(file_service_cases),
+                         [](const auto& param_info) { return std::string(param_info.param.name); });
+
+TEST(DosCpu, HandlesAreSharedWithAChildAndClosedWithTheirLastProcess) {
+    DriveFixture f;
+    write_file(f.folder / "FILE.TXT", "abcdef");
+    emulated::MachineConfig config;
+    config.drives = {host_drive('C', f.folder.string())};
+    emulated::Machine machine(std::move(config));
+    machine.boot("");
+    const auto handle = machine.open_handle("FILE.TXT", 0);
+    ASSERT_TRUE(handle.has_value());
+    EXPECT_EQ(*handle, 3);
+    const auto copy = machine.duplicate_handle(*handle);
+    ASSERT_TRUE(copy.has_value());
+    uint8_t bytes[3] = {};
+    ASSERT_EQ(machine.read_handle(*handle, bytes, 2).value_or(0), 2);
+    // One file pointer behind both handles, as DOS shares it.
+    ASSERT_EQ(machine.read_handle(*copy, bytes, 3).value_or(0), 3);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(bytes), 3), "cde");
+    ASSERT_TRUE(machine.close_handle(*handle).has_value());
+    EXPECT_EQ(machine.read_handle(*copy, bytes, 3).value_or(0), 1);
+    EXPECT_FALSE(machine.read_handle(*handle, bytes, 1).has_value());
 }
 
 }  // namespace

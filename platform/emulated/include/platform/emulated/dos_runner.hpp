@@ -63,6 +63,9 @@ class DosRunner final : public InterruptHandler {
     // Ends the program with `message` on the screen.
     [[noreturn]] void fault(const std::string& message);
     void deliver(CpuRegisters& registers, uint8_t number, uint32_t vector);
+    // Ctrl-C at a console read, for a program with an INT 23h of its own;
+    // false when it has none.
+    bool deliver_break(CpuRegisters& registers);
     // A DOS result into the carry and AX.
     void set_result(CpuRegisters& registers, uint16_t error);
     void succeed(CpuRegisters& registers);

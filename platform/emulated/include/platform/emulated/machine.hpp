@@ -272,7 +272,8 @@ class Machine final : public Dos, public DosShell, public DosFiles {
     Memory memory_;
     Screen screen_;
     Keyboard keyboard_;
-    bool end_of_input_given_ = false;  // read_key_direct gave the end-of-file mark
+    // read_key_direct gave the end-of-file mark to the running program
+    bool end_of_input_given_ = false;
     Trace trace_;
     Drives drives_;
     Loader loader_;
