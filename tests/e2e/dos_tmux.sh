@@ -4,7 +4,8 @@
 # at 80x25): INSTALL.COM's steps built in, VORTALIN.EXE and QRXSETUP.EXE on
 # the emulated PC's CPU. N leaves the folder as it was; Y installs the seven
 # files byte for byte as unzip -p gives them; a second run asks whether to
-# replace the setup program, answered on the keyboard.
+# replace the setup program, answered on the keyboard. Then the same
+# installation with the keys through a pipe.
 #   dos_tmux.sh QUORLIX_INSTALL DOS_DEMO_FOLDER
 set -euo pipefail
 fail() {
@@ -101,4 +102,19 @@ finish
 grep -q "Replace QRXSETUP.EXE (Y/N)? Y" "$work/screen" || { cat "$work/screen" >&2; fail "the answer is not shown"; }
 unzip -p "$demo/VORTALIN.095" QRXSETUP.EXE | cmp -s - "$folder/QRXSETUP.EXE" ||
     fail "QRXSETUP.EXE was not replaced"
+
+# Through a pipe, the display in stream mode: the children's lines follow
+# the screens on standard output.
+piped=$work/piped
+cp -R -- "$demo" "$piped"
+status=0
+printf '  Y' | "$installer" --drive C="$piped" >"$work/piped.txt" 2>&1 || status=$?
+[ "$status" -eq 0 ] || fail "through a pipe: exit status $status"
+grep -q "inflating: QRXSETUP.EXE" "$work/piped.txt" || fail "through a pipe: no line of VORTALIN.EXE"
+grep -q "THE QUORLIX is installed in QUORLIX" "$work/piped.txt" ||
+    fail "through a pipe: no report of QRXSETUP.EXE"
+for name in $package; do
+    unzip -p "$demo/VORTALIN.095" "$name" | cmp -s - "$piped/QUORLIX/$name" ||
+        fail "through a pipe: QUORLIX/$name differs from the archive's member"
+done
 echo "PASS"
