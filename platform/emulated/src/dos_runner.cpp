@@ -54,7 +54,8 @@ void DosRunner::set_up_vectors() {
         // INT n, IRET: what a program that chains on to the vector runs.
         const auto stub = static_cast<uint16_t>(number * 4);
         memory.set_byte(bios_segment, stub, 0xCD);
-        memory.set_byte(bios_segment, static_cast<uint16_t>(stub + 1), static_cast<uint8_t>(number));
+        memory.set_byte(bios_segment, static_cast<uint16_t>(stub + 1),
+                        static_cast<uint8_t>(number));
         memory.set_byte(bios_segment, static_cast<uint16_t>(stub + 2), 0xCF);
         memory.set_byte(bios_segment, static_cast<uint16_t>(stub + 3), 0x90);
     }
@@ -80,27 +81,27 @@ DosResult<> DosRunner::execute(const char* name, const DosImage& image, const Pr
         if (machine_.trace().on()) machine_.trace().line("-- no CPU: " + cpu_error_);
         return dos_failure(dos_error::invalid_format);
     }
-    const BuiltinProgram program{
-        name,
-        [this, &image](Dos&) {
-            Memory& memory = machine_.memory();
-            const uint16_t psp = machine_.current_process().psp_segment;
-            const uint16_t paragraphs = memory.block(psp)->paragraphs;
-            const ProgramEntry16 entry = place_image(image, memory, psp, paragraphs);
-            wrote(psp, 0, uint32_t{paragraphs} * 16);
-            CpuRegisters registers{};
-            registers.cs = entry.cs;
-            registers.ip = entry.ip;
-            registers.ss = entry.ss;
-            registers.esp = entry.sp;
-            registers.ds = psp;
-            registers.es = psp;
-            registers.eflags = 0x0202;
-            registers.ecx = 0x00FF;
-            registers.edx = psp;
-            run_process(registers);
-        },
-        image_paragraphs(image)};
+    const BuiltinProgram program{name,
+                                 [this, &image](Dos&) {
+                                     Memory& memory = machine_.memory();
+                                     const uint16_t psp = machine_.current_process().psp_segment;
+                                     const uint16_t paragraphs = memory.block(psp)->paragraphs;
+                                     const ProgramEntry16 entry =
+                                         place_image(image, memory, psp, paragraphs);
+                                     wrote(psp, 0, uint32_t{paragraphs} * 16);
+                                     CpuRegisters registers{};
+                                     registers.cs = entry.cs;
+                                     registers.ip = entry.ip;
+                                     registers.ss = entry.ss;
+                                     registers.esp = entry.sp;
+                                     registers.ds = psp;
+                                     registers.es = psp;
+                                     registers.eflags = 0x0202;
+                                     registers.ecx = 0x00FF;
+                                     registers.edx = psp;
+                                     run_process(registers);
+                                 },
+                                 image_paragraphs(image)};
     const RunResult result = machine_.start_program(program, start);
     if (!result) return failure_of(result);
     return {};
@@ -147,7 +148,8 @@ void DosRunner::fault(const std::string& message) {
 void DosRunner::interrupt(Cpu& cpu, CpuRegisters& registers, uint8_t number) {
     try {
         Memory& memory = machine_.memory();
-        const uint32_t vector = uint32_t{memory.word(0, static_cast<uint16_t>(number * 4 + 2))} << 16 |
+        const uint32_t vector = uint32_t{memory.word(0, static_cast<uint16_t>(number * 4 + 2))}
+                                    << 16 |
                                 memory.word(0, static_cast<uint16_t>(number * 4));
         const bool chained = registers.cs == bios_segment && registers.ip == number * 4u + 2;
         if (chained) {
@@ -214,7 +216,8 @@ void DosRunner::mirror_screen() {
 void DosRunner::deliver(CpuRegisters& registers, uint8_t, uint32_t vector) {
     Memory& memory = machine_.memory();
     uint16_t sp = registers.sp();
-    for (const uint16_t word : {static_cast<uint16_t>(registers.eflags), registers.cs, registers.ip}) {
+    for (const uint16_t word :
+         {static_cast<uint16_t>(registers.eflags), registers.cs, registers.ip}) {
         sp = static_cast<uint16_t>(sp - 2);
         memory.set_word(registers.ss, sp, word);
     }

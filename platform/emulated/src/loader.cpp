@@ -133,7 +133,8 @@ DosResult<> Loader::load_and_execute(Machine& machine, const char* path, ExecBlo
 
 std::optional<DosResult<>> Loader::run_dos_program(Machine& machine, const char* path,
                                                    const ExecBlock& block) {
-    DosResult<std::unique_ptr<DriveFile>> file = machine.drives().open_file(path, file_access::read);
+    DosResult<std::unique_ptr<DriveFile>> file =
+        machine.drives().open_file(path, file_access::read);
     if (!file) return std::nullopt;
     std::vector<uint8_t> bytes = read_whole(**file);
     file->reset();

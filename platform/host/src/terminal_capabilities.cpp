@@ -49,6 +49,45 @@ std::string capability(const char* name) {
     return output_form(raw_capability(name));
 }
 
+// "cup" filled in with `row` and `column` for the plain form that nearly
+// every terminal has: text, "%i", "%p1" or "%p2" each printed at once by
+// "%d", and "%%". False for any other form, which tiparm then fills.
+bool fill_plain_cup(const std::string& cup, int row, int column, std::string& out) {
+    int parameters[2] = {row, column};
+    bool pushed = false;
+    int value = 0;
+    for (size_t at = 0; at < cup.size(); ++at) {
+        if (cup[at] != '%') {
+            out += cup[at];
+            continue;
+        }
+        if (++at == cup.size()) return false;
+        switch (cup[at]) {
+            case '%':
+                out += '%';
+                break;
+            case 'i':
+                ++parameters[0];
+                ++parameters[1];
+                break;
+            case 'p':
+                if (pushed || ++at == cup.size() || (cup[at] != '1' && cup[at] != '2'))
+                    return false;
+                value = parameters[cup[at] - '1'];
+                pushed = true;
+                break;
+            case 'd':
+                if (!pushed) return false;
+                out += std::to_string(value);
+                pushed = false;
+                break;
+            default:
+                return false;
+        }
+    }
+    return !pushed;
+}
+
 // The entry loaded by setupterm, made current only while a sequence is made
 // from it, so that other users of terminfo see the terminal they had.
 class Current {
@@ -81,8 +120,16 @@ const std::string& TerminalCapabilities::cursor_to(int row, int column) const {
     const int cell = row * pc_columns + column;
     const auto made = entry->cells.find(cell);
     if (made != entry->cells.end()) return made->second;
+    std::string filled;
     const Current current(entry->terminal);
-    std::string sequence = output_form(tiparm(entry->cup.c_str(), row, column));
+    if (!fill_plain_cup(entry->cup, row, column, filled)) {
+        const char* expanded = tiparm(entry->cup.c_str(), row, column);
+        filled = expanded != nullptr ? expanded : "";
+    }
+    // Only padding needs terminfo's output call; without, it writes the text
+    // as it stands.
+    std::string sequence =
+        filled.find("$<") == std::string::npos ? std::move(filled) : output_form(filled.c_str());
     return entry->cells.emplace(cell, std::move(sequence)).first->second;
 }
 

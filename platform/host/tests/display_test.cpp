@@ -9,12 +9,14 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
 #include "platform/host/screens_file.hpp"
 #include "platform/host/write_failure.hpp"
 #include "platform/testing/case_names.hpp"
+#include "platform/testing/host_files.hpp"
 
 namespace platform::host {
 namespace {
@@ -213,10 +215,40 @@ TEST(Display, CursorSequencesComeFromTheEntryCellByCell) {
     EXPECT_EQ(xterm.cursor_to(0, 80), "");
     EXPECT_EQ(xterm.cursor_to(-1, 0), "");
 
+    // The padding of a vt100's cup ("$<5>") is carried out as terminfo's
+    // output call does, as pad characters at the pseudo-terminal's speed.
+    Pty vt100(25, 80, "vt100");
+    const TerminalCapabilities padded = terminal_capabilities(vt100.fd());
+    const std::string moved = padded.cursor_to(9, 0);
+    EXPECT_EQ(moved.substr(0, 7), "\x1b[10;1H");
+    EXPECT_EQ(moved.find("$<"), std::string::npos);
+    EXPECT_EQ(moved.find_first_not_of('\0', 7), std::string::npos);
+
     Pty dumb(25, 80, "dumb");
     const TerminalCapabilities none = terminal_capabilities(dumb.fd());
     EXPECT_FALSE(none.addresses_cursor);
     EXPECT_EQ(none.cursor_to(0, 0), "");
+}
+
+// A cup of another form than the usual one is filled in by terminfo itself:
+// an entry of the test's own, compiled into a folder named by TERMINFO.
+TEST(Display, CursorSequencesOfAnUnusualFormComeFromTerminfo) {
+    testing_support::TemporaryFolder folder("quorlix-terminfo");
+    const std::string source = (folder.path() / "qtest.src").string();
+    std::FILE* file = std::fopen(source.c_str(), "w");
+    ASSERT_NE(file, nullptr);
+    std::fputs("qtest|a test terminal,\n\tcup=\\E[%i%p1%02d;%p2%03dH, sgr0=\\E[m,\n", file);
+    std::fclose(file);
+    const std::string compile = "tic -o '" + folder.path().string() + "' '" + source + "'";
+    if (std::system(compile.c_str()) != 0) GTEST_SKIP() << "tic could not compile an entry";
+    setenv("TERMINFO", folder.path().c_str(), 1);
+    Pty pty(25, 80, "qtest");
+    const TerminalCapabilities own = terminal_capabilities(pty.fd());
+    unsetenv("TERMINFO");
+    ASSERT_TRUE(own.addresses_cursor);
+    EXPECT_EQ(own.cursor_to(2, 3), "\x1b[03;004H");
+    EXPECT_EQ(own.cursor_to(24, 79), "\x1b[25;080H");
+    EXPECT_EQ(own.reset_attributes, "\x1b[m");
 }
 
 // vt100's terminfo strings carry padding ("$<5>"): it is carried out, never

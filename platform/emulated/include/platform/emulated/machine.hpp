@@ -26,6 +26,16 @@
 
 namespace platform::emulated {
 
+struct ProgramRun;
+
+// Told when the first program ends by end program (4Ch); it does not return:
+// the host ends there, with nothing unwound back through the program.
+class FinalEnd {
+  public:
+    virtual ~FinalEnd() = default;
+    [[noreturn]] virtual void program_ended(const ProgramRun& run) = 0;
+};
+
 struct MachineConfig {
     // The DOS environment, in order: NAME, VALUE.
     std::vector<std::pair<std::string, std::string>> environment = {{"COMSPEC", "Z:\\COMMAND.COM"},
@@ -149,10 +159,10 @@ class Machine final : public Dos, public DosShell, public DosFiles {
 
     // The file services of programs (machine_files.cpp). Handles index the
     // current process's handle table in its prefix.
-    DosResult<uint16_t> open_handle(const char* path, uint8_t mode);                   // 3Dh
+    DosResult<uint16_t> open_handle(const char* path, uint8_t mode);                         // 3Dh
     DosResult<uint16_t> create_handle(const char* path, uint8_t attributes, bool only_new);  // 3Ch
-    DosResult<> close_handle(uint16_t handle);                                         // 3Eh
-    DosResult<uint16_t> read_handle(uint16_t handle, uint8_t* buffer, uint16_t count);  // 3Fh
+    DosResult<> close_handle(uint16_t handle);                                               // 3Eh
+    DosResult<uint16_t> read_handle(uint16_t handle, uint8_t* buffer, uint16_t count);       // 3Fh
     DosResult<uint16_t> write_handle(uint16_t handle, const uint8_t* data, uint16_t count);
     DosResult<uint32_t> seek_handle(uint16_t handle, uint8_t origin, int32_t offset);  // 42h
     DosResult<uint16_t> device_information(uint16_t handle);                           // 44h 00h
@@ -213,6 +223,10 @@ class Machine final : public Dos, public DosShell, public DosFiles {
     }
     HostProcessRunner* host_runner() const { return config_.host_runner; }
     uint32_t cpu_time_limit_ms() const { return config_.cpu_time_limit_ms; }
+    // When set, the first program's end program goes to `end` rather than
+    // back to run()'s caller; nullptr (as at start) for a caller that goes on
+    // after the run.
+    void set_final_end(FinalEnd* end) { final_end_ = end; }
 
     bool keys_redirected() const { return config_.keys_redirected; }
     // DOS's error code of the last service that failed through one of the
@@ -269,6 +283,7 @@ class Machine final : public Dos, public DosShell, public DosFiles {
     uint8_t next_key_byte(const char* service);
 
     MachineConfig config_;
+    FinalEnd* final_end_ = nullptr;
     Memory memory_;
     Screen screen_;
     Keyboard keyboard_;
