@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "platform/emulated/machine.hpp"
+#include "text/control.hpp"
 
 namespace platform::emulated {
 
@@ -18,8 +19,8 @@ constexpr uint16_t handle_slots = 20;
 constexpr uint8_t closed_slot = 0xFF;
 constexpr uint8_t console_index = 0;
 constexpr uint8_t standard_handles = 3;  // input, output, error
-constexpr uint8_t end_of_file = 0x1A;
-constexpr uint8_t backspace = 0x08;
+using text::control::backspace;
+using text::control::end_of_file;
 
 // 44h 00h: a character device that is standard input and output, or a file.
 constexpr uint16_t console_information = 0x80D3;
