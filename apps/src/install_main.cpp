@@ -10,5 +10,5 @@ int main(int argc, char** argv) {
     if (!session) return session.error();
     const platform::emulated::BuiltinProgram program = programs::installer();
     (*session)->machine().loader().add_builtin(program);
-    return (*session)->run(program);
+    (*session)->run_to_end(program);
 }

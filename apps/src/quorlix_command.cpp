@@ -61,5 +61,5 @@ int main(int argc, char** argv) {
     info.help_text = interpreter_help();
     const auto session = frontend::start_session(argc, argv, info, programs::standard_programs());
     if (!session) return session.error();
-    return (*session)->run(programs::command_interpreter());
+    (*session)->run_to_end(programs::command_interpreter());
 }

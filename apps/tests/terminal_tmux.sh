@@ -48,11 +48,13 @@ same_modes term
 
 # Keys typed before the installer takes the terminal are its first keys, as
 # DOS's keyboard buffer keeps them: taking the terminal must not discard them.
+# The installer starts once the terminal has echoed the keys, so they are
+# in its input then.
 cat >"$work/typeahead.sh" <<'SCRIPT'
 dir=$1 installer=$2
 cd "$dir/c"
 echo ready >"$dir/typeahead.ready"
-sleep 1
+while [ ! -e "$dir/typeahead.go" ]; do sleep 0.05; done
 status=0
 "$installer" --drive C=. || status=$?
 echo "$status" >"$dir/typeahead.status"
@@ -61,6 +63,8 @@ SCRIPT
 tmux_ -f /dev/null new-session -d -x 80 -y 25 -s typeahead bash "$work/typeahead.sh" "$work" "$installer"
 wait_file "$work/typeahead.ready"
 tmux_ send-keys -t typeahead x x n
+wait_for typeahead "xxn"
+touch "$work/typeahead.go"
 expect_status typeahead 0
 
 echo "PASS"

@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-// Inflate against zlib: streams that zlib's deflate makes at every level and
-// strategy, read back and compared; hand-made streams, each with the verdict
-// it must get, which zlib must give as well.
+// Inflate against zlib: the distinct streams that zlib's deflate makes at
+// every level, strategy, memory level and window size, read back and compared; hand-made streams,
+// each with the verdict it must get, which zlib must give as well.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <memory>
 #include <random>
 #include <string>
@@ -108,31 +109,82 @@ constexpr Strategy strategies[] = {{"default", Z_DEFAULT_STRATEGY},
 
 // --- zlib's streams read back ---------------------------------------------
 
-using Combination = std::tuple<size_t, int, size_t>;  // data case, level, strategy
+// The settings of deflate that shape its stream. Many combinations make the
+// same stream (the strategies that take no level, the levels that search
+// alike), so each input's streams are told apart and each distinct one is
+// decoded once, named by the first settings that made it.
+struct Settings {
+    int level;
+    size_t strategy;
+    int memory_level;
+    int window_bits;
+};
 
-class ZlibStreams : public testing::TestWithParam<Combination> {};
-
-TEST_P(ZlibStreams, DecodeToTheOriginalData) {
-    const auto [data_index, level, strategy_index] = GetParam();
-    const std::string& data = data_cases()[data_index].data;
-    const std::string stream = zlib_deflate(data, level, strategies[strategy_index].value);
-    const Inflated inflated = run_inflate(stream);
-    ASSERT_EQ(inflated.result, Result::ok);
-    EXPECT_TRUE(inflated.output == data)
-        << "output differs; size " << inflated.output.size() << " of " << data.size();
-    EXPECT_FALSE(inflated.oversized_write);
+std::string settings_name(const Settings& settings) {
+    return "level " + std::to_string(settings.level) + " " + strategies[settings.strategy].name +
+           " memLevel " + std::to_string(settings.memory_level) + " window 2^" +
+           std::to_string(settings.window_bits);
 }
 
-std::string combination_name(const testing::TestParamInfo<Combination>& info) {
-    const auto [data_index, level, strategy_index] = info.param;
-    return std::string(data_cases()[data_index].name) + "_level" + std::to_string(level) + "_" +
-           strategies[strategy_index].name;
+struct DistinctStream {
+    std::string stream;
+    Settings first;
+    int settings_count;
+};
+
+std::vector<DistinctStream> distinct_streams(const std::string& data) {
+    std::map<std::string, size_t> index;
+    std::vector<DistinctStream> streams;
+    for (int level = 0; level <= 9; ++level) {
+        for (size_t strategy = 0; strategy < std::size(strategies); ++strategy) {
+            for (int memory_level : {1, 8, 9}) {
+                for (int window_bits : {9, 12, 15}) {
+                    const Settings settings{level, strategy, memory_level, window_bits};
+                    std::string stream = zlib_deflate(data, level, strategies[strategy].value,
+                                                      memory_level, window_bits);
+                    const auto [at, added] = index.try_emplace(stream, streams.size());
+                    if (added) {
+                        streams.push_back({std::move(stream), settings, 1});
+                    } else {
+                        ++streams[at->second].settings_count;
+                    }
+                }
+            }
+        }
+    }
+    return streams;
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryLevelAndStrategy, ZlibStreams,
-                         testing::Combine(testing::Range<size_t>(0, 7), testing::Range(0, 10),
-                                          testing::Range<size_t>(0, 5)),
-                         combination_name);
+class ZlibStreams : public testing::TestWithParam<size_t> {};
+
+TEST_P(ZlibStreams, EveryDistinctStreamDecodesToTheOriginalData) {
+    const std::string& data = data_cases()[GetParam()].data;
+    const std::vector<DistinctStream> streams = distinct_streams(data);
+    RecordProperty("distinct_streams", static_cast<int>(streams.size()));
+    for (const DistinctStream& distinct : streams) {
+        SCOPED_TRACE(settings_name(distinct.first) + " (and " +
+                     std::to_string(distinct.settings_count - 1) + " settings more)");
+        const Inflated inflated = run_inflate(distinct.stream);
+        ASSERT_EQ(inflated.result, Result::ok);
+        EXPECT_TRUE(inflated.output == data)
+            << "output differs; size " << inflated.output.size() << " of " << data.size();
+        EXPECT_FALSE(inflated.oversized_write);
+    }
+}
+
+// The settings do change the stream: every input but the smallest gets
+// streams of its own from the memory levels and windows too.
+TEST(ZlibStreamSettings, MemoryLevelAndWindowChangeTheStream) {
+    const std::string data = text_like(200000, 1);
+    const std::string plain = zlib_deflate(data, 6);
+    EXPECT_NE(zlib_deflate(data, 6, Z_DEFAULT_STRATEGY, 1), plain);
+    EXPECT_NE(zlib_deflate(data, 6, Z_DEFAULT_STRATEGY, 8, 9), plain);
+}
+
+INSTANTIATE_TEST_SUITE_P(EverySetting, ZlibStreams, testing::Range<size_t>(0, 7),
+                         [](const testing::TestParamInfo<size_t>& data_case) {
+                             return std::string(data_cases()[data_case.param].name);
+                         });
 
 // Small memory levels make deflate end its blocks early: many blocks, of
 // every type, one after the other.

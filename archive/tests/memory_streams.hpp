@@ -75,11 +75,13 @@ class StringFile : public archive::ArchiveFile {
     bool out_of_range_read = false;
 };
 
-// A raw deflate stream (no zlib header) of `data`.
+// A raw deflate stream (no zlib header) of `data`; `window_bits` from 9 to
+// 15 (a window of 512 bytes to 32 KiB).
 inline std::string zlib_deflate(const std::string& data, int level,
-                                int strategy = Z_DEFAULT_STRATEGY, int memory_level = 8) {
+                                int strategy = Z_DEFAULT_STRATEGY, int memory_level = 8,
+                                int window_bits = 15) {
     z_stream stream{};
-    if (deflateInit2(&stream, level, Z_DEFLATED, -15, memory_level, strategy) != Z_OK) {
+    if (deflateInit2(&stream, level, Z_DEFLATED, -window_bits, memory_level, strategy) != Z_OK) {
         throw std::runtime_error("deflateInit2 failed");
     }
     std::string out(deflateBound(&stream, data.size()) + 16, '\0');

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-// Writing small ZIP archives field by field, so that tests can damage any
-// field of any record.
+// Writing small ZIP archives field by field, after PKWARE's APPNOTE, so that
+// tests can damage any field of any record.
 #pragma once
 
 #include <cstdint>
@@ -43,6 +43,9 @@ struct MemberSpec {
     uint16_t method = 8;
     bool data_descriptor = false;
     bool descriptor_signature = true;
+    uint16_t time = 0x6000;  // 12:00:00
+    uint16_t date = 0x5C21;  // 2026-01-01
+    int level = 6;           // of deflate
 };
 
 // Where each record of a written archive begins.
@@ -64,12 +67,17 @@ inline constexpr size_t end_disk = 4, end_entries_on_disk = 8, end_entries = 10,
                         end_directory_size = 12, end_directory_offset = 16, end_comment = 20;
 }  // namespace field
 
-inline WrittenZip write_zip(const std::vector<MemberSpec>& members,
-                            const std::string& comment = "") {
+// The archive of `members` and `comment`, behind `program` (a
+// self-extracting archive's program part, its bytes counted in the offsets
+// as `zip -A` leaves them).
+inline WrittenZip write_zip(const std::vector<MemberSpec>& members, const std::string& comment = "",
+                            const std::string& program = "") {
     WrittenZip zip;
+    zip.bytes = program;
     std::string central;
     for (const MemberSpec& member : members) {
-        const std::string stored = member.method == 8 ? zlib_deflate(member.data, 6) : member.data;
+        const std::string stored =
+            member.method == 8 ? zlib_deflate(member.data, member.level) : member.data;
         const uint32_t crc = crc_of(member.data);
         const uint16_t flags = member.data_descriptor ? 0x0008 : 0;
         const size_t offset = zip.bytes.size();
@@ -77,8 +85,8 @@ inline WrittenZip write_zip(const std::vector<MemberSpec>& members,
         auto fixed_fields = [&](std::string& out, bool in_local) {
             put16(out, flags);
             put16(out, member.method);
-            put16(out, 0x6000);  // 12:00:00
-            put16(out, 0x5C21);  // 2026-01-01
+            put16(out, member.time);
+            put16(out, member.date);
             const bool deferred = in_local && member.data_descriptor;
             put32(out, deferred ? 0 : crc);
             put32(out, deferred ? 0 : static_cast<uint32_t>(stored.size()));

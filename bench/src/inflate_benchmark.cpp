@@ -18,6 +18,7 @@
 #include <string>
 
 #include "archive/archive.hpp"
+#include "memory_streams.hpp"
 
 namespace {
 
@@ -66,20 +67,6 @@ std::string noise_data(size_t size) {
     std::string data(size, '\0');
     for (char& byte : data) byte = static_cast<char>(generator());
     return data;
-}
-
-std::string raw_deflate(const std::string& data) {
-    z_stream stream{};
-    deflateInit2(&stream, 6, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY);
-    std::string out(deflateBound(&stream, data.size()), '\0');
-    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
-    stream.avail_in = static_cast<uInt>(data.size());
-    stream.next_out = reinterpret_cast<Bytef*>(out.data());
-    stream.avail_out = static_cast<uInt>(out.size());
-    deflate(&stream, Z_FINISH);
-    out.resize(stream.total_out);
-    deflateEnd(&stream);
-    return out;
 }
 
 class MemorySource : public archive::ByteSource {
@@ -219,7 +206,7 @@ int main(int argc, char** argv) {
     // The same result from both before any time is taken.
     auto state = std::make_unique<archive::InflateState>();
     for (Sample& sample : samples) {
-        sample.stream = raw_deflate(sample.data);
+        sample.stream = archive_testing::zlib_deflate(sample.data, 6);
         std::string out(size, '\0');
         const auto* bytes = reinterpret_cast<const uint8_t*>(sample.data.data());
         if (!inflate_ours(sample.stream, out, *state) || out != sample.data ||

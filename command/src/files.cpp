@@ -35,7 +35,7 @@ bool names_all_files(CommandData& data, const char* pattern) {
 }
 
 // "Are you sure (Y/N)?": a Y or N, confirmed with Enter, as DOS asks.
-// Ctrl-C answers no.
+// Ctrl-C answers no, and so does the end of piped input, which no key follows.
 bool confirmed(CommandData& data) {
     write_text(data, "Are you sure (Y/N)?");
     char answer = 0;
@@ -43,6 +43,10 @@ bool confirmed(CommandData& data) {
         const char key = read_input_key(data).character;
         if (key == ctrl_c) {
             write_text(data, "^C");
+            answer = 0;
+            break;
+        }
+        if (key == end_of_file) {
             answer = 0;
             break;
         }

@@ -381,33 +381,68 @@ INSTANTIATE_TEST_SUITE_P(
         return std::string(param_info.param.name);
     });
 
+// What each command and alias shows for /?: its summary, then the syntax of
+// every name it has.
 TEST_F(InterpreterTest, EveryCommandAndAliasAnswersHelpSwitchWithItsSummary) {
-    for (const CommandEntry& entry : command_table) {
-        for (const char* name : {entry.name, entry.alias}) {
-            if (name == nullptr) continue;
-            SCOPED_TRACE(name);
-            const RunResult result = run(std::string(" /C ") + name + " /?");
-            EXPECT_EQ(result->return_code, 0);
-            const std::vector<std::string> lines = screen_lines();
-            ASSERT_GE(lines.size(), 3u);
-            EXPECT_EQ(lines[0], entry.summary);
-            EXPECT_EQ(lines[2],
-                      std::string(entry.name) + (entry.syntax[0] ? " " : "") + entry.syntax);
-        }
+    struct Case {
+        const char* name;
+        std::vector<std::string> lines;
+    };
+    const std::vector<std::string> cd = {"Shows or changes the current directory.", "",
+                                         "CD [drive:][path]", "CHDIR [drive:][path]"};
+    const std::vector<std::string> del = {"Deletes one or more files.", "",
+                                          "DEL [drive:][path]filename",
+                                          "ERASE [drive:][path]filename"};
+    const std::vector<std::string> ren = {"Renames a file or files.", "",
+                                          "REN [drive:][path]filename1 filename2",
+                                          "RENAME [drive:][path]filename1 filename2"};
+    const Case cases[] = {
+        {"CD", cd},
+        {"CHDIR", cd},
+        {"CLS", {"Clears the screen.", "", "CLS"}},
+        {"DEL", del},
+        {"ERASE", del},
+        {"DIR",
+         {"Lists the files and subdirectories of a directory.", "",
+          "DIR [drive:][path][filename] [/W] [/P]"}},
+        {"ECHO",
+         {"Shows a message, or switches the prompt on or off.", "", "ECHO [ON | OFF | message]"}},
+        {"EXIT", {"Ends the command interpreter with a return code.", "", "EXIT [code]"}},
+        {"HELP", {"Lists the commands, or shows what one of them does.", "", "HELP [command]"}},
+        {"REN", ren},
+        {"RENAME", ren},
+        {"VER", {"Shows the DOS version.", "", "VER"}},
+    };
+    size_t names = 0;
+    for (const CommandEntry& entry : command_table) names += entry.alias != nullptr ? 2 : 1;
+    EXPECT_EQ(names, std::size(cases)) << "a command or alias without its case here";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const RunResult result = run(std::string(" /C ") + c.name + " /?");
+        ASSERT_TRUE(result);
+        EXPECT_EQ(result->return_code, 0);
+        EXPECT_EQ(screen_lines(), c.lines);
     }
 }
 
 TEST_F(InterpreterTest, HelpListsEveryCommandWithItsAliases) {
     run(" /C help");
-    const std::vector<std::string> lines = screen_lines();
-    ASSERT_GE(lines.size(), std::size(command_table));
-    for (size_t i = 0; i < std::size(command_table); ++i) {
-        const CommandEntry& entry = command_table[i];
-        std::string names = entry.name;
-        if (entry.alias != nullptr) names += std::string(", ") + entry.alias;
-        names.resize(help_name_width, ' ');
-        EXPECT_EQ(lines[i], names + entry.summary);
-    }
+    const std::vector<std::string> expected = {
+        "CD, CHDIR    Shows or changes the current directory.",
+        "CLS          Clears the screen.",
+        "DEL, ERASE   Deletes one or more files.",
+        "DIR          Lists the files and subdirectories of a directory.",
+        "ECHO         Shows a message, or switches the prompt on or off.",
+        "EXIT         Ends the command interpreter with a return code.",
+        "HELP         Lists the commands, or shows what one of them does.",
+        "REN, RENAME  Renames a file or files.",
+        "VER          Shows the DOS version.",
+        "",
+        "A drive letter and a colon (D:) makes that drive the current one.",
+        "Any other command is run as a program, from the current directory or PATH.",
+        "HELP and a command, or the command and /?, shows what it does.",
+    };
+    EXPECT_EQ(screen_lines(), expected);
 }
 
 // "File not found" comes from the same search that the deletes and renames
@@ -482,6 +517,19 @@ TEST_F(InterpreterTest, CtrlCAtDeleteQuestionDeletesNothing) {
     EXPECT_EQ(screen_lines()[3], "Are you sure (Y/N)?^C");
 }
 
+// Piped keys that run out at the question: nothing more can answer it, so it
+// counts as no and the interpreter ends rather than waiting for ever.
+TEST_F(InterpreterTest, EndOfInputAtDeleteQuestionDeletesNothing) {
+    make_file("keep.txt", 1);
+    for (const char* keys : {"del *.*\r", "del *.*\ry"}) {
+        const RunResult result = run("", keys);
+        EXPECT_EQ(result->end, ProgramRun::End::normal) << keys;
+        EXPECT_TRUE(fs::exists(folder / "keep.txt")) << keys;
+        EXPECT_EQ(screen_lines()[3].rfind("Are you sure (Y/N)?", 0), 0u)
+            << testing::PrintToString(screen_lines());
+    }
+}
+
 TEST_F(InterpreterTest, LineFeedOrCarriageReturnEndsALine) {
     const std::vector<std::string> expected{"", "C:\\>ver",    "",  version, "",
                                             "", "C:\\>echo x", "x", "",      "C:\\>exit"};
@@ -492,6 +540,48 @@ TEST_F(InterpreterTest, LineFeedOrCarriageReturnEndsALine) {
         EXPECT_EQ(result->end, ProgramRun::End::normal);
         EXPECT_EQ(screen_lines(), expected);
     }
+}
+
+// Piped input without EXIT: its end ends the interpreter with the code of
+// the last command, after a last line without a line end; a second
+// interpreter ends first, then the one that started it.
+TEST_F(InterpreterTest, TheEndOfTheInputEndsThePrompt) {
+    struct Case {
+        const char* keys;
+        uint8_t code;
+        std::vector<std::string> screen;
+    };
+    const Case cases[] = {
+        {"", 0, {"", "C:\\>"}},
+        {"ver\r", 0, {"", "C:\\>ver", "", version, "", "", "C:\\>"}},
+        {"echo last", 0, {"", "C:\\>echo last", "last"}},
+        {"del nothere.txt", 1, {"", "C:\\>del nothere.txt", "File not found"}},
+        {"nosuch\r", 127, {"", "C:\\>nosuch", "Bad command or file name", "", "C:\\>"}},
+        {"echo a\x1a"
+         "echo b\r",
+         0,
+         {"", "C:\\>echo a", "a"}},
+        {"command\rexit 3", 3, {"", "C:\\>command", "", "C:\\>exit 3", "", "C:\\>"}},
+        {"command\rdel nothere.txt",
+         1,
+         {"", "C:\\>command", "", "C:\\>del nothere.txt", "File not found", "", "C:\\>"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(std::string(c.keys)));
+        const RunResult result = run("", c.keys);
+        EXPECT_EQ(result->end, ProgramRun::End::normal);
+        EXPECT_EQ(result->return_code, c.code);
+        EXPECT_EQ(screen_lines(), c.screen);
+    }
+}
+
+TEST_F(InterpreterTest, SlashQuestionMarkShowsTheInterpretersHelp) {
+    const RunResult result = run(" /?", "");
+    EXPECT_EQ(result->end, ProgramRun::End::normal);
+    EXPECT_EQ(result->return_code, 0);
+    ASSERT_FALSE(screen_lines().empty());
+    EXPECT_EQ(screen_lines()[0], "Starts the command interpreter.");
+    EXPECT_EQ(screen_lines()[2], "COMMAND [/C command]");
 }
 
 TEST_F(InterpreterTest, EchoOffHidesThePromptUntilEchoOn) {

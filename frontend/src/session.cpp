@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <iostream>
 #include <new>
@@ -108,17 +109,38 @@ int Session::run(const emulated::BuiltinProgram& program) {
         if (display_) display_->start();
         if (input_is_terminal_) raw_mode_ = std::make_unique<RawMode>(STDIN_FILENO);
         result = machine_->run(program, options_.tail);
+    } catch (const WriteFailure& failure) {
+        return write_failed(failure);
+    }
+    return finish(result);
+}
+
+void Session::run_to_end(const emulated::BuiltinProgram& program) {
+    machine_->set_final_end(this);
+    std::exit(run(program));
+}
+
+void Session::program_ended(const emulated::ProgramRun& run) {
+    std::exit(finish(run));
+}
+
+int Session::finish(const emulated::RunResult& result) {
+    try {
         screens_.append(machine_->screen());
         if (display_) display_->finish(machine_->screen());
     } catch (const WriteFailure& failure) {
-        raw_mode_.reset();
-        if (failure.standard_output && failure.error == EPIPE) return exit_status::pipe_closed;
-        std::cerr << program_name_ << ": cannot write " << shown(failure.file) << ": "
-                  << std::strerror(failure.error) << '\n';
-        return exit_status::write_failed;
+        return write_failed(failure);
     }
     raw_mode_.reset();
     return exit_status_of(result);
+}
+
+int Session::write_failed(const WriteFailure& failure) {
+    raw_mode_.reset();
+    if (failure.standard_output && failure.error == EPIPE) return exit_status::pipe_closed;
+    std::cerr << program_name_ << ": cannot write " << shown(failure.file) << ": "
+              << std::strerror(failure.error) << '\n';
+    return exit_status::write_failed;
 }
 
 int Session::exit_status_of(const emulated::RunResult& result) const {

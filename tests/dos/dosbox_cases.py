@@ -12,11 +12,13 @@ DOSBox runs under a timeout; the results are read from files in the folder.
     PYTHONPATH=tests/support dosbox_cases.py --case NAME --programs DIR --install-com FILE [--linux-installer FILE]
 """
 
+import argparse
 import difflib
 import subprocess
 import sys
 
 import runtime_cases
+from pc_harness import PcFolder
 from dosbox_harness import (DOSBOX_TIMEOUT, CaseFailure, DosFolder, bells_before_each_screen,
                             case_main, check, errorlevel_lines, folder_cases, parse_screens_log,
                             prompt_box, run_installer, screens_log, screens_of)
@@ -279,15 +281,34 @@ LINUX_CASES = {"screens_match_linux": case_screens_match_linux}
 CASES.update(runtime_cases.CASES)
 
 
+# The cases that need what only DOSBox has: its drives and images (mount,
+# imgmount) and its own interpreter's messages. The others also run on the
+# emulated PC (--pc-command), with the same expectations.
+DOSBOX_ONLY = {"filecmd_search_table_folder", "filecmd_search_table_image", "filecmd_delete_folder",
+               "filecmd_delete_image", "filecmd_rename_folder", "runner_drive_change",
+               "runner_path"}
+
+
 def main():
+    early = argparse.ArgumentParser(add_help=False)
+    early.add_argument("--pc-command", default="")
+    if early.parse_known_args()[0].pc_command:
+        for name in DOSBOX_ONLY:
+            del CASES[name]
     cases = folder_cases(CASES)
     cases.update({name: (lambda folder, options, run=run: run(folder, options.linux_installer))
                   for name, run in LINUX_CASES.items()})
-    return case_main(__doc__, cases,
-                     lambda options: DosFolder(options.programs, options.install_com),
+    return case_main(__doc__, cases, make_folder,
                      [("--programs", "folder with the DOS test programs", None),
                       ("--install-com", "INSTALL.COM", None),
-                      ("--linux-installer", "quorlix-install", "")])
+                      ("--linux-installer", "quorlix-install", ""),
+                      ("--pc-command", "quorlix-command: run the case on the emulated PC", "")])
+
+
+def make_folder(options):
+    if options.pc_command:
+        return PcFolder(options.programs, options.install_com, options.pc_command)
+    return DosFolder(options.programs, options.install_com)
 
 
 if __name__ == "__main__":

@@ -22,7 +22,7 @@ printf '#!/bin/sh\necho "install-deps says hello"\n' >"$tree/scripts/install-dep
 printf '#!/bin/sh\necho "[1/1] Building everything"\n' >"$tree/scripts/build"
 printf '#!/bin/sh\necho "SCREEN of $*"\n' >"$tree/build/dev/apps/quorlix-install"
 chmod +x "$tree/scripts/"* "$tree/build/dev/apps/quorlix-install"
-touch "$tree/build/dev/demo/dist/vortalin.095"
+touch "$tree/build/dev/demo/dos/VORTALIN.095"
 
 # --dos without a display: status 2, a message, the last run's folder kept,
 # nothing built.
@@ -40,6 +40,6 @@ sh "$tree/scripts/demo" --screens - 2>"$work/err.txt" | cat >"$work/out.txt"
 [[ $(cat "$work/out.txt") == "SCREEN of --drive C=$tree/demo-run --screens -" ]] ||
     fail "standard output holds: $(cat "$work/out.txt")"
 grep -q 'Building everything' "$work/err.txt" || fail "the build's messages are not on standard error"
-[[ -e $tree/demo-run/vortalin.095 && ! -e $tree/demo-run/last-run.txt ]] ||
-    fail "demo-run/ is not a fresh copy of the demo folder"
+[[ -e $tree/demo-run/VORTALIN.095 && ! -e $tree/demo-run/last-run.txt ]] ||
+    fail "demo-run/ is not a fresh copy of the DOS demo folder"
 echo "PASS"

@@ -54,4 +54,28 @@ done
 grep -qx -- "----- end of screen -----" "$work/screens_out" || fail "--screens - wrote no screen"
 [ "$(grep -c '' "$work/screens_out")" -eq 26 ] || fail "--screens - wrote more than one screen"
 [ ! -e "$work/listed/-" ] || fail "--screens - made a file named -"
+
+# A child's question without a line end is in the stream while the child
+# waits for the answer: the answer is given only once the question shows.
+mkdir "$work/asking"
+printf '#!/bin/sh\nprintf "Replace QRXSETUP.EXE (Y/N)? "\nread -r answer\necho "answered $answer"\n' \
+    >"$work/asking/ask.com"
+chmod 755 "$work/asking/ask.com"
+mkfifo "$work/answers"
+"$command" --drive "C=$work/asking" /C ask <"$work/answers" >"$work/asked" 2>&1 &
+asking=$!
+exec 3>"$work/answers"
+for _ in $(seq 100); do
+    grep -qF "Replace QRXSETUP.EXE (Y/N)? " "$work/asked" && break
+    sleep 0.1
+done
+if ! grep -qF "Replace QRXSETUP.EXE (Y/N)? " "$work/asked"; then
+    exec 3>&-
+    wait "$asking" || true
+    fail "the child's question was not in the stream while it waited: $(cat "$work/asked")"
+fi
+echo y >&3
+exec 3>&-
+wait "$asking" || fail "quorlix-command /C ask ended with $?"
+grep -qF "answered y" "$work/asked" || fail "the child did not get its answer: $(cat "$work/asked")"
 echo "PASS"

@@ -29,6 +29,7 @@ field() { dpkg-deb -f "$deb" "$1"; }
 # Found by dpkg-shlibdeps from the programs, with versions.
 [[ $(field Depends) =~ libc6\ \(\>=\ [0-9.]+\) ]] || fail "Depends: $(field Depends)"
 [[ $(field Depends) =~ libtinfo6 ]] || fail "Depends lacks the terminfo library: $(field Depends)"
+[[ $(field Depends) =~ libunicorn2 ]] || fail "Depends lacks the CPU library: $(field Depends)"
 
 dpkg-deb -c "$deb" >"$work/contents"
 for path in usr/bin/quorlix-install usr/bin/quorlix-command usr/share/quorlix/INSTALL.COM \

@@ -8,6 +8,7 @@
 # A child that stops itself is continued. Each child's output is read from
 # a clean state: an escape sequence or UTF-8 character cut at its end does
 # not take the next child's output.
+# The same with the child on the terminal itself (--children-on-terminal).
 #   [CASES=PATTERN] child_lifetime.sh QUORLIX_INSTALL
 set -euo pipefail
 
@@ -59,12 +60,20 @@ start_piped() {
     ) 2>/dev/null &
 }
 
+# The installer with its children on the terminal itself.
+printf '#!/bin/sh\nexec "%s" --children-on-terminal "$@"\n' "$installer" >"$work/on-terminal"
+chmod 755 "$work/on-terminal"
+
 # to_the_archive MODE CASE: the installation started, until the archive runs.
 to_the_archive() {
     if [[ $1 == piped ]]; then
         start_piped "$2"
     else
-        start_case "$2" "$work/$2.dir"
+        if [[ $1 == terminal ]]; then
+            installer=$work/on-terminal start_case "$2" "$work/$2.dir"
+        else
+            start_case "$2" "$work/$2.dir"
+        fi
         wait_for "$2" "Strike a key"
         tmux_ send-keys -t "$2" x
         wait_for "$2" "Strike a key"
@@ -94,9 +103,12 @@ expect_gone() {
     fail "$1: $pid ($2) still runs after the installer ended"
 }
 
-# expect_shown MODE CASE TEXT: TEXT on the final screen.
+# expect_shown MODE CASE TEXT: TEXT on the final screen (of the PC's: a
+# child on the terminal itself is drawn over).
 expect_shown() {
-    if [[ $1 == piped ]]; then
+    if [[ $1 == terminal ]]; then
+        return 0
+    elif [[ $1 == piped ]]; then
         grep -qF -- "$3" "$work/$2.screens" || {
             tail -27 "$work/$2.screens" >&2
             fail "$2: \"$3\" is not on the screen"
@@ -145,19 +157,22 @@ while [ ! -s "$grand" ]; do sleep 0.01; done'
 # goes on to its end, the setup program runs.
 case_left_writing() {
     case_folder "$1" 'sh -c '\''trap "" HUP; echo $$ >"$1"; exec yes'\'' x "$grand" &
-while [ ! -s "$grand" ]; do sleep 0.01; done' 'echo "SETUP RAN"'
+while [ ! -s "$grand" ]; do sleep 0.01; done' "echo 'SETUP RAN'; echo ran >'$work/$1.setup'"
     to_the_archive "$2" "$1"
     expect_status "$1" 0
     expect_gone "$1" "$work/$1.grand"
+    [[ -s $work/$1.setup ]] || fail "$1: the setup program did not run"
     expect_shown "$2" "$1" "SETUP RAN"
 }
 
 # A child that stops itself is continued and finishes.
 case_stops_itself() {
     case_folder "$1" 'kill -STOP $$
-echo "ARCHIVE CONTINUED"'
+echo "ARCHIVE CONTINUED"
+echo continued >"$grand.continued"'
     to_the_archive "$2" "$1"
     expect_status "$1" 0
+    [[ -s $work/$1.grand.continued ]] || fail "$1: the archive did not go on after its stop"
     expect_shown "$2" "$1" "ARCHIVE CONTINUED"
 }
 
@@ -181,9 +196,13 @@ case_cut_character() {
 }
 
 # CASES (a pattern, default all) picks cases by name, such as piped-stops-*.
-for mode in tmux piped; do
+# Modes: tmux (the child on the installer's pseudo-terminal), piped (keys
+# from a file, the child's output through a pipe), terminal (tmux, the child
+# on the terminal itself: its output is not decoded).
+for mode in tmux piped terminal; do
     for kind in term_group left_in_group left_in_session left_writing stops_itself \
         cut_sequence cut_character; do
+        [[ $mode != terminal || $kind != cut_* ]] || continue
         name=$mode-${kind//_/-}
         # shellcheck disable=SC2053 # CASES is a pattern
         [[ $name == ${CASES:-*} ]] || continue

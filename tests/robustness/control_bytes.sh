@@ -16,25 +16,29 @@ work=$(mktemp -d)
 trap 'rm -rf -- "$work"' EXIT
 
 esc=$'\e' bel=$'\a' del=$'\x7f'
-# Each case: its name and the arguments, separated by |.
+# A screens file that cannot be written, by a name with an escape sequence.
+ln -s /dev/full "$work/full${esc}[31m"
+# Each case: its name, the status expected and the arguments, separated by |.
 cases=(
-    "missing-folder|--drive|C=$work/no${esc}[31m-such"
-    "bad-letter|--drive|${esc}]0;title${bel}=$work"
-    "same-letter|--drive|D=$work|--drive|D=$work/${esc}[2J"
-    "not-a-folder|--drive|C=/dev/null${esc}c"
-    "bad-setting|--env|NO${esc}[5mVALUE"
-    "screens-file|--screens|$work/no/such${esc}[?25l"
-    "trace-file|--trace|$work/no/such${del}${esc}[H"
-    "display-choice|--display|stream${esc}[1m"
-    "unknown-option|--bo${esc}[31mgus"
+    "write-failure|5|--screens|$work/full${esc}[31m"
+    "missing-folder|2|--drive|C=$work/no${esc}[31m-such"
+    "bad-letter|2|--drive|${esc}]0;title${bel}=$work"
+    "same-letter|2|--drive|D=$work|--drive|D=$work/${esc}[2J"
+    "not-a-folder|2|--drive|C=/dev/null${esc}c"
+    "bad-setting|2|--env|NO${esc}[5mVALUE"
+    "screens-file|2|--screens|$work/no/such${esc}[?25l"
+    "trace-file|2|--trace|$work/no/such${del}${esc}[H"
+    "display-choice|2|--display|stream${esc}[1m"
+    "unknown-option|2|--bo${esc}[31mgus"
 )
 for entry in "${cases[@]}"; do
     IFS='|' read -r -a words <<<"$entry"
-    name=${words[0]}
+    name=${words[0]} expected=${words[1]}
     for program in "$installer" "$command"; do
         status=0
-        "$program" "${words[@]:1}" </dev/null >/dev/null 2>"$work/errors" || status=$?
-        [[ $status == 2 ]] || fail "$name: status $status, not 2 ($(cat "$work/errors"))"
+        "$program" "${words[@]:2}" </dev/null >/dev/null 2>"$work/errors" || status=$?
+        [[ $status == "$expected" ]] ||
+            fail "$name: status $status, not $expected ($(cat "$work/errors"))"
         # Only the line ends are control bytes.
         if LC_ALL=C grep -q $'[\x01-\x09\x0b-\x1f\x7f]' "$work/errors"; then
             od -c "$work/errors" >&2

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 # SPDX-License-Identifier: GPL-2.0-or-later
 """The Markdown pages of the tree: every relative link leads to a file that
-is there and, with a #fragment, to a heading of that file; README.md stays a
+is there and, with a #fragment, to a heading of that file; no heading is
+empty (followed straight by one of its own level or above); README.md stays a
 newcomer's page of at most 12 KiB; and its DOSBox line by hand gives the same
 folder however often it runs.
 
@@ -32,26 +33,43 @@ def anchors(path):
     return {slug(line.lstrip("#")) for line in text.splitlines() if re.match(r"#{1,6} ", line)}
 
 
+def empty_headings(path):
+    """The headings of a page that hold nothing before the next heading of
+    their level or above."""
+    text = FENCE.sub("", path.read_text(encoding="utf-8"))
+    lines = [line for line in text.splitlines() if line.strip()]
+    found = []
+    for line, after in zip(lines, lines[1:] + ["# end"]):
+        level = re.match(r"(#{1,6}) ", line)
+        following = re.match(r"(#{1,6}) ", after)
+        if level and following and len(following.group(1)) <= len(level.group(1)):
+            found.append(line)
+    return found
+
+
+def pages(root):
+    for folder, folders, files in os.walk(root):
+        folders[:] = sorted(name for name in folders if name not in SKIPPED_FOLDERS)
+        for name in sorted(files):
+            if name.endswith(".md"):
+                yield pathlib.Path(folder, name)
+
+
 def broken_links(root):
     """(page, link, reason) for every relative link that leads nowhere."""
     found = []
-    for folder, folders, files in os.walk(root):
-        folders[:] = [name for name in folders if name not in SKIPPED_FOLDERS]
-        for name in sorted(files):
-            if not name.endswith(".md"):
-                continue
-            page = pathlib.Path(folder, name)
-            text = FENCE.sub("", page.read_text(encoding="utf-8"))
-            for link in LINK.findall(text):
-                if re.match(r"[a-z]+:", link):
-                    continue  # https:, mailto:
-                target, _, fragment = link.partition("#")
-                goal = (page.parent / target).resolve() if target else page
-                shown = str(page.relative_to(root))
-                if not goal.exists():
-                    found.append((shown, link, "no such file"))
-                elif fragment and (goal.suffix != ".md" or fragment not in anchors(goal)):
-                    found.append((shown, link, "no such heading"))
+    for page in pages(root):
+        text = FENCE.sub("", page.read_text(encoding="utf-8"))
+        for link in LINK.findall(text):
+            if re.match(r"[a-z]+:", link):
+                continue  # https:, mailto:
+            target, _, fragment = link.partition("#")
+            goal = (page.parent / target).resolve() if target else page
+            shown = str(page.relative_to(root))
+            if not goal.exists():
+                found.append((shown, link, "no such file"))
+            elif fragment and (goal.suffix != ".md" or fragment not in anchors(goal)):
+                found.append((shown, link, "no such heading"))
     return found
 
 
@@ -73,6 +91,11 @@ def check_fixture():
                     ("README.md", "#nowhere", "no such heading")]
         if got != expected:
             sys.exit(f"FAIL: the link check on its fixture found {got}, not {expected}")
+        (root / "c.md").write_text("# C\n\n## Parent\n\n### Child\n\ntext\n\n## Empty\n\n"
+                                   "## Full\n\ntext\n\n### Last\n")
+        got = empty_headings(root / "c.md")
+        if got != ["## Empty", "### Last"]:
+            sys.exit(f"FAIL: the empty-heading check on its fixture found {got}")
 
 
 def check_dosbox_line(root):
@@ -108,7 +131,10 @@ def main():
     broken = broken_links(root)
     for page, link, reason in broken:
         print(f"FAIL: {page}: ({link}): {reason}", file=sys.stderr)
-    if broken:
+    empty = [(page, heading) for page in pages(root) for heading in empty_headings(page)]
+    for page, heading in empty:
+        print(f"FAIL: {page.relative_to(root)}: \"{heading}\" heads nothing", file=sys.stderr)
+    if broken or empty:
         sys.exit(1)
     size = (root / "README.md").stat().st_size
     if size > README_LIMIT:

@@ -76,10 +76,35 @@ struct GlyphTable {
 
 constexpr GlyphTable by_code_point;
 
+// Each glyph in four bytes, zero-padded, with its length in the last: made
+// once when the program is built.
+struct PackedGlyphs {
+    PackedGlyph of[256] = {};
+
+    constexpr PackedGlyphs() {
+        for (int byte = 0; byte < 256; ++byte) {
+            uint8_t length = 0;
+            for (; glyphs[byte][length] != '\0'; ++length)
+                of[byte].text[length] = glyphs[byte][length];
+            of[byte].length = length;
+        }
+    }
+};
+
+constexpr PackedGlyphs packed;
+
 }  // namespace
 
 const char* cp437_glyph(uint8_t byte) {
     return glyphs[byte];
+}
+
+uint8_t cp437_glyph_length(uint8_t byte) {
+    return packed.of[byte].length;
+}
+
+const PackedGlyph* cp437_packed_glyphs() {
+    return packed.of;
 }
 
 uint8_t cp437_byte(uint32_t code_point) {

@@ -32,6 +32,19 @@ TEST(Cp437, NoGlyphIsAControlCharacter) {
     }
 }
 
+// The lengths kept with the glyphs, and the glyphs packed in four bytes.
+TEST(Cp437, GlyphLengthsAndPackedGlyphs) {
+    for (int byte = 0; byte < 256; ++byte) {
+        const auto b = static_cast<uint8_t>(byte);
+        const std::string glyph = cp437_glyph(b);
+        EXPECT_EQ(cp437_glyph_length(b), glyph.size()) << byte;
+        const PackedGlyph& glyph_packed = cp437_packed_glyphs()[byte];
+        EXPECT_EQ(std::string(glyph_packed.text, glyph_packed.length), glyph) << byte;
+    }
+    EXPECT_EQ(cp437_glyph_length(0xC9), 3);
+    EXPECT_EQ(cp437_glyph_length(0x84), 2);
+}
+
 TEST(Cp437Byte, EveryGlyphMapsBackToItsByte) {
     // Each glyph's code point, decoded here from its UTF-8 text.
     const auto code_point = [](const std::string& glyph) {

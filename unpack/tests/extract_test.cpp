@@ -90,15 +90,42 @@ INSTANTIATE_TEST_SUITE_P(Targets, TargetSpellings,
                                            TargetSpelling{"lower_case", "out"}),
                          testing_support::CaseName());
 
-TEST_F(Extract, OnlyTheNamedMembersInAnyCase) {
+// A member is named by its DOS path in any case, with '\' or '/' between
+// its parts.
+struct SelectedSpelling {
+    const char* name;
+    const char* selected;
+};
+
+class SelectedSpellings : public Extract, public testing::WithParamInterface<SelectedSpelling> {};
+
+TEST_P(SelectedSpellings, NameTheMemberToExtract) {
     put_archive(sample_archive());
     unpack::Request request = request_for();
-    request.selected[0] = "docs\\Manual.Doc";
+    request.selected[0] = GetParam().selected;
     request.selected_count = 1;
     EXPECT_EQ(extract(request), Outcome::ok);
     EXPECT_TRUE(files.has("DOCS\\MANUAL.DOC"));
     EXPECT_FALSE(files.has("README.DOC"));
+    EXPECT_EQ(files.output.find("is not in the archive"), std::string::npos) << files.output;
 }
+
+TEST_P(SelectedSpellings, NameTheMemberToLeaveOut) {
+    put_archive(sample_archive());
+    unpack::Request request = request_for();
+    request.selected[0] = GetParam().selected;
+    request.selected_count = 1;
+    request.exclude_selected = true;
+    EXPECT_EQ(extract(request), Outcome::ok);
+    EXPECT_FALSE(files.has("DOCS\\MANUAL.DOC"));
+    EXPECT_TRUE(files.has("README.DOC"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, SelectedSpellings,
+                         testing::Values(SelectedSpelling{"backslash", "docs\\Manual.Doc"},
+                                         SelectedSpelling{"slash", "DOCS/MANUAL.DOC"},
+                                         SelectedSpelling{"slash_lower_case", "docs/manual.doc"}),
+                         testing_support::CaseName());
 
 TEST_F(Extract, ANamedMemberThatIsMissingIsReported) {
     put_archive(sample_archive());

@@ -17,6 +17,7 @@
 #include "platform/host/keys.hpp"
 #include "platform/host/screens_file.hpp"
 #include "platform/host/terminal.hpp"
+#include "platform/host/write_failure.hpp"
 
 namespace frontend {
 
@@ -32,7 +33,10 @@ using platform::host::TerminalKeys;
 using platform::host::TerminalModes;
 using platform::host::TraceFile;
 
-class Session final : private TerminalModes, private InterruptHook, private ChildConsole {
+class Session final : private TerminalModes,
+                      private InterruptHook,
+                      private ChildConsole,
+                      private emulated::FinalEnd {
   public:
     // A machine with `programs` on Z:; the message when a file cannot be
     // opened. `program_name` leads the messages of a
@@ -52,10 +56,19 @@ class Session final : private TerminalModes, private InterruptHook, private Chil
     // write to the screens file, the trace file or standard output ends the
     // run with a message and exit_status::write_failed.
     int run(const emulated::BuiltinProgram& program);
+    // As run(), for a program's main: the process ends with the exit status.
+    // When the program ends by end program, it ends there, after the same
+    // last output, with nothing unwound back through the program.
+    [[noreturn]] void run_to_end(const emulated::BuiltinProgram& program);
 
   private:
     Session(const Options& options, const char* program_name);
+    // The last output after the run (the screens file, the display's final
+    // state), the terminal given back, and the exit status.
+    int finish(const emulated::RunResult& result);
+    int write_failed(const platform::host::WriteFailure& failure);
     int exit_status_of(const emulated::RunResult& result) const;
+    [[noreturn]] void program_ended(const emulated::ProgramRun& run) override;
     class Observers;
 
     // Around a host child, which uses the terminal itself: the screen shown

@@ -46,7 +46,8 @@ void DosRunner::video_service(CpuRegisters& registers) {
             const bool whole = top == 0 && bottom == Screen::rows - 1 && registers.cl() == 0 &&
                                registers.dl() >= Screen::columns - 1;
             if (registers.al() == 0 || registers.al() > bottom - top) {
-                for (int row = top; row <= bottom; ++row) screen.erase(row, registers.cl(), registers.dl());
+                for (int row = top; row <= bottom; ++row)
+                    screen.erase(row, registers.cl(), registers.dl());
             } else if (whole && registers.ah() == 0x06) {
                 // The whole screen up: line feeds at its last row.
                 const int row = screen.cursor_row();
@@ -141,7 +142,8 @@ void DosRunner::clock_service(CpuRegisters& registers) {
         case 0x04: {
             const int year = local.tm_year + 1900;
             registers.set_cx(static_cast<uint16_t>(bcd(year / 100) << 8 | bcd(year % 100)));
-            registers.set_dx(static_cast<uint16_t>(bcd(local.tm_mon + 1) << 8 | bcd(local.tm_mday)));
+            registers.set_dx(
+                static_cast<uint16_t>(bcd(local.tm_mon + 1) << 8 | bcd(local.tm_mday)));
             registers.eflags &= ~cpu_flag::carry;
             return;
         }

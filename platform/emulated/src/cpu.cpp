@@ -8,7 +8,12 @@
 
 // The CPU library keeps a small table of its own past closing (its code
 // generator's page bitmap): not ours to free, so not reported as our leak.
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define QUORLIX_ADDRESS_SANITIZER 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__) || defined(QUORLIX_ADDRESS_SANITIZER)
 extern "C" const char* __lsan_default_suppressions() {
     return "leak:libunicorn.so\n";
 }
@@ -23,18 +28,17 @@ constexpr uint32_t wrapped = Cpu::address_space - first_megabyte;
 // Never reached: real-mode code cannot address it.
 constexpr uint64_t no_end = 0x200000;
 
-constexpr int register_ids[] = {
-    UC_X86_REG_EAX, UC_X86_REG_EBX, UC_X86_REG_ECX, UC_X86_REG_EDX, UC_X86_REG_ESI,
-    UC_X86_REG_EDI, UC_X86_REG_EBP, UC_X86_REG_ESP, UC_X86_REG_EFLAGS, UC_X86_REG_IP,
-    UC_X86_REG_CS,  UC_X86_REG_DS,  UC_X86_REG_ES,  UC_X86_REG_SS,  UC_X86_REG_FS,
-    UC_X86_REG_GS};
+constexpr int register_ids[] = {UC_X86_REG_EAX,    UC_X86_REG_EBX, UC_X86_REG_ECX, UC_X86_REG_EDX,
+                                UC_X86_REG_ESI,    UC_X86_REG_EDI, UC_X86_REG_EBP, UC_X86_REG_ESP,
+                                UC_X86_REG_EFLAGS, UC_X86_REG_IP,  UC_X86_REG_CS,  UC_X86_REG_DS,
+                                UC_X86_REG_ES,     UC_X86_REG_SS,  UC_X86_REG_FS,  UC_X86_REG_GS};
 constexpr int register_count = sizeof register_ids / sizeof register_ids[0];
 
 // Pointers to each field, in the order of register_ids.
 void register_pointers(CpuRegisters& r, void* (&pointers)[register_count]) {
-    void* fields[register_count] = {&r.eax, &r.ebx, &r.ecx, &r.edx, &r.esi, &r.edi,
-                                    &r.ebp, &r.esp, &r.eflags, &r.ip, &r.cs, &r.ds,
-                                    &r.es, &r.ss, &r.fs, &r.gs};
+    void* fields[register_count] = {&r.eax, &r.ebx, &r.ecx,    &r.edx, &r.esi, &r.edi,
+                                    &r.ebp, &r.esp, &r.eflags, &r.ip,  &r.cs,  &r.ds,
+                                    &r.es,  &r.ss,  &r.fs,     &r.gs};
     for (int i = 0; i < register_count; ++i) pointers[i] = fields[i];
 }
 

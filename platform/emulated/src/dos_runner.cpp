@@ -18,6 +18,8 @@ constexpr uint32_t default_vector(uint8_t number) {
 }
 
 constexpr uint16_t bios_data = 0x40;
+constexpr uint16_t video_segment = 0xB800;
+constexpr uint8_t normal_attribute = 0x07;
 
 std::string hex_bytes(const uint8_t* bytes, int count) {
     static const char digits[] = "0123456789ABCDEF";
@@ -52,7 +54,8 @@ void DosRunner::set_up_vectors() {
         // INT n, IRET: what a program that chains on to the vector runs.
         const auto stub = static_cast<uint16_t>(number * 4);
         memory.set_byte(bios_segment, stub, 0xCD);
-        memory.set_byte(bios_segment, static_cast<uint16_t>(stub + 1), static_cast<uint8_t>(number));
+        memory.set_byte(bios_segment, static_cast<uint16_t>(stub + 1),
+                        static_cast<uint8_t>(number));
         memory.set_byte(bios_segment, static_cast<uint16_t>(stub + 2), 0xCF);
         memory.set_byte(bios_segment, static_cast<uint16_t>(stub + 3), 0x90);
     }
@@ -65,38 +68,40 @@ void DosRunner::set_up_vectors() {
     memory.set_byte(bios_data, 0x84, Screen::rows - 1);
     wrote(0, 0, 0x500);
     wrote(bios_segment, 0, 0x400);
+    mirror_screen();
 }
 
 DosResult<> DosRunner::execute(const char* name, const DosImage& image, const ProgramStart& start) {
     if (!cpu_ && cpu_error_.empty()) {
         cpu_ = Cpu::create(machine_.memory().base(), *this, cpu_error_);
         if (cpu_) set_up_vectors();
+        if (cpu_ && counting_) cpu_->count_instructions();
     }
     if (!cpu_) {
         if (machine_.trace().on()) machine_.trace().line("-- no CPU: " + cpu_error_);
         return dos_failure(dos_error::invalid_format);
     }
-    const BuiltinProgram program{
-        name,
-        [this, &image](Dos&) {
-            Memory& memory = machine_.memory();
-            const uint16_t psp = machine_.current_process().psp_segment;
-            const uint16_t paragraphs = memory.block(psp)->paragraphs;
-            const ProgramEntry16 entry = place_image(image, memory, psp, paragraphs);
-            wrote(psp, 0, uint32_t{paragraphs} * 16);
-            CpuRegisters registers{};
-            registers.cs = entry.cs;
-            registers.ip = entry.ip;
-            registers.ss = entry.ss;
-            registers.esp = entry.sp;
-            registers.ds = psp;
-            registers.es = psp;
-            registers.eflags = 0x0202;
-            registers.ecx = 0x00FF;
-            registers.edx = psp;
-            run_process(registers);
-        },
-        image_paragraphs(image)};
+    const BuiltinProgram program{name,
+                                 [this, &image](Dos&) {
+                                     Memory& memory = machine_.memory();
+                                     const uint16_t psp = machine_.current_process().psp_segment;
+                                     const uint16_t paragraphs = memory.block(psp)->paragraphs;
+                                     const ProgramEntry16 entry =
+                                         place_image(image, memory, psp, paragraphs);
+                                     wrote(psp, 0, uint32_t{paragraphs} * 16);
+                                     CpuRegisters registers{};
+                                     registers.cs = entry.cs;
+                                     registers.ip = entry.ip;
+                                     registers.ss = entry.ss;
+                                     registers.esp = entry.sp;
+                                     registers.ds = psp;
+                                     registers.es = psp;
+                                     registers.eflags = 0x0202;
+                                     registers.ecx = 0x00FF;
+                                     registers.edx = psp;
+                                     run_process(registers);
+                                 },
+                                 image_paragraphs(image)};
     const RunResult result = machine_.start_program(program, start);
     if (!result) return failure_of(result);
     return {};
@@ -143,7 +148,8 @@ void DosRunner::fault(const std::string& message) {
 void DosRunner::interrupt(Cpu& cpu, CpuRegisters& registers, uint8_t number) {
     try {
         Memory& memory = machine_.memory();
-        const uint32_t vector = uint32_t{memory.word(0, static_cast<uint16_t>(number * 4 + 2))} << 16 |
+        const uint32_t vector = uint32_t{memory.word(0, static_cast<uint16_t>(number * 4 + 2))}
+                                    << 16 |
                                 memory.word(0, static_cast<uint16_t>(number * 4));
         const bool chained = registers.cs == bios_segment && registers.ip == number * 4u + 2;
         if (chained) {
@@ -159,16 +165,59 @@ void DosRunner::interrupt(Cpu& cpu, CpuRegisters& registers, uint8_t number) {
         } else {
             deliver(registers, number, vector);
         }
+        mirror_screen();
+    } catch (const ProgramEnd& end) {
+        if (end.how == termination::ctrl_c && number == 0x21 && deliver_break(registers)) return;
+        pending_exception_ = std::current_exception();
+        cpu.stop();
     } catch (...) {
         pending_exception_ = std::current_exception();
         cpu.stop();
     }
 }
 
+bool DosRunner::deliver_break(CpuRegisters& registers) {
+    // DOS's break at a console read: a program that set INT 23h gets it
+    // with the registers of its call, which is made again when the handler
+    // returns with IRET, as DOS does.
+    Memory& memory = machine_.memory();
+    const uint32_t vector = uint32_t{memory.word(0, 0x23 * 4 + 2)} << 16 | memory.word(0, 0x23 * 4);
+    if (vector == default_vector(0x23)) return false;
+    registers.ip = static_cast<uint16_t>(registers.ip - 2);
+    deliver(registers, 0x23, vector);
+    return true;
+}
+
+void DosRunner::mirror_screen() {
+    const Screen& screen = machine_.screen();
+    if (screen.glyphs_written() == mirrored_glyphs_ && screen.redraws() == mirrored_redraws_) {
+        mirrored_row_ = screen.cursor_row();
+        return;
+    }
+    // Without a scroll or a clear, only the rows the cursor went over.
+    int first = 0;
+    int last = Screen::rows - 1;
+    if (screen.redraws() == mirrored_redraws_) {
+        first = std::min(mirrored_row_, screen.cursor_row());
+        last = std::max(mirrored_row_, screen.cursor_row());
+    }
+    uint8_t* video = machine_.memory().base() + video_segment * 16u;
+    for (int row = first; row <= last; ++row) {
+        for (int column = 0; column < Screen::columns; ++column) {
+            video[(row * Screen::columns + column) * 2] = screen.cell(row, column);
+            video[(row * Screen::columns + column) * 2 + 1] = normal_attribute;
+        }
+    }
+    mirrored_glyphs_ = screen.glyphs_written();
+    mirrored_redraws_ = screen.redraws();
+    mirrored_row_ = screen.cursor_row();
+}
+
 void DosRunner::deliver(CpuRegisters& registers, uint8_t, uint32_t vector) {
     Memory& memory = machine_.memory();
     uint16_t sp = registers.sp();
-    for (const uint16_t word : {static_cast<uint16_t>(registers.eflags), registers.cs, registers.ip}) {
+    for (const uint16_t word :
+         {static_cast<uint16_t>(registers.eflags), registers.cs, registers.ip}) {
         sp = static_cast<uint16_t>(sp - 2);
         memory.set_word(registers.ss, sp, word);
     }
@@ -235,6 +284,9 @@ void DosRunner::exec(CpuRegisters& registers) {
     const CpuRegisters kept = registers;
     const bool loaded = machine_.load_and_execute(path.c_str(), block, saved);
     registers = kept;
+    // The child may have written anywhere on the screen.
+    mirrored_redraws_ = ~uint64_t{0};
+    mirror_screen();
     if (loaded) {
         succeed(registers);
     } else {
@@ -288,7 +340,8 @@ void DosRunner::wrote(uint16_t segment, uint16_t offset, uint32_t count) {
 }
 
 void DosRunner::count_instructions() {
-    if (cpu_) cpu_->count_instructions();
+    if (!counting_ && cpu_) cpu_->count_instructions();
+    counting_ = true;
 }
 
 uint64_t DosRunner::instructions() const {

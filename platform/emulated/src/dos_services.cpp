@@ -84,7 +84,8 @@ bool DosRunner::dos_console_service(CpuRegisters& registers) {
             uint16_t length = 0;
             while (length < got && line[length] != '\r' && line[length] != '\n') ++length;
             length = std::min<uint16_t>(length, static_cast<uint16_t>(room - 1));
-            memory.set_byte(registers.ds, static_cast<uint16_t>(buffer + 1), static_cast<uint8_t>(length));
+            memory.set_byte(registers.ds, static_cast<uint16_t>(buffer + 1),
+                            static_cast<uint8_t>(length));
             for (uint16_t i = 0; i < length; ++i)
                 memory.set_byte(registers.ds, static_cast<uint16_t>(buffer + 2 + i), line[i]);
             memory.set_byte(registers.ds, static_cast<uint16_t>(buffer + 2 + length), '\r');
@@ -194,7 +195,8 @@ bool DosRunner::dos_files_service(CpuRegisters& registers) {
             set_result(registers, machine_.delete_file(path().c_str()) ? 0 : machine_.last_error());
             return true;
         case 0x42: {
-            const auto offset = static_cast<int32_t>(uint32_t{registers.cx()} << 16 | registers.dx());
+            const auto offset =
+                static_cast<int32_t>(uint32_t{registers.cx()} << 16 | registers.dx());
             const DosResult<uint32_t> position =
                 machine_.seek_handle(registers.bx(), registers.al(), offset);
             if (!position) {
@@ -225,7 +227,8 @@ bool DosRunner::dos_files_service(CpuRegisters& registers) {
         case 0x44:
             switch (registers.al()) {
                 case 0x00: {
-                    const DosResult<uint16_t> information = machine_.device_information(registers.bx());
+                    const DosResult<uint16_t> information =
+                        machine_.device_information(registers.bx());
                     if (!information) {
                         set_result(registers, information.error());
                         return true;
@@ -290,8 +293,9 @@ bool DosRunner::dos_files_service(CpuRegisters& registers) {
         }
         case 0x56: {
             const std::string to = guest_string(registers.es, registers.di());
-            set_result(registers, machine_.rename_file(path().c_str(), to.c_str()) ? 0
-                                                                                    : machine_.last_error());
+            set_result(registers, machine_.rename_file(path().c_str(), to.c_str())
+                                      ? 0
+                                      : machine_.last_error());
             return true;
         }
         case 0x57:

@@ -29,14 +29,14 @@ std::unique_ptr<HostHandle> DriveFolder::open_working_directory(const DosDirecto
 }
 
 DosResult<std::unique_ptr<DriveFile>> DriveFolder::open_file(const DosDirectory& directory,
-                                                              const std::string& name, uint8_t) {
+                                                             const std::string& name, uint8_t) {
     const DosResult<FolderEntry> entry = find(directory, name);
     if (!entry) return dos_failure(entry.error());
     return dos_failure(dos_error::access_denied);
 }
 
 DosResult<std::unique_ptr<DriveFile>> DriveFolder::create_file(const DosDirectory&,
-                                                                const std::string&, bool) {
+                                                               const std::string&, bool) {
     return dos_failure(dos_error::access_denied);
 }
 

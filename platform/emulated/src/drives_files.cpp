@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // The file services of programs on the drives: open, create, directories,
 // attributes and true names, each confined to its drive's folder.
-#include "platform/emulated/drives.hpp"
-
 #include <algorithm>
+
+#include "platform/emulated/drives.hpp"
 
 namespace platform::emulated {
 

@@ -75,10 +75,6 @@ bool host_program_file(const std::vector<uint8_t>& bytes) {
     return elf || script;
 }
 
-bool com_name(const std::string& name) {
-    return name.size() > 4 && name.compare(name.size() - 4, 4, ".COM") == 0;
-}
-
 std::string quoted_arguments(const std::vector<std::string>& arguments) {
     std::string text;
     for (const std::string& argument : arguments) text += ' ' + Trace::quote(argument.c_str());
@@ -137,14 +133,14 @@ DosResult<> Loader::load_and_execute(Machine& machine, const char* path, ExecBlo
 
 std::optional<DosResult<>> Loader::run_dos_program(Machine& machine, const char* path,
                                                    const ExecBlock& block) {
-    DosResult<std::unique_ptr<DriveFile>> file = machine.drives().open_file(path, file_access::read);
+    DosResult<std::unique_ptr<DriveFile>> file =
+        machine.drives().open_file(path, file_access::read);
     if (!file) return std::nullopt;
     std::vector<uint8_t> bytes = read_whole(**file);
     file->reset();
     const DosResult<std::string> full = machine.drives().full_path(path);
     if (!full || host_program_file(bytes)) return std::nullopt;
     const std::string name = full->substr(full->find_last_of('\\') + 1);
-    if (!is_mz(bytes) && !com_name(name)) return std::nullopt;
     const DosResult<DosImage> image = parse_dos_image(std::move(bytes));
     if (!image) return dos_failure(image.error());
     ProgramStart start;

@@ -1,11 +1,10 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "platform/emulated/machine.hpp"
 
-#include "platform/emulated/dos_runner.hpp"
-
 #include <algorithm>
 #include <initializer_list>
 
+#include "platform/emulated/dos_runner.hpp"
 #include "text/control.hpp"
 
 namespace platform::emulated {
@@ -70,7 +69,12 @@ RunResult Machine::start_program(const BuiltinProgram& program, const ProgramSta
     if (const DosResult<> created = create_process(program, start); !created)
         return failure_of(created);
     ProgramRun result;
-    const bool first = processes_.size() == 1;
+    const size_t depth = processes_.size();
+    const bool first = depth == 1;
+    // A final end may have ended the process before something was thrown.
+    const auto end_if_running = [&] {
+        if (processes_.size() == depth) end_process(0, termination::normal);
+    };
     uint8_t how = termination::normal;
     try {
         program.entry(*this, *this);
@@ -80,12 +84,12 @@ RunResult Machine::start_program(const BuiltinProgram& program, const ProgramSta
     } catch (const OutOfInput&) {
         // Out of input ends every program: each level cleans up its own
         // process; the first one reports it.
-        end_process(0, termination::normal);
+        end_if_running();
         if (!first) throw;
         result.end = ProgramRun::End::out_of_input;
         return result;
     } catch (...) {
-        end_process(0, termination::normal);
+        end_if_running();
         throw;
     }
     end_process(result.return_code, how);
@@ -196,6 +200,8 @@ void Machine::end_process(uint8_t return_code, uint8_t how) {
     close_handle_table(ended.psp_segment);
     processes_.pop_back();
     memory_.free_owned_by(ended.psp_segment);
+    // The parent, a prompt too perhaps, gets its own end-of-file mark.
+    end_of_input_given_ = false;
     if (has_process())
         current_process().child_return_code = static_cast<uint16_t>(return_code | how << 8);
     if (!trace_.on()) return;
@@ -233,9 +239,9 @@ uint8_t Machine::next_key_byte(const char* service) {
     return byte;
 }
 
-// At the end of the input the prompt gets DOS's end-of-file mark (1Ah) once,
-// so that it can carry out a last line and end by itself; a read after that
-// ends the program as any read past the end does.
+// At the end of the input the prompt gets DOS's end-of-file mark (1Ah) once
+// in each program, so that it can carry out a last line and end by itself; a
+// read after that ends the program as any read past the end does.
 uint8_t Machine::read_key_direct() {
     uint8_t byte = 0;
     if (take_key_byte("21.07 read_key_direct", byte)) return byte;
@@ -320,6 +326,14 @@ bool Machine::load_and_execute(const char* path, ExecBlock& block, SavedStack& s
 
 void Machine::end_program(uint8_t return_code) {
     if (trace_.on()) trace_.line(call("21.4C", "end_program") + ' ' + Trace::hex8(return_code));
+    if (final_end_ != nullptr && processes_.size() == 1) {
+        // The last program ends: as start_program() would end it, and then
+        // the host, without an exception unwound through the program.
+        end_process(return_code, termination::normal);
+        ProgramRun run;
+        run.return_code = return_code;
+        final_end_->program_ended(run);
+    }
     throw ProgramEnd{return_code, termination::normal};
 }
 

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "platform/emulated/machine.hpp"
+#include "text/control.hpp"
 
 namespace platform::emulated {
 
@@ -18,12 +19,41 @@ constexpr uint16_t handle_slots = 20;
 constexpr uint8_t closed_slot = 0xFF;
 constexpr uint8_t console_index = 0;
 constexpr uint8_t standard_handles = 3;  // input, output, error
-constexpr uint8_t end_of_file = 0x1A;
-constexpr uint8_t backspace = 0x08;
+using text::control::backspace;
+using text::control::end_of_file;
 
 // 44h 00h: a character device that is standard input and output, or a file.
 constexpr uint16_t console_information = 0x80D3;
 constexpr uint16_t redirected_input_information = 0x0000;
+
+constexpr uint16_t nul_information = 0x8084;
+
+// NUL: nothing to read, everything written taken.
+class NulDevice final : public DriveFile {
+  public:
+    DosResult<uint16_t> read(uint8_t*, uint16_t) override { return uint16_t{0}; }
+    DosResult<uint16_t> write(const uint8_t*, uint16_t count) override { return count; }
+    DosResult<uint32_t> seek(uint8_t, int32_t) override { return uint32_t{0}; }
+    DosResult<std::pair<uint16_t, uint16_t>> time() override {
+        return std::pair<uint16_t, uint16_t>{0, 0};
+    }
+    DosResult<> set_time(uint16_t, uint16_t) override { return {}; }
+};
+
+// The device a path's last component names, whatever its directory and
+// extension: "NUL", "CON" or "".
+std::string device_name(const char* path) {
+    std::string last;
+    for (const char* p = path; *p != 0; ++p) {
+        if (*p == '\\' || *p == '/' || *p == ':') {
+            last.clear();
+        } else {
+            last += dos_upper(*p);
+        }
+    }
+    last = last.substr(0, last.find('.'));
+    return last == "NUL" || last == "CON" ? last : std::string();
+}
 
 std::string handle_text(uint16_t handle) {
     return "handle=" + Trace::hex16(handle);
@@ -44,12 +74,14 @@ void Machine::write_handle_table(uint16_t psp, uint16_t parent) {
     uint8_t table[handle_slots];
     std::fill(std::begin(table), std::end(table), closed_slot);
     if (parent != 0) {
-        for (uint16_t i = 0; i < handle_slots; ++i) table[i] = memory_.byte(parent, handle_table_offset + i);
+        for (uint16_t i = 0; i < handle_slots; ++i)
+            table[i] = memory_.byte(parent, handle_table_offset + i);
     } else {
         std::fill(table, table + standard_handles, console_index);
     }
     for (uint16_t i = 0; i < handle_slots; ++i) {
-        if (table[i] >= open_files_.size() || (table[i] != console_index && !open_files_[table[i]].file))
+        if (table[i] >= open_files_.size() ||
+            (table[i] != console_index && !open_files_[table[i]].file))
             table[i] = closed_slot;
         if (table[i] != closed_slot) ++open_files_[table[i]].references;
         memory_.set_byte(psp, static_cast<uint16_t>(handle_table_offset + i), table[i]);
@@ -72,8 +104,8 @@ void Machine::close_handle_table(uint16_t psp) {
 
 DosResult<uint8_t> Machine::file_index(uint16_t handle) {
     if (!has_process() || handle >= handle_slots) return dos_failure(dos_error::invalid_handle);
-    const uint8_t index =
-        memory_.byte(current_process().psp_segment, static_cast<uint16_t>(handle_table_offset + handle));
+    const uint8_t index = memory_.byte(current_process().psp_segment,
+                                       static_cast<uint16_t>(handle_table_offset + handle));
     if (index >= open_files_.size() || open_files_[index].references == 0)
         return dos_failure(dos_error::invalid_handle);
     return index;
@@ -91,38 +123,49 @@ DosResult<uint16_t> Machine::new_handle(uint8_t index) {
     return dos_failure(dos_error::too_many_open_files);
 }
 
-DosResult<uint16_t> Machine::take_file(DosResult<std::unique_ptr<DriveFile>> file, uint8_t access) {
+DosResult<uint16_t> Machine::take_file(DosResult<std::unique_ptr<DriveFile>> file, uint8_t access,
+                                       uint16_t device) {
     if (!file) return dos_failure(file.error());
     size_t index = 1;
     while (index < open_files_.size() && open_files_[index].references != 0) ++index;
     if (index >= closed_slot) return dos_failure(dos_error::too_many_open_files);
     if (index == open_files_.size()) open_files_.emplace_back();
-    open_files_[index] = {std::move(*file), access, 0};
+    open_files_[index] = {std::move(*file), access, 0, device};
     const DosResult<uint16_t> handle = new_handle(static_cast<uint8_t>(index));
     if (!handle) open_files_[index].file.reset();
     return handle;
 }
 
+std::optional<DosResult<uint16_t>> Machine::open_device(const char* path, uint8_t access) {
+    const std::string device = device_name(path);
+    if (device == "CON") return new_handle(console_index);
+    if (device == "NUL") return take_file(std::make_unique<NulDevice>(), access, nul_information);
+    return std::nullopt;
+}
+
 DosResult<uint16_t> Machine::open_handle(const char* path, uint8_t mode) {
     const auto access = static_cast<uint8_t>(mode & 0x07);
-    DosResult<uint16_t> handle =
-        access > file_access::read_write ? dos_failure(dos_error::invalid_access)
-                                         : take_file(drives_.open_file(path, access), access);
+    DosResult<uint16_t> handle = dos_failure(dos_error::invalid_access);
+    if (access <= file_access::read_write) {
+        std::optional<DosResult<uint16_t>> device = open_device(path, access);
+        handle = device ? *device : take_file(drives_.open_file(path, access), access);
+    }
     if (trace_.on())
-        file_result("21.3D open_file", Trace::quote(path) + " mode=" + Trace::hex8(mode) +
-                                           handle_suffix(handle),
+        file_result("21.3D open_file",
+                    Trace::quote(path) + " mode=" + Trace::hex8(mode) + handle_suffix(handle),
                     handle);
     return handle;
 }
 
 DosResult<uint16_t> Machine::create_handle(const char* path, uint8_t attributes, bool only_new) {
+    std::optional<DosResult<uint16_t>> device = open_device(path, file_access::read_write);
     DosResult<uint16_t> handle =
-        take_file(drives_.create_file(path, only_new), file_access::read_write);
+        device ? *device : take_file(drives_.create_file(path, only_new), file_access::read_write);
     if (trace_.on())
-        file_result(only_new ? "21.5B create_new_file" : "21.3C create_file",
-                    Trace::quote(path) + " attributes=" + Trace::hex8(attributes) +
-                        handle_suffix(handle),
-                    handle);
+        file_result(
+            only_new ? "21.5B create_new_file" : "21.3C create_file",
+            Trace::quote(path) + " attributes=" + Trace::hex8(attributes) + handle_suffix(handle),
+            handle);
     return handle;
 }
 
@@ -209,7 +252,8 @@ DosResult<uint16_t> Machine::write_handle(uint16_t handle, const uint8_t* data, 
     if (trace_.on()) {
         std::string text;
         if (index && *index == console_index)
-            text = ' ' + Trace::quote(std::string(reinterpret_cast<const char*>(data), count).c_str());
+            text =
+                ' ' + Trace::quote(std::string(reinterpret_cast<const char*>(data), count).c_str());
         file_result("21.40 write_file",
                     handle_text(handle) + " count=" + Trace::hex16(count) + text +
                         (done ? " done=" + Trace::hex16(*done) : ""),
@@ -237,7 +281,8 @@ DosResult<uint32_t> Machine::seek_handle(uint16_t handle, uint8_t origin, int32_
 
 DosResult<uint16_t> Machine::device_information(uint16_t handle) {
     DosResult<uint16_t> information = file_index(handle).map([&](uint8_t index) -> uint16_t {
-        if (index != console_index) return 0x0002;  // a file on drive C:
+        if (index != console_index)
+            return open_files_[index].device != 0 ? open_files_[index].device : uint16_t{0x0002};
         // Standard input read from a file is a file, whose end shows.
         if (handle == 0 && config_.keys_redirected) return redirected_input_information;
         return console_information;
@@ -250,7 +295,8 @@ DosResult<uint16_t> Machine::device_information(uint16_t handle) {
 }
 
 DosResult<uint16_t> Machine::duplicate_handle(uint16_t handle) {
-    DosResult<uint16_t> copy = file_index(handle).and_then([&](uint8_t index) { return new_handle(index); });
+    DosResult<uint16_t> copy =
+        file_index(handle).and_then([&](uint8_t index) { return new_handle(index); });
     if (trace_.on())
         file_result("21.45 duplicate_handle",
                     handle_text(handle) + (copy ? " -> " + Trace::hex16(*copy) : ""), copy);
@@ -267,8 +313,8 @@ DosResult<> Machine::force_duplicate(uint16_t handle, uint16_t target) {
         return {};
     });
     if (trace_.on())
-        file_result("21.46 force_duplicate", handle_text(handle) + " target=" + Trace::hex16(target),
-                    forced);
+        file_result("21.46 force_duplicate",
+                    handle_text(handle) + " target=" + Trace::hex16(target), forced);
     return forced;
 }
 
@@ -288,9 +334,10 @@ DosResult<> Machine::set_handle_time(uint16_t handle, uint16_t time, uint16_t da
         return open_files_[index].file->set_time(time, date);
     });
     if (trace_.on())
-        file_result("21.57 set_file_time",
-                    handle_text(handle) + " time=" + Trace::hex16(time) + " date=" + Trace::hex16(date),
-                    set);
+        file_result(
+            "21.57 set_file_time",
+            handle_text(handle) + " time=" + Trace::hex16(time) + " date=" + Trace::hex16(date),
+            set);
     return set;
 }
 
@@ -360,7 +407,8 @@ bool Machine::read_file(uint16_t handle, void* buffer, uint16_t count, uint16_t&
 }
 
 bool Machine::write_file(uint16_t handle, const void* data, uint16_t count, uint16_t& done) {
-    const DosResult<uint16_t> written = write_handle(handle, static_cast<const uint8_t*>(data), count);
+    const DosResult<uint16_t> written =
+        write_handle(handle, static_cast<const uint8_t*>(data), count);
     done = written.value_or(0);
     return written.has_value();
 }
@@ -447,7 +495,8 @@ bool Machine::program_path(char* path, uint16_t size) {
 void Machine::command_tail(char* tail) {
     const ProgramPrefix own = prefix(current_process().psp_segment);
     const uint8_t count = std::min<uint8_t>(own.tail_count(), ProgramPrefix::longest_tail);
-    for (uint8_t i = 0; i < count; ++i) tail[i] = static_cast<char>(far_get(far_add(own.tail_text(), i)));
+    for (uint8_t i = 0; i < count; ++i)
+        tail[i] = static_cast<char>(far_get(far_add(own.tail_text(), i)));
     tail[count] = 0;
 }
 

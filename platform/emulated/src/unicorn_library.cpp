@@ -20,18 +20,17 @@ bool load(UnicornLibrary& functions, std::string& error) {
         error = reason != nullptr ? reason : "libunicorn.so.2 cannot be loaded";
         return false;
     }
-    const bool all = take(library, "uc_open", functions.open) &&
-                     take(library, "uc_close", functions.close) &&
-                     take(library, "uc_mem_map_ptr", functions.mem_map_ptr) &&
-                     take(library, "uc_reg_read", functions.reg_read) &&
-                     take(library, "uc_reg_write", functions.reg_write) &&
-                     take(library, "uc_reg_read_batch", functions.reg_read_batch) &&
-                     take(library, "uc_reg_write_batch", functions.reg_write_batch) &&
-                     take(library, "uc_hook_add", functions.hook_add) &&
-                     take(library, "uc_emu_start", functions.emu_start) &&
-                     take(library, "uc_emu_stop", functions.emu_stop) &&
-                     take(library, "uc_ctl", functions.ctl) &&
-                     take(library, "uc_strerror", functions.strerror);
+    const bool all =
+        take(library, "uc_open", functions.open) && take(library, "uc_close", functions.close) &&
+        take(library, "uc_mem_map_ptr", functions.mem_map_ptr) &&
+        take(library, "uc_reg_read", functions.reg_read) &&
+        take(library, "uc_reg_write", functions.reg_write) &&
+        take(library, "uc_reg_read_batch", functions.reg_read_batch) &&
+        take(library, "uc_reg_write_batch", functions.reg_write_batch) &&
+        take(library, "uc_hook_add", functions.hook_add) &&
+        take(library, "uc_emu_start", functions.emu_start) &&
+        take(library, "uc_emu_stop", functions.emu_stop) &&
+        take(library, "uc_ctl", functions.ctl) && take(library, "uc_strerror", functions.strerror);
     // Kept loaded for the rest of the run either way: the engines made from
     // it live as long as the machine.
     if (!all) error = "libunicorn.so.2 lacks a function this program calls";

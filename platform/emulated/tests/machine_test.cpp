@@ -324,6 +324,60 @@ TEST(MachineRun, CtrlCEndsOnlyTheChild) {
     EXPECT_EQ(result->return_code, 1);
 }
 
+// A final end that notes what it was told and leaves the run the only way a
+// function that does not return can here: by an exception of the test's own.
+struct NotedEnd final : FinalEnd {
+    struct Left {};
+    Machine* machine = nullptr;
+    int calls = 0;
+    ProgramRun run;
+    bool process_left = true;
+    size_t blocks_left = 0;
+
+    [[noreturn]] void program_ended(const ProgramRun& ended) override {
+        ++calls;
+        run = ended;
+        process_left = machine->has_process();
+        blocks_left = machine->memory().blocks().size();
+        throw Left{};
+    }
+};
+
+// With a final end set, the first program's end program goes there, its
+// process already ended; a child's end program still returns to its parent.
+TEST(MachineRun, FinalEndTakesTheFirstProgramsEndOnly) {
+    KeyQueue keys = KeyQueue::from_text("x");
+    MachineConfig config;
+    config.keys = &keys;
+    Machine machine(config);
+    NotedEnd noted;
+    noted.machine = &machine;
+    machine.set_final_end(&noted);
+    Family family = make_family({"CHILD.COM", child_reads_a_key, 0x10});
+    EXPECT_THROW(machine.run(parent_of(family), ""), NotedEnd::Left);
+    EXPECT_EQ(noted.calls, 1);
+    EXPECT_TRUE(family.after_child);
+    EXPECT_EQ(family.child_result->return_code, 0x42);
+    EXPECT_EQ(noted.run.return_code, 1);
+    EXPECT_EQ(noted.run.end, ProgramRun::End::normal);
+    EXPECT_FALSE(noted.process_left);
+    EXPECT_EQ(noted.blocks_left, 0u);
+}
+
+// Ends other than end program are given back by run() as before.
+TEST(MachineRun, FinalEndLeavesOtherEndsToRun) {
+    Machine machine({});
+    NotedEnd noted;
+    noted.machine = &machine;
+    machine.set_final_end(&noted);
+    const RunResult returned = machine.run({"TEST.COM", returns_without_ending, 0x20}, "");
+    EXPECT_EQ(returned->end, ProgramRun::End::normal);
+    Script script{"", 1, 0};
+    const RunResult ran_out = machine.run(writer(script), "");
+    EXPECT_EQ(ran_out->end, ProgramRun::End::out_of_input);
+    EXPECT_EQ(noted.calls, 0);
+}
+
 TEST(MachineRun, OutOfInputInAChildEndsEveryProgram) {
     Machine machine({});
     Family family = make_family({"CHILD.COM", child_reads_a_key, 0x10});

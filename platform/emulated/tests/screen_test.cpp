@@ -64,6 +64,17 @@ INSTANTIATE_TEST_SUITE_P(
                                  std::string("a\0b", 3)}),
     testing_support::CaseName{});
 
+TEST(Screen, EraseAfterAScrollBlanksTheRowShown) {
+    Screen screen;
+    for (int row = 0; row < Screen::rows; ++row) write(screen, "row " + std::to_string(row) + "\r\n");
+    // Scrolled once: row 0 shows "row 1".
+    ASSERT_EQ(screen.row_bytes(0).substr(0, 5), "row 1");
+    screen.erase(3, 0, Screen::columns - 1);
+    EXPECT_EQ(screen.row_bytes(3), std::string(80, ' '));
+    EXPECT_EQ(screen.row_bytes(2).substr(0, 5), "row 3");
+    EXPECT_EQ(screen.row_bytes(4).substr(0, 5), "row 5");
+}
+
 TEST(Screen, BellIsCountedAndToldToTheObserver) {
     BellCounter observer;
     Screen screen(&observer);
@@ -111,6 +122,23 @@ TEST(Screen, ScrollingFarShowsTheLastLinesInOrder) {
     EXPECT_EQ(screen.row_bytes(0).substr(0, 4), "top ");
     EXPECT_EQ(screen.cell(0, 0), 't');
     for (int row = 1; row < 25; ++row) EXPECT_EQ(screen.row_bytes(row), std::string(80, ' '));
+}
+
+// After the screen scrolled, a cursor moved by any means writes where it
+// stands on the rows as shown.
+TEST(Screen, WritingAfterAScrollLandsWhereTheCursorStands) {
+    Screen screen;
+    for (int line = 0; line < 30; ++line) write(screen, "line" + std::to_string(line) + "\r\n");
+    ASSERT_EQ(screen.row_bytes(0).substr(0, 6), "line6 ");
+    screen.set_cursor(2, 1);
+    write(screen, "AB\bC");
+    EXPECT_EQ(screen.row_bytes(2).substr(0, 6), "lACe8 ");
+    write(screen, "\rZ");
+    EXPECT_EQ(screen.row_bytes(2).substr(0, 6), "ZACe8 ");
+    screen.set_cursor(24, 78);
+    write(screen, "xyz");
+    EXPECT_EQ(screen.row_bytes(23).substr(76), "  xy");
+    EXPECT_EQ(screen.row_bytes(24).substr(0, 2), "z ");
 }
 
 TEST(Screen, WritingTheLastCellScrolls) {

@@ -4,7 +4,6 @@
 #include <algorithm>
 
 #include "platform/host/terminal.hpp"
-#include "text/cp437.hpp"
 
 namespace platform::host {
 
@@ -29,9 +28,9 @@ void StreamText::bring_out(const Screen& screen, int end) {
     const int row = screen.cursor_row();
     end = std::min(std::max(end, content_end(screen, row)), static_cast<int>(Screen::columns));
     bool changed = false;
-    for (int column = 0; column < printed_count_ && !changed; ++column) {
-        changed = screen.cell(row, column) != printed_[column];
-    }
+    if (printed_count_ > 0)
+        changed =
+            !std::equal(printed_.begin(), printed_.begin() + printed_count_, screen.row_cells(row));
     if (changed) {
         if (to_terminal_) {
             // Over the old text: blanks where it was longer.
@@ -43,12 +42,11 @@ void StreamText::bring_out(const Screen& screen, int end) {
         }
         printed_count_ = 0;
     }
-    for (int column = printed_count_; column < end; ++column) {
-        const uint8_t byte = screen.cell(row, column);
-        buffer_ += text::cp437_glyph(byte);
-        printed_[column] = byte;
-    }
     if (end > printed_count_) {
+        const uint8_t* cells = screen.row_cells(row) + printed_count_;
+        const auto count = static_cast<size_t>(end - printed_count_);
+        emulated::append_glyphs(buffer_, cells, count);
+        std::copy(cells, cells + count, printed_.begin() + printed_count_);
         printed_count_ = end;
         mid_line_ = true;
     }
@@ -69,9 +67,7 @@ bool StreamText::row_touched(const Screen& screen) const {
 void StreamText::start_from(const Screen& screen) {
     for (int row = 0; row < screen.cursor_row(); ++row) {
         const int end = content_end(screen, row);
-        for (int column = 0; column < end; ++column) {
-            buffer_ += text::cp437_glyph(screen.cell(row, column));
-        }
+        emulated::append_glyphs(buffer_, screen.row_cells(row), static_cast<size_t>(end));
         buffer_ += to_terminal_ ? "\r\n" : "\n";
         printed_since_clear_ = true;
     }

@@ -5,11 +5,11 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 
 #include "platform/host/signals.hpp"
-#include "text/cp437.hpp"
 
 namespace platform::host {
 
@@ -109,9 +109,11 @@ bool TerminalMirror::unchanged_since_detach(const Screen& screen) const {
 }
 
 void TerminalMirror::move_to(int row, int column) {
-    if (sequences_ != nullptr && sequences_->cursor_to.size() == Screen::rows * Screen::columns) {
-        buffer_ += sequences_->cursor_to[row * Screen::columns + column];
-        return;
+    if (sequences_ != nullptr) {
+        if (const std::string& sequence = sequences_->cursor_to(row, column); !sequence.empty()) {
+            buffer_ += sequence;
+            return;
+        }
     }
     buffer_ += "\x1b[" + std::to_string(row + 1) + ';' + std::to_string(column + 1) + 'H';
 }
@@ -123,21 +125,17 @@ void TerminalMirror::update(const Screen& screen) {
     }
     if (!started_) start();
     for (int row = 0; row < Screen::rows; ++row) {
-        int first = Screen::columns;
-        int last = -1;
-        for (int column = 0; column < Screen::columns; ++column) {
-            if (screen.cell(row, column) != shown_[row * Screen::columns + column]) {
-                if (first == Screen::columns) first = column;
-                last = column;
-            }
-        }
-        if (last < 0) continue;
+        const uint8_t* cells = screen.row_cells(row);
+        uint8_t* shown = &shown_[row * Screen::columns];
+        if (std::equal(cells, cells + Screen::columns, shown)) continue;
+        int first = 0;
+        while (cells[first] == shown[first]) ++first;
+        int last = Screen::columns - 1;
+        while (cells[last] == shown[last]) --last;
         move_to(row, first);
-        for (int column = first; column <= last; ++column) {
-            const uint8_t byte = screen.cell(row, column);
-            buffer_ += text::cp437_glyph(byte);
-            shown_[row * Screen::columns + column] = byte;
-        }
+        const auto count = static_cast<size_t>(last - first + 1);
+        emulated::append_glyphs(buffer_, cells + first, count);
+        std::copy(cells + first, cells + first + count, shown + first);
     }
     move_to(screen.cursor_row(), screen.cursor_column());
 }

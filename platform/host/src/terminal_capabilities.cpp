@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "platform/host/terminal_capabilities.hpp"
 
+#include <unordered_map>
+
 #include "platform/emulated/screen.hpp"
 
 namespace {
@@ -47,32 +49,106 @@ std::string capability(const char* name) {
     return output_form(raw_capability(name));
 }
 
-std::vector<std::string> cursor_sequences(const char* cup) {
-    std::vector<std::string> sequences;
-    sequences.reserve(pc_rows * pc_columns);
-    for (int row = 0; row < pc_rows; ++row) {
-        for (int column = 0; column < pc_columns; ++column)
-            sequences.push_back(output_form(tiparm(cup, row, column)));
+// "cup" filled in with `row` and `column` for the plain form that nearly
+// every terminal has: text, "%i", "%p1" or "%p2" each printed at once by
+// "%d", and "%%". False for any other form, which tiparm then fills.
+bool fill_plain_cup(const std::string& cup, int row, int column, std::string& out) {
+    int parameters[2] = {row, column};
+    bool pushed = false;
+    int value = 0;
+    for (size_t at = 0; at < cup.size(); ++at) {
+        if (cup[at] != '%') {
+            out += cup[at];
+            continue;
+        }
+        if (++at == cup.size()) return false;
+        switch (cup[at]) {
+            case '%':
+                out += '%';
+                break;
+            case 'i':
+                ++parameters[0];
+                ++parameters[1];
+                break;
+            case 'p':
+                if (pushed || ++at == cup.size() || (cup[at] != '1' && cup[at] != '2'))
+                    return false;
+                value = parameters[cup[at] - '1'];
+                pushed = true;
+                break;
+            case 'd':
+                if (!pushed) return false;
+                out += std::to_string(value);
+                pushed = false;
+                break;
+            default:
+                return false;
+        }
     }
-    return sequences;
+    return !pushed;
 }
 
+// The entry loaded by setupterm, made current only while a sequence is made
+// from it, so that other users of terminfo see the terminal they had.
+class Current {
+  public:
+    explicit Current(TERMINAL* terminal) : previous_(set_curterm(terminal)) {}
+    ~Current() { set_curterm(previous_); }
+    Current(const Current&) = delete;
+    Current& operator=(const Current&) = delete;
+
+  private:
+    TERMINAL* previous_;
+};
+
 }  // namespace
+
+struct TerminalCapabilities::Entry {
+    TERMINAL* terminal = nullptr;
+    std::string cup;
+    std::unordered_map<int, std::string> cells;
+
+    ~Entry() {
+        if (terminal != nullptr) del_curterm(terminal);
+    }
+};
+
+const std::string& TerminalCapabilities::cursor_to(int row, int column) const {
+    static const std::string none;
+    if (entry == nullptr || row < 0 || row >= pc_rows || column < 0 || column >= pc_columns)
+        return none;
+    const int cell = row * pc_columns + column;
+    const auto made = entry->cells.find(cell);
+    if (made != entry->cells.end()) return made->second;
+    std::string filled;
+    const Current current(entry->terminal);
+    if (!fill_plain_cup(entry->cup, row, column, filled)) {
+        const char* expanded = tiparm(entry->cup.c_str(), row, column);
+        filled = expanded != nullptr ? expanded : "";
+    }
+    // Only padding needs terminfo's output call; without, it writes the text
+    // as it stands.
+    std::string sequence =
+        filled.find("$<") == std::string::npos ? std::move(filled) : output_form(filled.c_str());
+    return entry->cells.emplace(cell, std::move(sequence)).first->second;
+}
 
 TerminalCapabilities terminal_capabilities(int fd) {
     TerminalCapabilities found;
     int error = 0;
     TERMINAL* previous = cur_term;
     if (setupterm(nullptr, fd, &error) != OK) return found;
+    auto entry = std::make_shared<TerminalCapabilities::Entry>();
+    entry->terminal = set_curterm(previous);
+    const Current current(entry->terminal);
     if (const char* cup = raw_capability("cup"); cup != nullptr && cup[0] != 0) {
         found.addresses_cursor = true;
-        found.cursor_to = cursor_sequences(cup);
+        entry->cup = cup;
+        found.entry = std::move(entry);
     }
     found.reset_attributes = capability("sgr0");
     found.show_cursor = capability("cnorm");
     found.home_and_clear = capability("clear");
-    TERMINAL* loaded = set_curterm(previous);
-    del_curterm(loaded);
     return found;
 }
 

@@ -9,12 +9,14 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
 #include "platform/host/screens_file.hpp"
 #include "platform/host/write_failure.hpp"
 #include "platform/testing/case_names.hpp"
+#include "platform/testing/host_files.hpp"
 
 namespace platform::host {
 namespace {
@@ -196,6 +198,87 @@ TEST(Display, EndsWithTheAttributesResetAndTheCursorShown) {
     ASSERT_FALSE(xterm.reset_attributes.empty());
     ASSERT_FALSE(xterm.show_cursor.empty());
     EXPECT_NE(out.find(xterm.reset_attributes + xterm.show_cursor), std::string::npos);
+}
+
+// The cursor sequence of each cell is made from the entry when first asked
+// for, the same however often; nothing for a cell beyond the PC's screen or
+// a terminal that cannot address the cursor.
+TEST(Display, CursorSequencesComeFromTheEntryCellByCell) {
+    Pty pty(25, 80, "xterm");
+    const TerminalCapabilities xterm = terminal_capabilities(pty.fd());
+    ASSERT_TRUE(xterm.addresses_cursor);
+    EXPECT_EQ(xterm.cursor_to(0, 0), "\x1b[1;1H");
+    EXPECT_EQ(xterm.cursor_to(24, 79), "\x1b[25;80H");
+    EXPECT_EQ(xterm.cursor_to(3, 9), "\x1b[4;10H");
+    EXPECT_EQ(xterm.cursor_to(3, 9), "\x1b[4;10H");
+    EXPECT_EQ(xterm.cursor_to(25, 0), "");
+    EXPECT_EQ(xterm.cursor_to(0, 80), "");
+    EXPECT_EQ(xterm.cursor_to(-1, 0), "");
+
+    // The padding of a vt100's cup ("$<5>") is carried out as terminfo's
+    // output call does, as pad characters at the pseudo-terminal's speed.
+    Pty vt100(25, 80, "vt100");
+    const TerminalCapabilities padded = terminal_capabilities(vt100.fd());
+    const std::string moved = padded.cursor_to(9, 0);
+    EXPECT_EQ(moved.substr(0, 7), "\x1b[10;1H");
+    EXPECT_EQ(moved.find("$<"), std::string::npos);
+    EXPECT_EQ(moved.find_first_not_of('\0', 7), std::string::npos);
+
+    Pty dumb(25, 80, "dumb");
+    const TerminalCapabilities none = terminal_capabilities(dumb.fd());
+    EXPECT_FALSE(none.addresses_cursor);
+    EXPECT_EQ(none.cursor_to(0, 0), "");
+}
+
+// A cup of another form than the usual one is filled in by terminfo itself:
+// an entry of the test's own, compiled into a folder named by TERMINFO.
+TEST(Display, CursorSequencesOfAnUnusualFormComeFromTerminfo) {
+    testing_support::TemporaryFolder folder("quorlix-terminfo");
+    const std::string source = (folder.path() / "qtest.src").string();
+    std::FILE* file = std::fopen(source.c_str(), "w");
+    ASSERT_NE(file, nullptr);
+    std::fputs("qtest|a test terminal,\n\tcup=\\E[%i%p1%02d;%p2%03dH, sgr0=\\E[m,\n", file);
+    std::fclose(file);
+    const std::string compile = "tic -o '" + folder.path().string() + "' '" + source + "'";
+    if (std::system(compile.c_str()) != 0) GTEST_SKIP() << "tic could not compile an entry";
+    setenv("TERMINFO", folder.path().c_str(), 1);
+    Pty pty(25, 80, "qtest");
+    const TerminalCapabilities own = terminal_capabilities(pty.fd());
+    unsetenv("TERMINFO");
+    ASSERT_TRUE(own.addresses_cursor);
+    EXPECT_EQ(own.cursor_to(2, 3), "\x1b[03;004H");
+    EXPECT_EQ(own.cursor_to(24, 79), "\x1b[25;080H");
+    EXPECT_EQ(own.reset_attributes, "\x1b[m");
+}
+
+// vt100's terminfo strings carry padding ("$<5>"): it is carried out, never
+// written as text, and the mirror clears and places the cursor with the
+// terminal's own strings.
+TEST(Display, WritesTerminfoStringsWithTheirPaddingCarriedOut) {
+    Pty pty(25, 80, "vt100");
+    const TerminalCapabilities vt100 = terminal_capabilities(pty.fd());
+    ASSERT_TRUE(vt100.addresses_cursor);
+    for (const std::string& sequence :
+         {vt100.home_and_clear, vt100.reset_attributes, vt100.cursor_to(2, 5)}) {
+        EXPECT_EQ(sequence.find("$<"), std::string::npos) << sequence;
+    }
+    EXPECT_EQ(vt100.cursor_to(2, 5).substr(0, 6), "\x1b[3;6H");
+    EXPECT_EQ(vt100.home_and_clear.substr(0, 6), "\x1b[H\x1b[J");
+
+    Display display(pty.fd(), DisplayChoice::automatic);
+    Screen screen(&display);
+    display.start();
+    ASSERT_TRUE(display.screen_mode());
+    screen.set_mode(Screen::text_mode);
+    write(screen, "one\r\ntwo");
+    display.before_key_read(screen);
+    display.finish(screen);
+    const std::string out = pty.take();
+    EXPECT_EQ(out.find("$<"), std::string::npos) << out;
+    EXPECT_EQ(out.find("\x1b[2J"), std::string::npos) << "xterm's clear, not vt100's: " << out;
+    EXPECT_NE(out.find("\x1b[H\x1b[J"), std::string::npos) << out;
+    // The second row's text behind vt100's cup for it, padding and all.
+    EXPECT_NE(out.find(vt100.cursor_to(1, 0) + "two"), std::string::npos) << out;
 }
 
 TEST(Display, StreamsToAPipeAndReportsAFailedWrite) {

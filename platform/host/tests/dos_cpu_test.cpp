@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -29,7 +30,7 @@ struct ProgramRun {
 // Runs C:\PROG.COM (the image given) from a built-in parent, as load and
 // execute does, with `keys` as the keyboard.
 ProgramRun run_program(DriveFixture& f, const Bytes& image, const std::string& keys = "",
-                bool redirected = true) {
+                       bool redirected = true) {
     write_file(f.folder / "PROG.COM", std::string(image.begin(), image.end()));
     emulated::KeyQueue queue = emulated::KeyQueue::from_text(keys);
     emulated::MachineConfig config;
@@ -79,47 +80,85 @@ const ProgramCase program_cases[] = {
     {"UnknownDosFunctionSetsCarryAndInvalidFunction",
      // mov ah,EEh; int 21h; jc +5; mov ax,4C00h; int 21h; mov ah,4Ch; int 21h
      {0xB4, 0xEE, 0xCD, 0x21, 0x72, 0x05, 0xB8, 0x00, 0x4C, 0xCD, 0x21, 0xB4, 0x4C, 0xCD, 0x21},
-     "", 0x0001, ""},
+     "",
+     0x0001,
+     ""},
     {"ReturnFromComGoesToIntTwentyInThePrefix", {0xC3}, "", 0x0000, ""},
     {"InvalidInstructionEndsTheProgramWithAMessage",
-     {0x90, 0x0F, 0xFF, 0x00, 0x00}, "", emulated::fault_return_code,
+     {0x90, 0x0F, 0xFF, 0x00, 0x00},
+     "",
+     emulated::fault_return_code,
      "Invalid instruction 0F FF 00 00 at "},
     {"DivideByZeroEndsTheProgramWithAMessage",
      // xor ax,ax; div al
-     {0x31, 0xC0, 0xF6, 0xF0}, "", emulated::fault_return_code, "Divide overflow at "},
+     {0x31, 0xC0, 0xF6, 0xF0},
+     "",
+     emulated::fault_return_code,
+     "Divide overflow at "},
     {"ProgramSetVectorIsDeliveredWithAnIret",
      // mov ax,2560h; mov dx,10Eh; int 21h; int 60h; mov ah,4Ch; int 21h;
      // handler: mov al,2Ah; iret
      {0xB8, 0x60, 0x25, 0xBA, 0x0E, 0x01, 0xCD, 0x21, 0xCD, 0x60, 0xB4, 0x4C, 0xCD, 0x21, 0xB0,
       0x2A, 0xCF},
-     "", 0x002A, ""},
+     "",
+     0x002A,
+     ""},
     {"ChainedDosVectorGivesItsCarryThroughTheStackedFlags",
      // Hooks INT 21h with a handler that jumps on to the old vector, then
      // calls an unknown function: the carry comes back through the IRET.
      // mov ax,3521h; int 21h; mov [12Ah],bx; mov [12Ch],es; mov ax,2521h;
      // mov dx,11Ch; int 21h; mov ah,EEh; int 21h; jc +5 (to 12Ch-...)
-     {0xB8, 0x21, 0x35, 0xCD, 0x21, 0x89, 0x1E, 0x30, 0x01, 0x8C, 0x06, 0x32, 0x01,
-      0xB8, 0x21, 0x25, 0xBA, 0x2A, 0x01, 0xCD, 0x21,                    // 100-114
-      0xB4, 0xEE, 0xCD, 0x21, 0x72, 0x05,                                // 115-11A
-      0xB8, 0x00, 0x4C, 0xCD, 0x21,                                      // 11B-11F
-      0xB4, 0x4C, 0xCD, 0x21,                                            // 120-123
-      0x90, 0x90, 0x90, 0x90, 0x90, 0x90,                                // 124-129
-      0x2E, 0xFF, 0x2E, 0x30, 0x01,                                      // 12A: jmp far cs:[130h]
-      0x90, 0x00, 0x00, 0x00, 0x00},                                     // 12F, 130: old vector
-     "", 0x0001, ""},
+     {0xB8, 0x21, 0x35, 0xCD, 0x21, 0x89, 0x1E, 0x30, 0x01, 0x8C, 0x06,
+      0x32, 0x01, 0xB8, 0x21, 0x25, 0xBA, 0x2A, 0x01, 0xCD, 0x21,  // 100-114
+      0xB4, 0xEE, 0xCD, 0x21, 0x72, 0x05,                          // 115-11A
+      0xB8, 0x00, 0x4C, 0xCD, 0x21,                                // 11B-11F
+      0xB4, 0x4C, 0xCD, 0x21,                                      // 120-123
+      0x90, 0x90, 0x90, 0x90, 0x90, 0x90,                          // 124-129
+      0x2E, 0xFF, 0x2E, 0x30, 0x01,                                // 12A: jmp far cs:[130h]
+      0x90, 0x00, 0x00, 0x00, 0x00},                               // 12F, 130: old vector
+     "",
+     0x0001,
+     ""},
     {"KeyReadWithoutEchoGivesTheKey",
      // mov ah,8; int 21h; mov ah,4Ch; int 21h
-     {0xB4, 0x08, 0xCD, 0x21, 0xB4, 0x4C, 0xCD, 0x21}, "q", 'q', ""},
+     {0xB4, 0x08, 0xCD, 0x21, 0xB4, 0x4C, 0xCD, 0x21},
+     "q",
+     'q',
+     ""},
     {"EndOfRedirectedKeysReadsAsEndOfFile",
-     {0xB4, 0x08, 0xCD, 0x21, 0xB4, 0x4C, 0xCD, 0x21}, "", 0x1A, ""},
+     {0xB4, 0x08, 0xCD, 0x21, 0xB4, 0x4C, 0xCD, 0x21},
+     "",
+     0x1A,
+     ""},
+    {"BreakAtAKeyReadEndsAProgramWithoutAHandler",
+     {0xB4, 0x08, 0xCD, 0x21, 0xB4, 0x4C, 0xCD, 0x21},
+     "\x03x",
+     0x0100,
+     "^C"},
+    {"BreakAtAKeyReadGoesToTheProgramsHandlerAndTheReadAgain",
+     // mov ax,2523h; mov dx,114h; int 21h; mov ah,8; int 21h; add al,[11Bh];
+     // mov ah,4Ch; int 21h; handler: mov byte [cs:11Bh],1; iret; flag db 0
+     {0xB8, 0x23, 0x25, 0xBA, 0x14, 0x01, 0xCD, 0x21, 0xB4, 0x08, 0xCD, 0x21, 0x02, 0x06,
+      0x1B, 0x01, 0xB4, 0x4C, 0xCD, 0x21, 0x2E, 0xC6, 0x06, 0x1B, 0x01, 0x01, 0xCF, 0x00},
+     "\x03x",
+     'y',
+     "^C"},
     {"BiosTeletypeWritesTheScreen",
      // mov ax,0E41h; int 10h; mov ax,4C00h; int 21h
-     {0xB8, 0x41, 0x0E, 0xCD, 0x10, 0xB8, 0x00, 0x4C, 0xCD, 0x21}, "", 0x0000, "A"},
+     {0xB8, 0x41, 0x0E, 0xCD, 0x10, 0xB8, 0x00, 0x4C, 0xCD, 0x21},
+     "",
+     0x0000,
+     "A"},
     {"StayResidentIsUnsupportedAndEndsTheProgram",
-     {0xB8, 0x00, 0x31, 0xCD, 0x21}, "", emulated::fault_return_code,
+     {0xB8, 0x00, 0x31, 0xCD, 0x21},
+     "",
+     emulated::fault_return_code,
      "Unsupported service INT 21h AH=31h"},
     {"DirectDiskAccessIsUnsupported",
-     {0xB8, 0x00, 0x02, 0xCD, 0x13}, "", emulated::fault_return_code, "Unsupported service INT 13h"},
+     {0xB8, 0x00, 0x02, 0xCD, 0x13},
+     "",
+     emulated::fault_return_code,
+     "Unsupported service INT 13h"},
 };
 
 class ProgramCases : public ::testing::TestWithParam<ProgramCase> {};
@@ -142,13 +181,13 @@ const Bytes file_round_trip = with_text(
     {
         0xB4, 0x3C, 0x31, 0xC9, 0xBA, 0x50, 0x01, 0xCD, 0x21,  // 100 create OUT.TXT
         0x89, 0xC3, 0xB4, 0x40, 0xB9, 0x03, 0x00, 0xBA, 0x5C, 0x01, 0xCD, 0x21,  // 109 write
-        0xB4, 0x3E, 0xCD, 0x21,                                // 115 close
-        0xB8, 0x00, 0x3D, 0xBA, 0x50, 0x01, 0xCD, 0x21,        // 119 open OUT.TXT
-        0x89, 0xC3, 0x89, 0xC6,                                // 121 bx=ax; si=ax
-        0xB4, 0x3F, 0xB9, 0x03, 0x00, 0xBA, 0x00, 0x02, 0xCD, 0x21,  // 125 read to 200h
-        0xB4, 0x3E, 0xCD, 0x21,                                // 12F close
+        0xB4, 0x3E, 0xCD, 0x21,                                                  // 115 close
+        0xB8, 0x00, 0x3D, 0xBA, 0x50, 0x01, 0xCD, 0x21,                          // 119 open OUT.TXT
+        0x89, 0xC3, 0x89, 0xC6,                                                  // 121 bx=ax; si=ax
+        0xB4, 0x3F, 0xB9, 0x03, 0x00, 0xBA, 0x00, 0x02, 0xCD, 0x21,              // 125 read to 200h
+        0xB4, 0x3E, 0xCD, 0x21,                                                  // 12F close
         0xB4, 0x40, 0xBB, 0x01, 0x00, 0xB9, 0x03, 0x00, 0xBA, 0x00, 0x02, 0xCD, 0x21,  // 133
-        0x89, 0xF0, 0xB4, 0x4C, 0xCD, 0x21,                    // 140 ax=si; end
+        0x89, 0xF0, 0xB4, 0x4C, 0xCD, 0x21,                          // 140 ax=si; end
         0x90, 0x90, 0x90, 0x90, 0x90, 0x90, 0x90, 0x90, 0x90, 0x90,  // 146-14F
     },
     std::string("OUT.TXT\0\0\0\0\0abc", 15));
@@ -222,6 +261,125 @@ TEST(DosCpu, BrokenMzHeaderIsABadFormat) {
     SavedStack saved{};
     EXPECT_FALSE(machine.load_and_execute("BAD.EXE", block, saved));
     EXPECT_EQ(machine.last_error(), emulated::dos_error::invalid_format);
+}
+
+}  // namespace
+}  // namespace platform::host
+
+namespace platform::host {
+namespace {
+
+using namespace testing;
+namespace dos_error = emulated::dos_error;
+
+// The machine's file services on a folder with a file, a read-only file and
+// a directory: what each call gives, as DOS's error code (0: success).
+struct FileServiceCase {
+    const char* name;
+    std::function<uint16_t(emulated::Machine&)> call;
+    uint16_t error;
+};
+
+template <class T>
+uint16_t error_of(const emulated::DosResult<T>& result) {
+    return result ? 0 : result.error();
+}
+
+const FileServiceCase file_service_cases[] = {
+    {"OpenAFile", [](auto& m) { return error_of(m.open_handle("FILE.TXT", 0)); }, 0},
+    {"OpenInAnyCase", [](auto& m) { return error_of(m.open_handle("file.txt", 0)); }, 0},
+    {"OpenAMissingFile", [](auto& m) { return error_of(m.open_handle("NONE.TXT", 0)); },
+     dos_error::file_not_found},
+    {"OpenInAMissingDirectory",
+     [](auto& m) { return error_of(m.open_handle("NODIR\\FILE.TXT", 0)); },
+     dos_error::path_not_found},
+    {"OpenADirectory", [](auto& m) { return error_of(m.open_handle("SUB", 0)); },
+     dos_error::access_denied},
+    {"OpenReadOnlyToWrite", [](auto& m) { return error_of(m.open_handle("LOCKED.TXT", 1)); },
+     dos_error::access_denied},
+    {"OpenReadOnlyToRead", [](auto& m) { return error_of(m.open_handle("LOCKED.TXT", 0)); }, 0},
+    {"OpenWithABadAccessMode", [](auto& m) { return error_of(m.open_handle("FILE.TXT", 3)); },
+     dos_error::invalid_access},
+    {"CreateOverReadOnly",
+     [](auto& m) { return error_of(m.create_handle("LOCKED.TXT", 0, false)); },
+     dos_error::access_denied},
+    {"CreateNewOverAFile", [](auto& m) { return error_of(m.create_handle("FILE.TXT", 0, true)); },
+     dos_error::file_exists},
+    {"CreateANameThatIsNoDosName",
+     [](auto& m) { return error_of(m.create_handle("TOOLONGNAME.TEXT", 0, false)); },
+     dos_error::path_not_found},
+    {"CloseAHandleNeverOpened", [](auto& m) { return error_of(m.close_handle(7)); },
+     dos_error::invalid_handle},
+    {"CloseBeyondTheTable", [](auto& m) { return error_of(m.close_handle(20)); },
+     dos_error::invalid_handle},
+    {"ReadAClosedHandle",
+     [](auto& m) {
+         uint8_t byte = 0;
+         return error_of(m.read_handle(9, &byte, 1));
+     },
+     dos_error::invalid_handle},
+    {"WriteAFileOpenedToRead",
+     [](auto& m) {
+         const auto handle = m.open_handle("FILE.TXT", 0);
+         const uint8_t byte = 'x';
+         return error_of(m.write_handle(*handle, &byte, 1));
+     },
+     dos_error::access_denied},
+    {"MakeAnExistingDirectory", [](auto& m) { return error_of(m.make_directory_at("SUB")); },
+     dos_error::access_denied},
+    {"RemoveAFileAsDirectory", [](auto& m) { return error_of(m.remove_directory_at("FILE.TXT")); },
+     dos_error::access_denied},
+    {"RemoveTheCurrentDirectory",
+     [](auto& m) {
+         m.change_directory("SUB");
+         return error_of(m.remove_directory_at("\\SUB"));
+     },
+     dos_error::current_directory},
+    {"AttributesOfAMissingFile", [](auto& m) { return error_of(m.attributes_of("NONE.TXT")); },
+     dos_error::file_not_found},
+    {"DuplicateAClosedHandle", [](auto& m) { return error_of(m.duplicate_handle(11)); },
+     dos_error::invalid_handle},
+    {"NulOpensAnywhere", [](auto& m) { return error_of(m.open_handle("SUB\\NUL.TXT", 2)); }, 0},
+};
+
+class FileServiceCases : public ::testing::TestWithParam<FileServiceCase> {};
+
+TEST_P(FileServiceCases, GiveDosAnswer) {
+    DriveFixture f;
+    write_file(f.folder / "FILE.TXT", "12345");
+    write_file(f.folder / "LOCKED.TXT", "r");
+    fs::permissions(f.folder / "LOCKED.TXT", fs::perms::owner_read);
+    fs::create_directory(f.folder / "SUB");
+    emulated::MachineConfig config;
+    config.drives = {host_drive('C', f.folder.string())};
+    emulated::Machine machine(std::move(config));
+    machine.boot("");
+    EXPECT_EQ(GetParam().call(machine), GetParam().error);
+}
+
+INSTANTIATE_TEST_SUITE_P(DosCpu, FileServiceCases, ::testing::ValuesIn(file_service_cases),
+                         [](const auto& param_info) { return std::string(param_info.param.name); });
+
+TEST(DosCpu, HandlesAreSharedWithAChildAndClosedWithTheirLastProcess) {
+    DriveFixture f;
+    write_file(f.folder / "FILE.TXT", "abcdef");
+    emulated::MachineConfig config;
+    config.drives = {host_drive('C', f.folder.string())};
+    emulated::Machine machine(std::move(config));
+    machine.boot("");
+    const auto handle = machine.open_handle("FILE.TXT", 0);
+    ASSERT_TRUE(handle.has_value());
+    EXPECT_EQ(*handle, 3);
+    const auto copy = machine.duplicate_handle(*handle);
+    ASSERT_TRUE(copy.has_value());
+    uint8_t bytes[3] = {};
+    ASSERT_EQ(machine.read_handle(*handle, bytes, 2).value_or(0), 2);
+    // One file pointer behind both handles, as DOS shares it.
+    ASSERT_EQ(machine.read_handle(*copy, bytes, 3).value_or(0), 3);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(bytes), 3), "cde");
+    ASSERT_TRUE(machine.close_handle(*handle).has_value());
+    EXPECT_EQ(machine.read_handle(*copy, bytes, 3).value_or(0), 1);
+    EXPECT_FALSE(machine.read_handle(*handle, bytes, 1).has_value());
 }
 
 }  // namespace

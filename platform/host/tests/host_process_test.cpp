@@ -5,12 +5,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/host/host_folder.hpp"
@@ -187,6 +189,40 @@ TEST(PosixProcessRunner, TerminalIsToldOfAChildThatCtrlCEnded) {
         EXPECT_TRUE(exit->signalled) << signal_name;
         EXPECT_EQ(terminal.calls, calls) << signal_name;
     }
+}
+
+// A console that keeps what the child wrote, and takes a moment over each
+// piece, as a slow terminal does: a child that writes fast has long ended
+// while much of its output still waits.
+class SlowConsole final : public ChildConsole {
+  public:
+    void child_starting() override {}
+    void child_output(const uint8_t* bytes, size_t length) override {
+        output.append(reinterpret_cast<const char*>(bytes), length);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    void child_quiet() override {}
+    void child_ended() override { ended_with = output.size(); }
+    std::string output;
+    size_t ended_with = 0;
+};
+
+// A child that writes far more than a pipe or a pseudo-terminal holds (64
+// KiB) and ends at once: what is still unread when it has ended reaches the
+// console, all of it, before the console is told of the end.
+TEST(PosixProcessRunner, OutputLeftWhenTheChildEndsIsDrainedToTheConsole) {
+    TempFolder folder;
+    constexpr size_t size = 300 * 1024;
+    write_script(folder.path() / "flood",
+                 "head -c " + std::to_string(size) + " /dev/zero | tr '\\0' x\n");
+    SlowConsole console;
+    PosixProcessRunner runner(nullptr, &console);
+    const emulated::HostRun exit = FolderProgram(folder.path(), "FLOOD").run(runner);
+    ASSERT_TRUE(exit);
+    EXPECT_EQ(exit->status, 0);
+    EXPECT_EQ(console.output.size(), size);
+    EXPECT_EQ(console.output.find_first_not_of('x'), std::string::npos);
+    EXPECT_EQ(console.ended_with, size);
 }
 
 }  // namespace

@@ -37,7 +37,8 @@ class DosRunner final : public InterruptHandler {
 
     void interrupt(Cpu& cpu, CpuRegisters& registers, uint8_t number) override;
 
-    // Counts the CPU's instructions from now on (for measuring).
+    // Counts the CPU's instructions from now on (for measuring; it slows the
+    // CPU down).
     void count_instructions();
     uint64_t instructions() const;
 
@@ -62,6 +63,9 @@ class DosRunner final : public InterruptHandler {
     // Ends the program with `message` on the screen.
     [[noreturn]] void fault(const std::string& message);
     void deliver(CpuRegisters& registers, uint8_t number, uint32_t vector);
+    // Ctrl-C at a console read, for a program with an INT 23h of its own;
+    // false when it has none.
+    bool deliver_break(CpuRegisters& registers);
     // A DOS result into the carry and AX.
     void set_result(CpuRegisters& registers, uint16_t error);
     void succeed(CpuRegisters& registers);
@@ -84,6 +88,13 @@ class DosRunner final : public InterruptHandler {
     // What is left of the machine's CPU time limit, in microseconds.
     uint64_t time_left_us_ = 0;
     bool time_limited_ = false;
+    bool counting_ = false;
+    // Video memory at B800h shows the screen as it stood after the last
+    // service: what has changed since is copied there.
+    void mirror_screen();
+    uint64_t mirrored_glyphs_ = 0;
+    uint64_t mirrored_redraws_ = ~uint64_t{0};
+    int mirrored_row_ = 0;
     // A key that INT 16h's status call has seen and a read has yet to take:
     // character and scan code.
     int peeked_key_ = -1;

@@ -8,11 +8,12 @@
 #include <vector>
 
 #include "platform/emulated/host_interfaces.hpp"
+#include "text/control.hpp"
 
 namespace platform::emulated {
 
-inline constexpr uint8_t ctrl_c_key = 0x03;
-inline constexpr uint8_t end_of_file_key = 0x1A;  // Ctrl-Z
+inline constexpr uint8_t ctrl_c_key = text::control::ctrl_c;
+inline constexpr uint8_t end_of_file_key = text::control::end_of_file;  // Ctrl-Z
 
 class Keyboard {
   public:

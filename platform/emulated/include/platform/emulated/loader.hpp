@@ -113,8 +113,9 @@ class Loader {
     DosResult<> load_and_execute(Machine& machine, const char* path, ExecBlock& block);
 
   private:
-    // A DOS program file (an MZ program, or a COM image named .COM) run on
-    // the CPU; nothing when `path` names no such file.
+    // A DOS program file run on the CPU: an MZ program, or else (as DOS
+    // loads any other file) a COM image; nothing when `path` names a host
+    // program (ELF or "#!") or no file of a drive.
     std::optional<DosResult<>> run_dos_program(Machine& machine, const char* path,
                                                const ExecBlock& block);
     DosResult<> run_builtin(Machine& machine, const BuiltinProgram& program,

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -24,6 +25,16 @@
 #include "platform/emulated/trace.hpp"
 
 namespace platform::emulated {
+
+struct ProgramRun;
+
+// Told when the first program ends by end program (4Ch); it does not return:
+// the host ends there, with nothing unwound back through the program.
+class FinalEnd {
+  public:
+    virtual ~FinalEnd() = default;
+    [[noreturn]] virtual void program_ended(const ProgramRun& run) = 0;
+};
 
 struct MachineConfig {
     // The DOS environment, in order: NAME, VALUE.
@@ -98,6 +109,7 @@ struct OpenFile {
     std::unique_ptr<DriveFile> file;  // nullptr: the console
     uint8_t access = 0;
     uint16_t references = 0;
+    uint16_t device = 0;  // the device information word of a device (NUL); 0 for a file
 };
 
 class DosRunner;
@@ -147,10 +159,10 @@ class Machine final : public Dos, public DosShell, public DosFiles {
 
     // The file services of programs (machine_files.cpp). Handles index the
     // current process's handle table in its prefix.
-    DosResult<uint16_t> open_handle(const char* path, uint8_t mode);                   // 3Dh
+    DosResult<uint16_t> open_handle(const char* path, uint8_t mode);                         // 3Dh
     DosResult<uint16_t> create_handle(const char* path, uint8_t attributes, bool only_new);  // 3Ch
-    DosResult<> close_handle(uint16_t handle);                                         // 3Eh
-    DosResult<uint16_t> read_handle(uint16_t handle, uint8_t* buffer, uint16_t count);  // 3Fh
+    DosResult<> close_handle(uint16_t handle);                                               // 3Eh
+    DosResult<uint16_t> read_handle(uint16_t handle, uint8_t* buffer, uint16_t count);       // 3Fh
     DosResult<uint16_t> write_handle(uint16_t handle, const uint8_t* data, uint16_t count);
     DosResult<uint32_t> seek_handle(uint16_t handle, uint8_t origin, int32_t offset);  // 42h
     DosResult<uint16_t> device_information(uint16_t handle);                           // 44h 00h
@@ -211,6 +223,10 @@ class Machine final : public Dos, public DosShell, public DosFiles {
     }
     HostProcessRunner* host_runner() const { return config_.host_runner; }
     uint32_t cpu_time_limit_ms() const { return config_.cpu_time_limit_ms; }
+    // When set, the first program's end program goes to `end` rather than
+    // back to run()'s caller; nullptr (as at start) for a caller that goes on
+    // after the run.
+    void set_final_end(FinalEnd* end) { final_end_ = end; }
 
     bool keys_redirected() const { return config_.keys_redirected; }
     // DOS's error code of the last service that failed through one of the
@@ -244,7 +260,11 @@ class Machine final : public Dos, public DosShell, public DosFiles {
     // The open file that `handle` of the current process stands for.
     DosResult<uint8_t> file_index(uint16_t handle);
     DosResult<uint16_t> new_handle(uint8_t index);
-    DosResult<uint16_t> take_file(DosResult<std::unique_ptr<DriveFile>> file, uint8_t access);
+    DosResult<uint16_t> take_file(DosResult<std::unique_ptr<DriveFile>> file, uint8_t access,
+                                  uint16_t device = 0);
+    // NUL and CON, which a path names in any directory: a handle on them,
+    // or nothing when `path` names neither.
+    std::optional<DosResult<uint16_t>> open_device(const char* path, uint8_t access);
     DosResult<uint16_t> read_console(uint8_t* buffer, uint16_t count);
     bool file_result(const char* service, const std::string& arguments, bool ok, uint16_t error);
     // The same line for a service's result; true when it succeeded.
@@ -263,10 +283,12 @@ class Machine final : public Dos, public DosShell, public DosFiles {
     uint8_t next_key_byte(const char* service);
 
     MachineConfig config_;
+    FinalEnd* final_end_ = nullptr;
     Memory memory_;
     Screen screen_;
     Keyboard keyboard_;
-    bool end_of_input_given_ = false;  // read_key_direct gave the end-of-file mark
+    // read_key_direct gave the end-of-file mark to the running program
+    bool end_of_input_given_ = false;
     Trace trace_;
     Drives drives_;
     Loader loader_;

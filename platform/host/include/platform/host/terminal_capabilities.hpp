@@ -2,8 +2,8 @@
 // What the terminal named by TERM can do, from its terminfo entry.
 #pragma once
 
+#include <memory>
 #include <string>
-#include <vector>
 
 namespace platform::host {
 
@@ -20,11 +20,16 @@ struct TerminalCapabilities {
     // The screen cleared with the cursor at the top left ("clear"); empty
     // where the terminal has none.
     std::string home_and_clear;
-    // "cup" for each cell of the PC's screen, row * 80 + column; empty
-    // without cursor addressing.
-    std::vector<std::string> cursor_to;
-};
 
+    // "cup" for the cell at `row`, `column` of the PC's screen; empty
+    // without cursor addressing. Each cell's sequence is made the first time
+    // it is asked for: a start does not pay for the cells it never moves to.
+    const std::string& cursor_to(int row, int column) const;
+
+    // The terminfo entry that "cup" is made from, kept while it is needed.
+    struct Entry;
+    std::shared_ptr<Entry> entry;
+};
 // The capabilities of TERM for the terminal on `fd`; none at all when TERM
 // is unset, unknown, or a terminal without cursor addressing (dumb).
 TerminalCapabilities terminal_capabilities(int fd);
