@@ -241,6 +241,9 @@ bool child_ended(pid_t child, int& status, bool block) {
         }
         if (changed == 0) return false;
         if (!WIFSTOPPED(status)) return true;
+        // A read or mode change from the background stops it again at once
+        // while this program is in the background itself: not in a busy loop.
+        if (WSTOPSIG(status) == SIGTTIN || WSTOPSIG(status) == SIGTTOU) pause_step();
         kill(-child, SIGCONT);
         kill(child, SIGCONT);
         if (!block) return false;

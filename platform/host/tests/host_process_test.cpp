@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -139,6 +140,48 @@ TEST(PosixProcessRunner, ChildLeadsAProcessGroupOfItsOwn) {
     EXPECT_GT(child, 0);
     EXPECT_EQ(group, child);
     EXPECT_NE(group, getpgrp());
+}
+
+// Whether `pid` is gone: not even a zombie left to reap.
+bool gone(pid_t pid) {
+    return kill(pid, 0) != 0 && errno == ESRCH;
+}
+
+TEST(PosixProcessRunner, NothingTheChildStartedOutlivesIt) {
+    TempFolder folder;
+    // Grandchildren that ignore SIGTERM and SIGHUP: one in the child's
+    // group, one in a session of its own; each notes its pid before the
+    // child ends.
+    write_script(folder.path() / "leaves",
+                 "stubborn='trap \"\" TERM HUP; echo $$ >\"$1\"; exec sleep 1000'\n"
+                 "sh -c \"$stubborn\" x in-group &\n"
+                 "setsid sh -c \"$stubborn\" x in-session &\n"
+                 "for i in $(seq 3000); do\n"
+                 "    [ -s in-group ] && [ -s in-session ] && exit 0\n"
+                 "    sleep 0.01\n"
+                 "done\n"
+                 "exit 1\n");
+    PosixProcessRunner runner;
+    const emulated::HostRun exit = FolderProgram(folder.path(), "LEAVES").run(runner);
+    ASSERT_TRUE(exit);
+    EXPECT_EQ(exit->status, 0);
+    for (const char* noted : {"in-group", "in-session"}) {
+        const pid_t pid = std::atoi(read_file(folder.path() / noted).c_str());
+        ASSERT_GT(pid, 0) << noted;
+        EXPECT_TRUE(gone(pid)) << noted << " " << pid << " still runs";
+        if (!gone(pid)) kill(pid, SIGKILL);
+    }
+}
+
+TEST(PosixProcessRunner, AChildThatStopsItselfIsContinued) {
+    TempFolder folder;
+    write_script(folder.path() / "stops", "kill -STOP $$\necho continued > mark\nexit 7\n");
+    PosixProcessRunner runner;
+    const emulated::HostRun exit = FolderProgram(folder.path(), "STOPS").run(runner);
+    ASSERT_TRUE(exit);
+    EXPECT_FALSE(exit->signalled);
+    EXPECT_EQ(exit->status, 7);
+    EXPECT_EQ(read_file(folder.path() / "mark"), "continued\n");
 }
 
 TEST(PosixProcessRunner, NoShellIsInvolved) {
