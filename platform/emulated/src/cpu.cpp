@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "platform/emulated/cpu.hpp"
 
+#include <setjmp.h>
+#include <signal.h>
+
 #include <algorithm>
 #include <cstring>
 
@@ -33,6 +36,13 @@ constexpr int register_ids[] = {UC_X86_REG_EAX,    UC_X86_REG_EBX, UC_X86_REG_EC
                                 UC_X86_REG_EFLAGS, UC_X86_REG_IP,  UC_X86_REG_CS,  UC_X86_REG_DS,
                                 UC_X86_REG_ES,     UC_X86_REG_SS,  UC_X86_REG_FS,  UC_X86_REG_GS};
 constexpr int register_count = sizeof register_ids / sizeof register_ids[0];
+
+// Where an abort inside the CPU library goes: back into Cpu::run.
+sigjmp_buf* abort_landing = nullptr;
+
+extern "C" void on_library_abort(int) {
+    if (abort_landing != nullptr) siglongjmp(*abort_landing, 1);
+}
 
 // Pointers to each field, in the order of register_ids.
 void register_pointers(CpuRegisters& r, void* (&pointers)[register_count]) {
@@ -74,7 +84,8 @@ Cpu::Cpu(const UnicornLibrary& library, uc_engine* engine, InterruptHandler& han
     : library_(library), engine_(engine), handler_(handler) {}
 
 Cpu::~Cpu() {
-    library_.close(engine_);
+    // A broken engine is left as it is: closing it could fail as it did.
+    if (!broken_) library_.close(engine_);
 }
 
 void Cpu::read_registers(CpuRegisters& registers) {
@@ -125,7 +136,26 @@ void Cpu::on_instruction(uc_engine*, uint64_t, uint32_t, void* self) {
 Cpu::End Cpu::run(const CpuRegisters& start, CpuRegisters& stopped, uint64_t timeout_us) {
     write_registers(start);
     const uint64_t begin = start.cs * 16u + start.ip;
+    // Some code makes the library's code generator abort the process. The
+    // abort comes back here instead, and the engine is given up, so that no
+    // program can take the host program down.
+    struct sigaction landing {};
+    struct sigaction previous {};
+    landing.sa_handler = on_library_abort;
+    sigemptyset(&landing.sa_mask);
+    sigaction(SIGABRT, &landing, &previous);
+    sigjmp_buf jump;
+    if (sigsetjmp(jump, 1) != 0) {
+        abort_landing = nullptr;
+        sigaction(SIGABRT, &previous, nullptr);
+        broken_ = true;
+        stopped = start;
+        return End::broken;
+    }
+    abort_landing = &jump;
     const uc_err result = library_.emu_start(engine_, begin, no_end, timeout_us, 0);
+    abort_landing = nullptr;
+    sigaction(SIGABRT, &previous, nullptr);
     read_registers(stopped);
     switch (result) {
         case UC_ERR_OK:

@@ -72,12 +72,13 @@ void DosRunner::set_up_vectors() {
 }
 
 DosResult<> DosRunner::execute(const char* name, const DosImage& image, const ProgramStart& start) {
-    if (!cpu_ && cpu_error_.empty()) {
+    if (!cpu_ && !vectors_set_ && cpu_error_.empty()) {
         cpu_ = Cpu::create(machine_.memory().base(), *this, cpu_error_);
         if (cpu_) set_up_vectors();
         if (cpu_ && counting_) cpu_->count_instructions();
+        vectors_set_ = cpu_ != nullptr;
     }
-    if (!cpu_) {
+    if (!cpu_ && !vectors_set_) {
         if (machine_.trace().on()) machine_.trace().line("-- no CPU: " + cpu_error_);
         return dos_failure(dos_error::invalid_format);
     }
@@ -111,6 +112,7 @@ void DosRunner::run_process(CpuRegisters registers) {
     while (true) {
         pending_ = Pending::none;
         if (time_limited_ && time_left_us_ == 0) fault("The CPU time limit is spent");
+        if (!cpu_) renew_cpu();
         const auto started = std::chrono::steady_clock::now();
         const Cpu::End end = cpu_->run(registers, registers, time_limited_ ? time_left_us_ : 0);
         if (time_limited_) {
@@ -127,10 +129,22 @@ void DosRunner::run_process(CpuRegisters registers) {
         if (pending_ == Pending::fault) fault(fault_message_);
         const uint8_t* code = linear(registers.cs, registers.ip);
         const std::string at = address(registers.cs, registers.ip);
+        if (end == Cpu::End::broken) {
+            // Given up; the next program to run (its parent, if that runs
+            // here too) gets a new CPU.
+            cpu_.reset();
+            fault("The CPU cannot run the code of this program (it started at " + at + ")");
+        }
         if (end == Cpu::End::invalid_instruction)
             fault("Invalid instruction " + hex_bytes(code, 4) + " at " + at);
         fault("The CPU stopped at " + at + " (" + hex_bytes(code, 4) + ")");
     }
+}
+
+void DosRunner::renew_cpu() {
+    cpu_ = Cpu::create(machine_.memory().base(), *this, cpu_error_);
+    if (!cpu_) fault("The CPU cannot be made again: " + cpu_error_);
+    if (counting_) cpu_->count_instructions();
 }
 
 void DosRunner::fault(const std::string& message) {

@@ -241,6 +241,39 @@ TEST(DosCpu, ParentRunsAChildAndReadsItsReturnCode) {
     EXPECT_EQ(run.word, 0x0006);
 }
 
+TEST(DosCpu, CodeTheCpuLibraryGivesUpOnEndsThatProgramAndTheNextRunsOnANewCpu) {
+    DriveFixture f;
+    // Found by the fuzz target: the library's code generator aborts on it.
+    const Bytes image = {0xB4, 0x09, 0x48, 0x0C, 0x21, 0x72, 0x24, 0x09, 0xCD,
+                         0xCD, 0x21, 0x48, 0x0C, 0x21, 0xFF, 0xDB, 0x09, 0xCD};
+    write_file(f.folder / "PROG.COM", std::string(image.begin(), image.end()));
+    write_file(f.folder / "CHILD.COM", std::string("\xB8\x05\x4C\xCD\x21", 5));
+    emulated::MachineConfig config;
+    config.drives = {host_drive('C', f.folder.string())};
+    emulated::Machine machine(std::move(config));
+    uint16_t words[2] = {};
+    const emulated::BuiltinProgram parent{
+        "PARENT.COM",
+        [&](Dos& dos) {
+            dos.resize_memory(dos.program_layout().psp_segment, 0x100);
+            uint8_t tail[] = {0, 0x0D};
+            ExecBlock block{};
+            block.command_tail = far_from_near(tail);
+            SavedStack saved{};
+            const char* names[] = {"PROG.COM", "CHILD.COM"};
+            for (int i = 0; i < 2; ++i) {
+                ASSERT_TRUE(dos.load_and_execute(names[i], block, saved));
+                words[i] = dos.child_return_code();
+            }
+        },
+        0x100};
+    machine.run(parent, "");
+    EXPECT_EQ(words[0], emulated::fault_return_code);
+    EXPECT_EQ(words[1], 0x0005);
+    EXPECT_NE(machine.screen().text_utf8().find("The CPU cannot run the code of this program"),
+              std::string::npos);
+}
+
 TEST(DosCpu, BrokenMzHeaderIsABadFormat) {
     DriveFixture f;
     // "MZ" with a load module that starts past the file's end.

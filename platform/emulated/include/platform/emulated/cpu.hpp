@@ -78,7 +78,9 @@ class Cpu {
     Cpu(const Cpu&) = delete;
     Cpu& operator=(const Cpu&) = delete;
 
-    enum class End { stopped, invalid_instruction, fault };
+    // broken: the CPU library gave up inside (its code generator aborted);
+    // this CPU cannot run any more and is to be replaced by a new one.
+    enum class End { stopped, invalid_instruction, fault, broken };
     // Runs from `start` until the handler calls stop() or the code cannot
     // go on; the registers are then those of the stop.
     // `timeout_us` of 0 is none; a run that reaches it ends as stopped.
@@ -103,6 +105,7 @@ class Cpu {
     uc_struct* engine_;
     InterruptHandler& handler_;
     uint64_t instructions_ = 0;
+    bool broken_ = false;
 };
 
 }  // namespace platform::emulated

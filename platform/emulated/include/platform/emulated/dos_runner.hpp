@@ -46,6 +46,8 @@ class DosRunner final : public InterruptHandler {
     enum class Pending { none, exec, fault };
 
     void set_up_vectors();
+    // A new CPU in place of one that the library gave up.
+    void renew_cpu();
     // Runs the current process from `entry` until it ends (by exception).
     [[noreturn]] void run_process(CpuRegisters registers);
     // Load and execute, outside the CPU's run.
@@ -81,6 +83,7 @@ class DosRunner final : public InterruptHandler {
     Machine& machine_;
     std::unique_ptr<Cpu> cpu_;
     std::string cpu_error_;
+    bool vectors_set_ = false;  // a CPU was made, and the vector table with it
     Pending pending_ = Pending::none;
     std::exception_ptr pending_exception_;
     std::string fault_message_;
