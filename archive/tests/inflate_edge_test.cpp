@@ -391,6 +391,40 @@ TEST(InflatePrefixes, EveryCutOfAValidStreamIsTruncated) {
     }
 }
 
+// Stored blocks are copied in runs: from what the input buffer holds, then
+// straight from the source into the window. Whatever pieces the source
+// hands out, the blocks after them decode from the right place.
+TEST(InflateStoredRuns, EveryPieceSizeOfTheSource) {
+    std::string noise;
+    for (int i = 0; i < 70000; ++i) noise += static_cast<char>(i * 2654435761u >> 24);
+    BitWriter out;
+    stored_block(out, false, noise.substr(0, 65535));
+    stored_block(out, false, noise.substr(65535));
+    const std::string text(5000, 't');
+    const std::string stream = out.text() + zlib_deflate(text, 9);
+    for (uint16_t piece : {1, 3, 511, 512, 513, 4096, 65535}) {
+        auto state = std::make_unique<archive::InflateState>();
+        StringSource source(stream, piece);
+        StringSink sink;
+        ASSERT_EQ(archive::inflate(*state, source, sink), Result::ok) << "pieces of " << piece;
+        EXPECT_TRUE(sink.text == noise + text) << "pieces of " << piece;
+        EXPECT_FALSE(sink.oversized_write);
+    }
+}
+
+TEST(InflateStoredRuns, AReadErrorInsideAStoredBlockIsAReadError) {
+    BitWriter out;
+    stored_block(out, true, std::string(60000, 's'));
+    const std::string stream = out.text();
+    for (size_t fail_after : {size_t{600}, size_t{33000}, size_t{50000}}) {
+        auto state = std::make_unique<archive::InflateState>();
+        StringSource source(stream, 4096);
+        source.fail_after = fail_after;
+        StringSink sink;
+        EXPECT_EQ(archive::inflate(*state, source, sink), Result::read_failed) << fail_after;
+    }
+}
+
 // --- sources and sinks that fail ------------------------------------------
 
 TEST(InflateFailures, ReadErrorOfTheSourceIsReported) {
