@@ -37,7 +37,7 @@ inline uint32_t crc_of(const std::string& data) {
                           static_cast<uint32_t>(data.size()));
 }
 
-struct MemberSpec {
+struct MemberRecipe {
     std::string name;
     std::string data;
     uint16_t method = 8;
@@ -70,12 +70,12 @@ inline constexpr size_t end_disk = 4, end_entries_on_disk = 8, end_entries = 10,
 // The archive of `members` and `comment`, behind `program` (a
 // self-extracting archive's program part, its bytes counted in the offsets
 // as `zip -A` leaves them).
-inline WrittenZip write_zip(const std::vector<MemberSpec>& members, const std::string& comment = "",
-                            const std::string& program = "") {
+inline WrittenZip write_zip(const std::vector<MemberRecipe>& members,
+                            const std::string& comment = "", const std::string& program = "") {
     WrittenZip zip;
     zip.bytes = program;
     std::string central;
-    for (const MemberSpec& member : members) {
+    for (const MemberRecipe& member : members) {
         const std::string stored =
             member.method == 8 ? zlib_deflate(member.data, member.level) : member.data;
         const uint32_t crc = crc_of(member.data);
