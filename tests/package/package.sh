@@ -28,7 +28,14 @@ field() { dpkg-deb -f "$deb" "$1"; }
     fail "control: $(dpkg-deb -f "$deb")"
 # Found by dpkg-shlibdeps from the programs, with versions.
 [[ $(field Depends) =~ libc6\ \(\>=\ [0-9.]+\) ]] || fail "Depends: $(field Depends)"
-[[ $(field Depends) =~ libtinfo6 ]] || fail "Depends lacks the terminfo library: $(field Depends)"
+# terminfo is linked in statically where its static library is installed;
+# a program that still needs the shared one must depend on it.
+for program in quorlix-install quorlix-command; do
+    dpkg-deb --fsys-tarfile "$deb" | tar -xO "./usr/bin/$program" >"$work/$program"
+    if readelf -d "$work/$program" | grep -q 'NEEDED.*libtinfo'; then
+        [[ $(field Depends) =~ libtinfo6 ]] || fail "Depends lacks the terminfo library: $(field Depends)"
+    fi
+done
 [[ $(field Depends) =~ libunicorn2 ]] || fail "Depends lacks the CPU library: $(field Depends)"
 
 dpkg-deb -c "$deb" >"$work/contents"
