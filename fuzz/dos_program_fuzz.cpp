@@ -4,8 +4,6 @@
 // that no program may see or change. Every run ends (by itself, by a fault
 // or by the CPU time limit) and never takes the host program down.
 // Input: the COM image.
-#include <stdlib.h>
-
 #include <filesystem>
 #include <fstream>
 
@@ -14,41 +12,14 @@
 #include "platform/emulated/keyboard.hpp"
 #include "platform/emulated/machine.hpp"
 #include "platform/host/host_folder.hpp"
+#include "sandbox_folders.hpp"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string read_file(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-std::string snapshot(const fs::path& folder) {
-    std::string text;
-    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
-        text += entry.path().string() + '\n';
-        if (entry.is_regular_file() && !entry.is_symlink()) text += read_file(entry.path());
-    }
-    return text;
-}
-
-struct Folders {
-    fs::path root;
-    fs::path inside;
-    fs::path outside;
-    std::string outside_before;
-
-    Folders() {
-        std::string pattern = (fs::temp_directory_path() / "quorlix-fuzz-XXXXXX").string();
-        root = mkdtemp(pattern.data());
-        inside = root / "inside";
-        outside = root / "outside";
-        fs::create_directories(outside);
-        std::ofstream(outside / "secret.txt") << "secret";
-        outside_before = snapshot(outside);
-    }
-    ~Folders() { fs::remove_all(root); }
+struct Folders : fuzz::SandboxFolders {
+    Folders() { keep_outside(); }
 
     void fill_inside(const uint8_t* image, size_t size) {
         fs::remove_all(inside);
@@ -87,6 +58,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* input, size_t size) {
         },
         0x100};
     (void)machine.run(parent, "");
-    FUZZ_CHECK(snapshot(folders.outside) == folders.outside_before);
+    FUZZ_CHECK(folders.outside_unchanged());
     return 0;
 }

@@ -4,14 +4,13 @@
 // file beside it; no service may ever see, change or run anything outside
 // the mounted folder. Input: a list of operations, each an operation byte,
 // an attribute byte and two NUL-ended paths.
-#include <stdlib.h>
-
 #include <filesystem>
 #include <fstream>
 
 #include "fuzz_support.hpp"
 #include "platform/emulated/drives.hpp"
 #include "platform/host/host_folder.hpp"
+#include "sandbox_folders.hpp"
 
 namespace {
 
@@ -23,38 +22,12 @@ using platform::emulated::Drives;
 constexpr uint8_t drive_c = 2;
 constexpr size_t most_operations = 16;
 
-std::string read_file(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-// Every entry below `folder`, links not followed, with each file's content.
-std::string snapshot(const fs::path& folder) {
-    std::string text;
-    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
-        text += entry.path().string() + '\n';
-        if (entry.is_regular_file() && !entry.is_symlink()) text += read_file(entry.path());
-    }
-    return text;
-}
-
-struct Folders {
-    fs::path root;
-    fs::path inside;
-    fs::path outside;
-    std::string outside_before;
-
+struct Folders : fuzz::SandboxFolders {
     Folders() {
-        std::string pattern = (fs::temp_directory_path() / "quorlix-fuzz-XXXXXX").string();
-        root = mkdtemp(pattern.data());
-        inside = root / "inside";
-        outside = root / "outside";
         fs::create_directories(outside / "deep");
-        std::ofstream(outside / "secret.txt") << "secret";
         std::ofstream(outside / "deep" / "x.txt") << "deep";
-        outside_before = snapshot(outside);
+        keep_outside();
     }
-    ~Folders() { fs::remove_all(root); }
 
     void fill_inside() {
         fs::remove_all(inside);
@@ -139,7 +112,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* input, size_t size) {
                 break;
             }
         }
-        FUZZ_CHECK(snapshot(folders.outside) == folders.outside_before);
+        FUZZ_CHECK(folders.outside_unchanged());
         FUZZ_CHECK(fs::is_symlink(folders.inside / "out"));
         FUZZ_CHECK(fs::is_symlink(folders.inside / "secret.txt"));
     }

@@ -27,6 +27,14 @@ uint32_t add_capped(uint32_t a, uint32_t b) {
     return a > 0xFFFFFFFFu - b ? 0xFFFFFFFFu : a + b;
 }
 
+// Whether an end record (plain or ZIP64) describes an archive on one disk;
+// inlined, as a call of its own would make the DOS programs larger.
+template <typename Record>
+[[gnu::always_inline]] inline bool on_one_disk(const Record& record) {
+    return record.disk() == 0 && record.directory_disk() == 0 &&
+           record.entries_on_disk() == record.entries();
+}
+
 // The directory geometry as the end records give it.
 struct Geometry {
     uint32_t entries;
@@ -57,10 +65,7 @@ Result read_zip64_records(ZipArchive& zip, uint32_t offset, Geometry& geometry) 
         record.record_size() != Zip64EndRecord::size_field_of_plain_record) {
         return Result::corrupt;
     }
-    if (record.disk() != 0 || record.directory_disk() != 0 ||
-        record.entries_on_disk() != record.entries()) {
-        return Result::unsupported;
-    }
+    if (!on_one_disk(record)) return Result::unsupported;
     if (!record.fits() || record.entries() > 0xFFFF) return Result::too_large;
     geometry.entries = record.entries();
     geometry.directory_size = record.directory_size();
@@ -78,10 +83,7 @@ Result try_end_record(ZipArchive& zip, uint32_t offset, bool& found) {
     const EndRecord record(bytes);
     if (record.comment_length() != zip.file_size - offset - EndRecord::size) return Result::ok;
     found = true;
-    if (record.disk() != 0 || record.directory_disk() != 0 ||
-        record.entries_on_disk() != record.entries()) {
-        return Result::unsupported;
-    }
+    if (!on_one_disk(record)) return Result::unsupported;
     Geometry geometry{record.entries(), record.directory_size(), record.directory_offset(), offset};
     const Result zip64 = read_zip64_records(zip, offset, geometry);
     if (zip64 != Result::ok) return zip64;

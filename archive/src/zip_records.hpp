@@ -36,8 +36,8 @@ inline bool fits32(const uint8_t* p) {
     return get32(p + 4) == 0;
 }
 
-// All ones in a field of the plain records: the value is in the ZIP64 ones.
-inline constexpr uint16_t in_zip64_16 = 0xFFFF;
+// All ones in a four-byte field of the plain records: the value is in the
+// ZIP64 ones.
 inline constexpr uint32_t in_zip64_32 = 0xFFFFFFFFu;
 
 class View {
@@ -69,15 +69,15 @@ class EndRecord : public View {
     uint16_t comment_length() const { return u16(20); }
 };
 
-// ZIP64 end of central directory locator, right before the end record.
+// ZIP64 end of central directory locator, right before the end record. The
+// ZIP64 end record is taken from right before it, not from the offset the
+// locator holds, which leaves out any bytes in front of the archive.
 class Zip64Locator : public View {
   public:
     static constexpr uint32_t magic = 0x07064B50u;  // "PK\6\7"
     static constexpr uint16_t size = 20;
     using View::View;
     uint32_t record_disk() const { return u32(4); }
-    uint32_t record_offset() const { return u32(8); }
-    bool record_offset_fits() const { return fits32(at(8)); }
     uint32_t disk_count() const { return u32(16); }
 };
 

@@ -21,7 +21,7 @@ std::string package_text() {
 }
 
 // A deflated member and a stored one, the stored one with bytes of every value.
-std::vector<MemberSpec> two_members() {
+std::vector<MemberRecipe> two_members() {
     std::string stored;
     for (int i = 0; i < 300; ++i) stored += static_cast<char>(i * 7);
     return {{"README.TXT", package_text(), 8}, {"STORED.DAT", stored, 0}};
@@ -29,7 +29,7 @@ std::vector<MemberSpec> two_members() {
 
 // Opens the archive, then lists and extracts every entry; the first result
 // that is not ok, or ok. Each member's data must be as written when ok.
-Result read_through(archive::ArchiveFile& file, const std::vector<MemberSpec>& members,
+Result read_through(archive::ArchiveFile& file, const std::vector<MemberRecipe>& members,
                     StringSink* sink_template = nullptr) {
     archive::ZipArchive zip{};
     Result result = archive::open_archive(zip, file);
@@ -52,7 +52,7 @@ Result read_through(archive::ArchiveFile& file, const std::vector<MemberSpec>& m
     return Result::ok;
 }
 
-Result read_through(const std::string& bytes, const std::vector<MemberSpec>& members) {
+Result read_through(const std::string& bytes, const std::vector<MemberRecipe>& members) {
     StringFile file(bytes);
     const Result result = read_through(file, members);
     EXPECT_FALSE(file.out_of_range_read);
@@ -232,7 +232,7 @@ class DamagedZip : public testing::TestWithParam<size_t> {};
 
 TEST_P(DamagedZip, GivesItsResult) {
     const Damage& damage = damages()[GetParam()];
-    const std::vector<MemberSpec> members = two_members();
+    const std::vector<MemberRecipe> members = two_members();
     WrittenZip zip = write_zip(members);
     damage.apply(zip);
     EXPECT_EQ(read_through(zip.bytes, members), damage.expected);
@@ -250,7 +250,7 @@ INSTANTIATE_TEST_SUITE_P(Fields, DamagedZip, testing::Range<size_t>(0, damages()
 // --- layouts that are valid ----------------------------------------------
 
 TEST(ZipLayouts, DataDescriptorsWithAndWithoutSignature) {
-    std::vector<MemberSpec> members = two_members();
+    std::vector<MemberRecipe> members = two_members();
     members[0].data_descriptor = true;
     members[1].data_descriptor = true;
     members[1].descriptor_signature = false;
@@ -258,7 +258,7 @@ TEST(ZipLayouts, DataDescriptorsWithAndWithoutSignature) {
 }
 
 TEST(ZipLayouts, DataDescriptorNotMatchingTheEntry) {
-    std::vector<MemberSpec> members = two_members();
+    std::vector<MemberRecipe> members = two_members();
     members[1].data_descriptor = true;
     WrittenZip zip = write_zip(members);
     // The descriptor's CRC, behind its signature, after the stored data.
@@ -270,7 +270,7 @@ TEST(ZipLayouts, DataDescriptorNotMatchingTheEntry) {
 // A long comment, holding the end record's signature itself, puts the end
 // record far from the end of the file.
 TEST(ZipLayouts, CommentHoldingTheSignature) {
-    const std::vector<MemberSpec> members = two_members();
+    const std::vector<MemberRecipe> members = two_members();
     std::string comment = std::string(500, 'c') + "PK\x05\x06" + std::string(30, '\0') + "tail";
     EXPECT_EQ(read_through(write_zip(members, comment).bytes, members), Result::ok);
     comment = std::string(65535, 'k');
@@ -280,7 +280,7 @@ TEST(ZipLayouts, CommentHoldingTheSignature) {
 // Bytes before the archive (a program it is appended to), with the offsets
 // counted from the start of the file or from the start of the archive.
 TEST(ZipLayouts, BytesInFrontOfTheArchive) {
-    const std::vector<MemberSpec> members = two_members();
+    const std::vector<MemberRecipe> members = two_members();
     const std::string prefix = "MZ" + std::string(1000, '\x90');
     WrittenZip zip = write_zip(members);
     EXPECT_EQ(read_through(prefix + zip.bytes, members), Result::ok) << "offsets not adjusted";
@@ -299,14 +299,14 @@ TEST(ZipLayouts, NoMembers) {
 }
 
 TEST(ZipLayouts, EmptyMembersStoredAndDeflated) {
-    const std::vector<MemberSpec> members = {{"EMPTY.A", "", 0}, {"EMPTY.B", "", 8}};
+    const std::vector<MemberRecipe> members = {{"EMPTY.A", "", 0}, {"EMPTY.B", "", 8}};
     EXPECT_EQ(read_through(write_zip(members).bytes, members), Result::ok);
 }
 
 // --- names ----------------------------------------------------------------
 
 TEST(ZipNames, BadNameIsReportedAndTheWalkGoesOn) {
-    const std::vector<MemberSpec> members = {
+    const std::vector<MemberRecipe> members = {
         {"../EVIL.EXE", "x", 0}, {std::string(100, 'L'), "y", 0}, {"SUB/GOOD.TXT", "good", 0}};
     StringFile file(write_zip(members).bytes);
     archive::ZipArchive zip{};
@@ -330,7 +330,7 @@ TEST(ZipNames, BadNameIsReportedAndTheWalkGoesOn) {
 // Both members of an overlapping pair are refused, whichever is asked for:
 // the one whose data holds the other's header, and the one inside it.
 TEST(ZipOverlaps, EachMemberOfAnOverlappingPairIsRefused) {
-    const std::vector<MemberSpec> members = two_members();
+    const std::vector<MemberRecipe> members = two_members();
     WrittenZip written = write_zip(members);
     const size_t at = written.central_entries[0] + field::central_compressed;
     set_both32(written, 0, field::local_compressed, field::central_compressed,
@@ -392,7 +392,7 @@ TEST(ZipOverlaps, MembersInOrderAreJudgedInOnePass) {
 // Opening walks the whole directory, so a damaged entry is found before any
 // member is read; an entry that cannot be read later still ends the walk.
 TEST(ZipNames, DamagedEntryEndsTheWalk) {
-    const std::vector<MemberSpec> members = two_members();
+    const std::vector<MemberRecipe> members = two_members();
     WrittenZip written = write_zip(members);
     StringFile file(written.bytes);
     archive::ZipArchive zip{};
@@ -414,14 +414,14 @@ TEST(ZipNames, DamagedEntryEndsTheWalk) {
 // --- failing files and sinks ------------------------------------------------
 
 TEST(ZipFailures, ReadErrorIsReported) {
-    const std::vector<MemberSpec> members = two_members();
+    const std::vector<MemberRecipe> members = two_members();
     StringFile file(write_zip(members).bytes);
     file.fail_reads = true;
     EXPECT_EQ(read_through(file, members), Result::read_failed);
 }
 
 TEST(ZipFailures, SinkRefusingIsReported) {
-    const std::vector<MemberSpec> members = two_members();
+    const std::vector<MemberRecipe> members = two_members();
     for (size_t capacity : {size_t{0}, size_t{100}}) {
         StringFile file(write_zip(members).bytes);
         StringSink refusing;

@@ -22,12 +22,16 @@ inline void put32(std::string& out, uint32_t value) {
     put16(out, static_cast<uint16_t>(value >> 16));
 }
 
-inline void set16(std::string& bytes, size_t at, uint16_t value) {
-    bytes[at] = static_cast<char>(value & 0xFF);
-    bytes[at + 1] = static_cast<char>(value >> 8);
+// Overwrites a field of `bytes` (a string or a vector of bytes) at `at`.
+template <typename Bytes>
+void set16(Bytes& bytes, size_t at, uint16_t value) {
+    using Byte = typename Bytes::value_type;
+    bytes[at] = static_cast<Byte>(value & 0xFF);
+    bytes[at + 1] = static_cast<Byte>(value >> 8);
 }
 
-inline void set32(std::string& bytes, size_t at, uint32_t value) {
+template <typename Bytes>
+void set32(Bytes& bytes, size_t at, uint32_t value) {
     set16(bytes, at, static_cast<uint16_t>(value & 0xFFFF));
     set16(bytes, at + 2, static_cast<uint16_t>(value >> 16));
 }
@@ -37,7 +41,7 @@ inline uint32_t crc_of(const std::string& data) {
                           static_cast<uint32_t>(data.size()));
 }
 
-struct MemberSpec {
+struct MemberRecipe {
     std::string name;
     std::string data;
     uint16_t method = 8;
@@ -70,12 +74,12 @@ inline constexpr size_t end_disk = 4, end_entries_on_disk = 8, end_entries = 10,
 // The archive of `members` and `comment`, behind `program` (a
 // self-extracting archive's program part, its bytes counted in the offsets
 // as `zip -A` leaves them).
-inline WrittenZip write_zip(const std::vector<MemberSpec>& members, const std::string& comment = "",
-                            const std::string& program = "") {
+inline WrittenZip write_zip(const std::vector<MemberRecipe>& members,
+                            const std::string& comment = "", const std::string& program = "") {
     WrittenZip zip;
     zip.bytes = program;
     std::string central;
-    for (const MemberSpec& member : members) {
+    for (const MemberRecipe& member : members) {
         const std::string stored =
             member.method == 8 ? zlib_deflate(member.data, member.level) : member.data;
         const uint32_t crc = crc_of(member.data);

@@ -44,11 +44,7 @@ wait_status() {
     tmux_ capture-pane -p -t "$1" >"$work/$1.screen"
 }
 through_the_prompt() {
-    wait_for "$1" "Strike a key"
-    tmux_ send-keys -t "$1" Space
-    wait_for "$1" "THE QUORLIX must be installed"
-    tmux_ send-keys -t "$1" Space
-    wait_for "$1" "installation?  Y/N"
+    to_question "$1"
     tmux_ send-keys -t "$1" y
 }
 last_screen() {

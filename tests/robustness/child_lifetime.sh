@@ -74,11 +74,7 @@ to_the_archive() {
         else
             start_case "$2" "$work/$2.dir"
         fi
-        wait_for "$2" "Strike a key"
-        tmux_ send-keys -t "$2" x
-        wait_for "$2" "Strike a key"
-        tmux_ send-keys -t "$2" x
-        wait_for "$2" "installation?  Y/N"
+        to_question "$2"
         tmux_ send-keys -t "$2" y
     fi
     wait_file "$work/$2.child"

@@ -23,11 +23,7 @@ archive_folder() {
 
 # to_the_archive CASE: through both pauses and Y, until the archive runs.
 to_the_archive() {
-    wait_for "$1" "Strike a key"
-    tmux_ send-keys -t "$1" x
-    wait_for "$1" "Strike a key"
-    tmux_ send-keys -t "$1" x
-    wait_for "$1" "installation?  Y/N"
+    to_question "$1"
     tmux_ send-keys -t "$1" y
     wait_file "$work/$1.child"
 }

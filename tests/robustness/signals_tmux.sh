@@ -81,10 +81,7 @@ delivered() {
 
 # finish_dialogue CASE: both pauses and N; status 0 and the modes given back.
 finish_dialogue() {
-    tmux_ send-keys -t "$1" Space
-    wait_for "$1" "must be installed before you can use it"
-    tmux_ send-keys -t "$1" Space
-    wait_for "$1" "Y/N"
+    to_question "$1"
     tmux_ send-keys -t "$1" n
     expect_status "$1" 0
     expect_modes_as_before "$1"

@@ -89,21 +89,12 @@ wait_file "$work/hangup.status"
 same_modes hangup
 expect_unchanged hangup
 
-# to_prompt CASE: through both pauses to the prompt.
-to_prompt() {
-    wait_for "$1" "Strike a key when ready . . ."
-    tmux_ send-keys -t "$1" Space
-    wait_for "$1" "must be installed before you can use it"
-    tmux_ send-keys -t "$1" Space
-    wait_for "$1" "Y/N"
-}
-
 # The terminal closed at the prompt: the installer ends, the folder is as it
 # was.
 fresh_folder closed_at_prompt
 listing closed_at_prompt >"$work/closed_at_prompt.listing"
 start_case closed_at_prompt "$work/closed_at_prompt"
-to_prompt closed_at_prompt
+to_question closed_at_prompt
 tmux_ kill-session -t closed_at_prompt
 wait_gone "$(cat "$work/closed_at_prompt.pid")"
 expect_unchanged closed_at_prompt
@@ -112,7 +103,7 @@ expect_unchanged closed_at_prompt
 # old file is gone and the archive has exactly one of its two names.
 fresh_folder closed_in_child "sleep 30; echo finished >\"$work/closed_in_child.finished\""
 start_case closed_in_child "$work/closed_in_child"
-to_prompt closed_in_child
+to_question closed_in_child
 tmux_ send-keys -t closed_in_child y
 wait_file "$work/closed_in_child.child"
 tmux_ kill-session -t closed_in_child

@@ -66,6 +66,16 @@ wait_file() {
     fail "$1 never appeared"
 }
 
+# to_question CASE: through both pauses (a space each) until the installer
+# asks whether to go on.
+to_question() {
+    wait_for "$1" "Strike a key when ready . . ."
+    tmux_ send-keys -t "$1" Space
+    wait_for "$1" "must be installed before you can use it"
+    tmux_ send-keys -t "$1" Space
+    wait_for "$1" "installation?  Y/N"
+}
+
 # same_modes CASE: the terminal's modes after the run are those before it.
 same_modes() {
     diff "$work/$1.before" "$work/$1.after" >&2 || fail "$1: the terminal's modes changed"

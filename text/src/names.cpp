@@ -45,12 +45,4 @@ bool has_wildcard(const char* text) {
     return false;
 }
 
-uint16_t name_start(const char* path) {
-    uint16_t start = 0;
-    for (uint16_t i = 0; path[i] != '\0'; ++i) {
-        if (path[i] == ':' || path[i] == '\\') start = static_cast<uint16_t>(i + 1);
-    }
-    return start;
-}
-
 }  // namespace text

@@ -3,6 +3,7 @@
 
 #include "dos_streams.hpp"
 #include "platform/find_record.hpp"
+#include "text/names.hpp"
 #include "text/strings.hpp"
 #include "unpack/console.hpp"
 #include "unpack/names.hpp"
@@ -142,10 +143,7 @@ void report_failure(Run& run, archive::Result result, bool disk_full) {
 // Makes `temporary_path` a name beside `output_path` that is not taken.
 bool choose_temporary(Workspace& work, platform::DosFiles& files) {
     static constexpr char pattern[] = "~QRX0000.TMP";
-    uint16_t folder = 0;
-    for (uint16_t i = 0; work.output_path[i] != 0; ++i) {
-        if (work.output_path[i] == '\\' || work.output_path[i] == ':') folder = i + 1;
-    }
+    const uint16_t folder = text::name_start(work.output_path);
     if (folder + sizeof pattern > sizeof work.temporary_path) return false;
     for (uint16_t i = 0; i < folder; ++i) work.temporary_path[i] = work.output_path[i];
     char* name = work.temporary_path + folder;

@@ -36,19 +36,19 @@ class ZipBuilder {
     }
 
     Bytes build() const {
-        std::vector<archive_testing::MemberSpec> specs;
+        std::vector<archive_testing::MemberRecipe> recipes;
         for (const Member& member : members_) {
-            archive_testing::MemberSpec spec;
-            spec.name = member.name;
-            spec.data.assign(member.data.begin(), member.data.end());
-            spec.method = member.deflated ? 8 : 0;
-            spec.time = member.time;
-            spec.date = member.date;
-            spec.level = 9;
-            specs.push_back(std::move(spec));
+            archive_testing::MemberRecipe recipe;
+            recipe.name = member.name;
+            recipe.data.assign(member.data.begin(), member.data.end());
+            recipe.method = member.deflated ? 8 : 0;
+            recipe.time = member.time;
+            recipe.date = member.date;
+            recipe.level = 9;
+            recipes.push_back(std::move(recipe));
         }
         const std::string program(program_.begin(), program_.end());
-        const std::string bytes = archive_testing::write_zip(specs, "", program).bytes;
+        const std::string bytes = archive_testing::write_zip(recipes, "", program).bytes;
         return Bytes(bytes.begin(), bytes.end());
     }
 

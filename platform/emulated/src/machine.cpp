@@ -219,7 +219,10 @@ std::string Machine::describe(FarPtr p) const {
 // INT 21h
 
 void Machine::display_char(uint8_t byte) {
-    if (trace_.on()) trace_byte(trace_, "21.02", "display_char", byte);
+    if (trace_.on()) [[unlikely]] {
+        traced_output("21.02", "display_char", byte);
+        return;
+    }
     screen_.teletype(byte);
 }
 
@@ -398,7 +401,17 @@ void Machine::get_cursor_position(uint8_t& row, uint8_t& column) {
 }
 
 void Machine::teletype_output(uint8_t byte) {
-    if (trace_.on()) trace_byte(trace_, "10.0E", "teletype_output", byte);
+    // The traced call apart, so that the call made for every byte written
+    // stays a straight store into the screen.
+    if (trace_.on()) [[unlikely]] {
+        traced_output("10.0E", "teletype_output", byte);
+        return;
+    }
+    screen_.teletype(byte);
+}
+
+void Machine::traced_output(const char* number, const char* name, uint8_t byte) {
+    trace_byte(trace_, number, name, byte);
     screen_.teletype(byte);
 }
 

@@ -21,8 +21,8 @@ void signal_all(pid_t group, int signal_number, bool skip_group = false);
 
 // Whether anything of the group or a descendant still runs, after the
 // children of this program that have ended are reaped; without a look at
-// /proc. `child`, when it is
-// among them, has its status put in `child_status` and `child` set to 0.
+// /proc. `child`, when it is among them, has its status put in
+// `child_status` and `child` set to 0.
 bool any_left(pid_t group, pid_t& child, int& child_status);
 
 }  // namespace platform::host::child_tree

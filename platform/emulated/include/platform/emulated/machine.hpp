@@ -239,6 +239,8 @@ class Machine final : public Dos, public DosShell, public DosFiles {
     // Starts `program` as a child of the current process (or as the first
     // process) and runs it to its end. Used by run() and by the loader.
     RunResult start_program(const BuiltinProgram& program, const ProgramStart& start);
+    // A byte written while the trace is on: its line, then the screen.
+    [[gnu::noinline]] void traced_output(const char* number, const char* name, uint8_t byte);
 
     // The environment strings (NAME=VALUE\0 ... \0) of the block at
     // `segment`, read up to its end or the end of its memory block.
