@@ -353,7 +353,7 @@ TEST(ZipOverlaps, EachMemberOfAnOverlappingPairIsRefused) {
 // (which made an archive of thousands of members take minutes on DOS); the
 // same members listed the other way round are still each judged and extracted.
 TEST(ZipOverlaps, MembersInOrderAreJudgedInOnePass) {
-    std::vector<MemberSpec> members;
+    std::vector<MemberRecipe> members;
     for (int i = 0; i < 200; ++i) {
         members.push_back(
             {"F" + std::to_string(1000 + i) + ".TXT", std::string(20, 'a' + i % 26), 0});
