@@ -23,14 +23,26 @@ tmux_ -f /dev/null new-session -d -x 150 -y 20 -s shell -c "$work/top" \
     env -i PATH="$programs:/usr/bin:/bin" TERM=xterm HOME="$work" HISTFILE=/dev/null bash --norc --noprofile
 tmux_ send-keys -t shell "PS1='$ '; source '$completion'" Enter
 
+# fresh_prompt: the line cleared and the screen with it, and bash shown to
+# have done both: the pane holds the bare prompt only, so that what is checked
+# next cannot be the last case's line still on the screen.
+fresh_prompt() {
+    tmux_ send-keys -t shell C-u C-l
+    for _ in $(seq 300); do
+        [[ $(tmux_ capture-pane -p -t shell | grep -v '^$') == '$' ]] && return 0
+        sleep 0.1
+    done
+    fail "the prompt was not cleared: $(tmux_ capture-pane -p -t shell)"
+}
+
 # expect_completion TYPED EXPECTED: TYPED and Tab at a fresh prompt give the line
 # EXPECTED (tmux shows no trailing blank, such as bash adds after a whole
 # word).
 expect_completion() {
-    tmux_ send-keys -t shell C-u C-l
+    fresh_prompt
     tmux_ send-keys -t shell "$1" Tab
     local line=
-    for _ in $(seq 50); do
+    for _ in $(seq 300); do
         line=$(tmux_ capture-pane -p -t shell | grep -v '^$' | tail -n 1)
         [[ $line == "\$ $2" ]] && return 0
         sleep 0.1
@@ -47,7 +59,7 @@ expect_completion 'quorlix-install --drive C=deep/' 'quorlix-install --drive C=d
 expect_completion 'quorlix-command --drive=E=on' 'quorlix-command --drive=E=onlydir/'
 expect_completion "quorlix-install --drive C=$work/top/on" "quorlix-install --drive C=$work/top/onlydir/"
 # Tab twice right after '=' lists the folders, and only those (no file).
-tmux_ send-keys -t shell C-u C-l
+fresh_prompt
 tmux_ send-keys -t shell 'quorlix-install --drive C=' Tab Tab
 wait_for shell 'onlydir/'
 grep -qE '^deep/ +onlydir/ +other/ *$' "$work/shell.screen" ||

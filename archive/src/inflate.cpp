@@ -58,21 +58,27 @@ bool compressed_data(InflateState& s);
 
 // --- input ----------------------------------------------------------------
 
+// Up to `capacity` bytes of the source into `to`: how many, or 0 once the
+// input has ended. A failed read ends it, and so does a source that lies
+// about the count: it is read no further.
+uint16_t read_source(InflateState& s, uint8_t* to, uint16_t capacity) {
+    if (s.input_ended) return 0;
+    uint16_t count = 0;
+    if (!s.source->read(to, capacity, count)) {
+        s.read_error = true;
+        count = 0;
+    }
+    if (count > capacity) count = 0;
+    if (count == 0) s.input_ended = true;
+    return count;
+}
+
 bool next_input_byte(InflateState& s, uint8_t& byte) {
     if (s.input_position == s.input_end) {
-        if (s.input_ended) return false;
-        uint16_t count = 0;
-        if (!s.source->read(s.input, input_buffer_size, count)) {
-            s.read_error = true;
-            count = 0;
-        }
-        if (count > input_buffer_size) count = 0;  // a source that lies is read no further
+        const uint16_t count = read_source(s, s.input, input_buffer_size);
         s.input_position = 0;
         s.input_end = count;
-        if (count == 0) {
-            s.input_ended = true;
-            return false;
-        }
+        if (count == 0) return false;
     }
     byte = s.input[s.input_position++];
     return true;
@@ -191,17 +197,8 @@ bool copy_stored_bytes(InflateState& s, uint16_t length) {
             __builtin_memcpy(to, s.input + s.input_position, count);
             s.input_position = static_cast<uint16_t>(s.input_position + count);
         } else {
-            uint16_t read = 0;
-            if (s.input_ended) return out_of_input(s);
-            if (!s.source->read(to, count, read)) {
-                s.read_error = true;
-                read = 0;
-            }
-            if (read == 0 || read > count) {
-                s.input_ended = true;
-                return out_of_input(s);
-            }
-            count = read;
+            count = read_source(s, to, count);
+            if (count == 0) return out_of_input(s);
         }
         length = static_cast<uint16_t>(length - count);
         s.window_position = static_cast<uint16_t>(s.window_position + count);

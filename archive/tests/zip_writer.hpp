@@ -22,12 +22,16 @@ inline void put32(std::string& out, uint32_t value) {
     put16(out, static_cast<uint16_t>(value >> 16));
 }
 
-inline void set16(std::string& bytes, size_t at, uint16_t value) {
-    bytes[at] = static_cast<char>(value & 0xFF);
-    bytes[at + 1] = static_cast<char>(value >> 8);
+// Overwrites a field of `bytes` (a string or a vector of bytes) at `at`.
+template <typename Bytes>
+void set16(Bytes& bytes, size_t at, uint16_t value) {
+    using Byte = typename Bytes::value_type;
+    bytes[at] = static_cast<Byte>(value & 0xFF);
+    bytes[at + 1] = static_cast<Byte>(value >> 8);
 }
 
-inline void set32(std::string& bytes, size_t at, uint32_t value) {
+template <typename Bytes>
+void set32(Bytes& bytes, size_t at, uint32_t value) {
     set16(bytes, at, static_cast<uint16_t>(value & 0xFFFF));
     set16(bytes, at + 2, static_cast<uint16_t>(value >> 16));
 }

@@ -7,7 +7,9 @@
 set -u
 command=$1
 work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+pid=
+# A run that failed a check is still looping: it goes with the test.
+trap '[[ -z $pid ]] || kill -9 "$pid" 2>/dev/null; rm -rf "$work"' EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
 mkdir "$work/c"
@@ -17,19 +19,20 @@ for signal in TERM INT HUP; do
     "$command" --drive C="$work/c" --trace "$trace" /C LOOP </dev/null >/dev/null 2>&1 &
     pid=$!
     # Sent once the loop runs: the program's start is in the trace.
-    for _ in $(seq 200); do
+    for _ in $(seq 600); do
         grep -q 'start "LOOP.COM"' "$trace" 2>/dev/null && break
         sleep 0.05
     done
     grep -q 'start "LOOP.COM"' "$trace" || fail "$signal: the program did not start"
     kill -s "$signal" "$pid"
     status=0
-    for _ in $(seq 100); do
+    for _ in $(seq 600); do
         kill -0 "$pid" 2>/dev/null || break
         sleep 0.05
     done
     kill -0 "$pid" 2>/dev/null && { kill -9 "$pid"; fail "$signal: still running"; }
     wait "$pid" || status=$?
+    pid=
     expected=$((128 + $(kill -l "$signal")))
     [[ $status -eq $expected ]] || fail "$signal: status $status, not $expected"
 done

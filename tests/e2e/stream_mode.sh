@@ -65,7 +65,7 @@ mkfifo "$work/answers"
 "$command" --drive "C=$work/asking" /C ask <"$work/answers" >"$work/asked" 2>&1 &
 asking=$!
 exec 3>"$work/answers"
-for _ in $(seq 100); do
+for _ in $(seq 300); do
     grep -qF "Replace QRXSETUP.EXE (Y/N)? " "$work/asked" && break
     sleep 0.1
 done

@@ -26,9 +26,25 @@ arch=$(dpkg --print-architecture)
 field() { dpkg-deb -f "$deb" "$1"; }
 [[ $(field Package) == quorlix && $(field Version) == "$version" && $(field Architecture) == "$arch" ]] ||
     fail "control: $(dpkg-deb -f "$deb")"
-# Found by dpkg-shlibdeps from the programs, with versions.
+# Found by dpkg-shlibdeps from the programs, with versions: every shared
+# library a packaged program loads comes from a package that Depends names
+# (terminfo is linked in where its static library is installed, so which
+# libraries these are depends on the build machine).
 [[ $(field Depends) =~ libc6\ \(\>=\ [0-9.]+\) ]] || fail "Depends: $(field Depends)"
-[[ $(field Depends) =~ libtinfo6 ]] || fail "Depends lacks the terminfo library: $(field Depends)"
+tree=$work/tree
+dpkg-deb -x "$deb" "$tree"
+for program in quorlix-install quorlix-command; do
+    ldd "$tree/usr/bin/$program" >"$work/ldd" || fail "ldd $program failed"
+    grep -q 'libc\.so' "$work/ldd" || fail "ldd $program shows no C library: $(cat "$work/ldd")"
+    while read -r library arrow path _; do
+        [[ $arrow == '=>' && $path == /* ]] || continue
+        owner=$(dpkg -S "$(realpath "$path")" 2>/dev/null || dpkg -S "$path") || fail "no package holds $path"
+        owner=${owner%%:*}
+        [[ $(field Depends) =~ (^|[ ,])$owner([ ,:]|$) ]] ||
+            fail "$program loads $library from $owner, which Depends lacks: $(field Depends)"
+    done <"$work/ldd"
+done
+# Opened only when a DOS program runs, so named by hand.
 [[ $(field Depends) =~ libunicorn2 ]] || fail "Depends lacks the CPU library: $(field Depends)"
 
 dpkg-deb -c "$deb" >"$work/contents"
@@ -51,8 +67,6 @@ lintian "$deb" >"$work/lintian" 2>/dev/null || true
 ! grep -q '^E:' "$work/lintian" || fail "lintian reports errors"
 
 # The extracted tree: the documents, and the programs as installed.
-tree=$work/tree
-dpkg-deb -x "$deb" "$tree"
 copyright=$tree/usr/share/doc/quorlix/copyright
 head -n 1 "$copyright" | grep -qx 'Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' ||
     fail "the copyright file is not machine-readable: $(head -n 1 "$copyright")"

@@ -7,10 +7,9 @@ DOSBox scripts run unchanged with the same expectations.
 What the DOSBox batch files do is done here by the harness: "< FILE" is the
 program's standard input (its keys), "> FILE" takes what it writes on the
 PC's standard output (what the program wrote through DOS, from the trace),
-"if errorlevel"
-lines leave its exit status, and SCRCAP.COM's capture of the screen at every
-key read, with the bells before it, is made from the screens file and the
-trace. Lines that only DOSBox knows (mounts, drive changes to its images)
+"if errorlevel" lines leave its exit status, and SCRCAP.COM's capture of the
+screen at every key read, with the bells before it, is made from the screens
+file and the trace. Lines that only DOSBox knows (mounts, drive changes to its images)
 make the case fail as not run here.
 """
 

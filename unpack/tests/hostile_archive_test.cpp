@@ -15,18 +15,15 @@
 namespace unpack_tests {
 namespace {
 
+using archive_testing::set16;
 using unpack::Outcome;
+namespace field = archive_testing::field;
 
 size_t find_bytes(const Bytes& bytes, const std::string& text, size_t from = 0) {
     const std::string all = text_of(bytes);
     const size_t at = all.find(text, from);
     if (at == std::string::npos) throw std::runtime_error("not in the archive: " + text);
     return at;
-}
-
-void set16(Bytes& bytes, size_t at, uint16_t value) {
-    bytes[at] = static_cast<uint8_t>(value);
-    bytes[at + 1] = static_cast<uint8_t>(value >> 8);
 }
 
 // The local header and the central entry of the member named `name`.
@@ -206,8 +203,8 @@ TEST_F(Hostile, AnEndRecordCountingNoEntriesOverADirectoryOfTwo) {
                         .add({"B.TXT", bytes_of("b"), false})
                         .build();
     const size_t end = find_bytes(archive, "PK\x05\x06");
-    set16(archive, end + 8, 0);
-    set16(archive, end + 10, 0);
+    set16(archive, end + field::end_entries_on_disk, 0);
+    set16(archive, end + field::end_entries, 0);
     put_archive(archive);
     EXPECT_EQ(extract(request_for()), Outcome::archive_failed);
     EXPECT_TRUE(said("the directory does not match its end record")) << files.output;
@@ -282,10 +279,10 @@ TEST_P(Refusals, NameWhatIsNotSupported) {
                         .add({"GOOD.TXT", bytes_of("good"), false})
                         .build();
     const Records odd = records_of(archive, "ODD.DAT");
-    set16(archive, odd.local + 6, GetParam().flags);
-    set16(archive, odd.central + 8, GetParam().flags);
-    set16(archive, odd.local + 8, GetParam().method);
-    set16(archive, odd.central + 10, GetParam().method);
+    set16(archive, odd.local + field::local_flags, GetParam().flags);
+    set16(archive, odd.central + field::central_flags, GetParam().flags);
+    set16(archive, odd.local + field::local_method, GetParam().method);
+    set16(archive, odd.central + field::central_method, GetParam().method);
     put_archive(archive);
     EXPECT_EQ(extract(request_for()), Outcome::member_failed);
     EXPECT_TRUE(said(std::string("error: ODD.DAT: ") + GetParam().message)) << files.output;
