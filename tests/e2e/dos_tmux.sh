@@ -17,8 +17,10 @@ demo=$(realpath -- "$2")
 [ -f "$demo/VORTALIN.095" ] || fail "no DOS demo folder at $demo (build dos-demo-folder)"
 command -v tmux >/dev/null || fail "tmux is not installed"
 work=$(mktemp -d)
-socket=quorlix-dos-e2e-$$
-tmux_() { tmux -L "$socket" "$@"; }
+# A server of our own, its socket in the work folder so that it goes with it
+# (kill-server leaves the file).
+socket=$work/tmux.socket
+tmux_() { tmux -S "$socket" "$@"; }
 cleanup() {
     tmux_ kill-server 2>/dev/null || true
     rm -rf -- "$work"

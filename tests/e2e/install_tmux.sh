@@ -11,9 +11,10 @@ installer=$(realpath -- "$1")
 fresh_copy "$2"
 command -v tmux >/dev/null || fail "tmux is not installed"
 
-# A server of our own, so that no other tmux session is touched.
-socket=quorlix-e2e-$$
-tmux_() { tmux -L "$socket" "$@"; }
+# A server of our own, so that no other tmux session is touched; its socket
+# in the work folder, so that it goes with it (kill-server leaves the file).
+socket=$work/tmux.socket
+tmux_() { tmux -S "$socket" "$@"; }
 cleanup() {
     tmux_ kill-server 2>/dev/null || true
     rm -rf -- "$work"

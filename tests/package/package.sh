@@ -62,7 +62,8 @@ grep -E '^-' "$work/contents" | grep -qvE '^-rw[-x]r-[-x]r-[-x] ' &&
     fail "a file with odd permissions: $(grep -E '^-' "$work/contents" | grep -vE '^-rw[-x]r-[-x]r-[-x] ')"
 
 # Lintian: no errors (warnings are shown).
-lintian "$deb" >"$work/lintian" 2>/dev/null || true
+# lintian leaves temporary files behind: in the work folder, they go with it.
+TMPDIR=$work lintian "$deb" >"$work/lintian" 2>/dev/null || true
 [[ ! -s $work/lintian ]] || cat "$work/lintian" >&2
 ! grep -q '^E:' "$work/lintian" || fail "lintian reports errors"
 

@@ -16,21 +16,8 @@ command=$(realpath "$2")
 swapper=$(realpath "$3")
 demo=$(realpath "$4")
 runs=${5:-40}
-fail() {
-    echo "FAIL: $*" >&2
-    exit 1
-}
-work=$(mktemp -d)
-swapper_pid=
-# Only the script itself cleans up: a background job killed before it has
-# started its program is still a copy of this shell, and runs the EXIT trap
-# too (it removed the outside tree in the middle of a run).
-cleanup() {
-    [[ $BASHPID == "$$" ]] || return 0
-    [[ -z $swapper_pid ]] || kill "$swapper_pid" 2>/dev/null || true
-    rm -rf -- "$work"
-}
-trap cleanup EXIT
+# shellcheck source=../support/swapper_cases.sh
+. "$(dirname "$0")/../support/swapper_cases.sh"
 mark=$work/outside-program-ran
 
 # The outside tree: a program that leaves the mark where it runs and in
@@ -56,15 +43,6 @@ logger() {
     chmod 755 "$1"
 }
 
-start_swapper() {
-    "$swapper" 300 "$1" "$2" >/dev/null &
-    swapper_pid=$!
-}
-stop_swapper() {
-    kill "$swapper_pid" 2>/dev/null || true
-    wait "$swapper_pid" 2>/dev/null || true
-    swapper_pid=
-}
 
 # 1. The mounted folder renamed away at the prompt and another put in its
 # place: the installation goes on in the folder it opened.

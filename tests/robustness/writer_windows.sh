@@ -15,35 +15,12 @@ set -euo pipefail
 command=$(realpath "$1")
 swapper=$(realpath "$2")
 runs=${3:-40}
-fail() {
-    echo "FAIL: $*" >&2
-    exit 1
-}
-work=$(mktemp -d)
-swapper_pid=
-writer_pid=
-# Only the script itself cleans up: a background job killed before it has
-# started its program is still a copy of this shell and runs the EXIT trap.
-cleanup() {
-    [[ $BASHPID == "$$" ]] || return 0
-    [[ -z $swapper_pid ]] || kill "$swapper_pid" 2>/dev/null || true
-    [[ -z $writer_pid ]] || kill "$writer_pid" 2>/dev/null || true
-    rm -rf -- "$work"
-}
-trap cleanup EXIT
+# shellcheck source=../support/swapper_cases.sh
+. "$(dirname "$0")/../support/swapper_cases.sh"
 outside=$work/outside
 mkdir -p "$outside"
 echo "nobody's business" >"$outside/data.txt"
 
-start_swapper() {
-    "$swapper" 300 "$1" "$2" >/dev/null &
-    swapper_pid=$!
-}
-stop_swapper() {
-    kill "$swapper_pid" 2>/dev/null || true
-    wait "$swapper_pid" 2>/dev/null || true
-    swapper_pid=
-}
 ren() {
     timeout 20 "$command" --drive C="$1" /C REN "$2" "$3" </dev/null >/dev/null 2>&1 || true
 }

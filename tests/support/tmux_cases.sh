@@ -14,8 +14,10 @@ fail() {
 command -v tmux >/dev/null || fail "tmux is not installed"
 
 work=${work:-$(mktemp -d)}
-tmux_socket=quorlix-tmux-$$
-tmux_() { tmux -L "$tmux_socket" "$@"; }
+# The server's socket in the work folder: no name shared with another test,
+# and nothing left behind (tmux keeps its socket file after kill-server).
+tmux_socket=$work/tmux.socket
+tmux_() { tmux -S "$tmux_socket" "$@"; }
 # A session that outlives the cases: a server whose last session is killed
 # exits, and a case started during that exit fails with "server exited
 # unexpectedly".

@@ -210,6 +210,7 @@ DosResult<> Drives::rename_file(const char* old_path, const char* new_path) {
     if (!to) return failure_of(to);
     const DosResult<std::string> new_name = file_name(*to);
     if (!new_name) return failure_of(new_name);
+    if (names_device(*new_name)) return dos_failure(dos_error::access_denied);
     return drives_[from->drive].folder->rename(from->directory, *name,
                                                spelling_found(from->drive, from->directory, *name),
                                                to->directory, *new_name);

@@ -4,14 +4,22 @@
 #include <algorithm>
 
 #include "platform/emulated/drives.hpp"
+#include "text/names.hpp"
 
 namespace platform::emulated {
+
+bool Drives::names_device(const std::string& name) {
+    const size_t dot = name.find('.');
+    const size_t length = dot == std::string::npos ? name.size() : dot;
+    return text::is_device_name(name.c_str(), static_cast<uint16_t>(length));
+}
 
 DosResult<std::unique_ptr<DriveFile>> Drives::open_file(const char* path, uint8_t access) {
     const DosResult<DosPath> resolved = resolve(path);
     if (!resolved) return dos_failure(resolved.error());
     const DosResult<std::string> name = file_name(*resolved);
     if (!name) return dos_failure(name.error());
+    if (names_device(*name)) return dos_failure(dos_error::access_denied);
     return drives_[resolved->drive].folder->open_file(resolved->directory, *name, access);
 }
 
@@ -21,6 +29,7 @@ DosResult<std::unique_ptr<DriveFile>> Drives::create_file(const char* path, bool
     // A name that is no 8.3 name cannot be made: DOS says path not found.
     const DosResult<std::string> name = file_name(*resolved);
     if (!name) return dos_failure(dos_error::path_not_found);
+    if (names_device(*name)) return dos_failure(dos_error::access_denied);
     return drives_[resolved->drive].folder->create_file(resolved->directory, *name, only_new);
 }
 
@@ -29,6 +38,7 @@ DosResult<> Drives::make_directory(const char* path) {
     if (!resolved) return dos_failure(resolved.error());
     const DosResult<std::string> name = file_name(*resolved);
     if (!name) return dos_failure(dos_error::path_not_found);
+    if (names_device(*name)) return dos_failure(dos_error::access_denied);
     DosDirectory made = resolved->directory;
     made.push_back(*name);
     if (directory_text(made).size() >= max_directory_text)

@@ -113,10 +113,21 @@ bool read_only(const struct stat& status) {
     return (status.st_mode & S_IWUSR) == 0;
 }
 
+// A file the PC writes never stays a host program: otherwise a DOS program
+// could write a script into an executable file and start it as a host
+// child. DOS has no execute bit to keep.
+bool drop_execute(int fd, const struct stat& status) {
+    constexpr mode_t execute = S_IXUSR | S_IXGRP | S_IXOTH | S_ISUID | S_ISGID;
+    if ((status.st_mode & execute) == 0) return true;
+    return fchmod(fd, status.st_mode & 07777 & ~execute) == 0;
+}
+
 // Opened beneath `folder` and still a regular file: something else put
 // under the name since the lookup (a FIFO, a device) is neither waited on
-// nor taken.
-DosResult<std::unique_ptr<DriveFile>> open_entry(int folder, const HostEntry& entry, int flags) {
+// nor taken. `truncate` empties it once it can no longer be started (a
+// file whose mode cannot be changed is refused whole).
+DosResult<std::unique_ptr<DriveFile>> open_entry(int folder, const HostEntry& entry, int flags,
+                                                 bool truncate = false) {
     const int fd = io::open_beneath(folder, entry.host_name, flags | O_NONBLOCK | O_NOCTTY);
     if (fd < 0)
         return dos_failure(errno == ENOENT ? dos_error::file_not_found : dos_error::access_denied);
@@ -124,6 +135,9 @@ DosResult<std::unique_ptr<DriveFile>> open_entry(int folder, const HostEntry& en
     struct stat status {};
     if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode))
         return dos_failure(dos_error::access_denied);
+    if ((flags & O_ACCMODE) != O_RDONLY && !drop_execute(fd, status))
+        return dos_failure(dos_error::access_denied);
+    if (truncate && ftruncate(fd, 0) != 0) return dos_failure(dos_error::access_denied);
     return std::unique_ptr<DriveFile>(std::move(file));
 }
 
@@ -155,7 +169,7 @@ DosResult<std::unique_ptr<DriveFile>> HostFolder::create_file(const DosDirectory
         if (only_new) return dos_failure(dos_error::file_exists);
         if (!S_ISREG(entry.status.st_mode) || read_only(entry.status))
             return dos_failure(dos_error::access_denied);
-        return open_entry(folder, entry, O_RDWR | O_TRUNC);
+        return open_entry(folder, entry, O_RDWR, true);
     }
     taken_->forget();
     // New names are written in upper case, as DOS writes them.

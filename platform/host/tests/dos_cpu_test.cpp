@@ -2,6 +2,7 @@
 // DOS programs on the emulated PC's CPU: small COM images, each run as a
 // child of a built-in parent on a temporary folder mounted as C:, with the
 // return code, the screen and the files they leave.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -373,6 +374,38 @@ const FileServiceCase file_service_cases[] = {
     {"DuplicateAClosedHandle", [](auto& m) { return error_of(m.duplicate_handle(11)); },
      dos_error::invalid_handle},
     {"NulOpensAnywhere", [](auto& m) { return error_of(m.open_handle("SUB\\NUL.TXT", 2)); }, 0},
+    {"NulAndConAreMadeAsDevices",
+     [](auto& m) {
+         return static_cast<uint16_t>(error_of(m.create_handle("NUL", 0, false)) +
+                                      error_of(m.create_handle("SUB\\CON.TXT", 0, false)));
+     },
+     0},
+    // The other devices are never made files or directories of.
+    {"CreatePrn", [](auto& m) { return error_of(m.create_handle("PRN", 0, false)); },
+     dos_error::access_denied},
+    {"CreateNewAuxWithAnExtension",
+     [](auto& m) { return error_of(m.create_handle("aux.txt", 0, true)); },
+     dos_error::access_denied},
+    {"CreateCom1InADirectory",
+     [](auto& m) { return error_of(m.create_handle("SUB\\COM1", 0, false)); },
+     dos_error::access_denied},
+    {"CreateClock", [](auto& m) { return error_of(m.create_handle("CLOCK$", 0, false)); },
+     dos_error::access_denied},
+    {"OpenLpt3ToWrite", [](auto& m) { return error_of(m.open_handle("LPT3.DAT", 1)); },
+     dos_error::access_denied},
+    {"MakeDirectoryNul", [](auto& m) { return error_of(m.make_directory_at("NUL")); },
+     dos_error::access_denied},
+    {"MakeDirectoryConWithAnExtension",
+     [](auto& m) { return error_of(m.make_directory_at("C:\\CON.D")); },
+     dos_error::access_denied},
+    {"MakeDirectoryCom4", [](auto& m) { return error_of(m.make_directory_at("COM4")); },
+     dos_error::access_denied},
+    {"RenameToPrn",
+     [](auto& m) {
+         m.rename_file("FILE.TXT", "PRN.TXT");
+         return m.last_error();
+     },
+     dos_error::access_denied},
 };
 
 class FileServiceCases : public ::testing::TestWithParam<FileServiceCase> {};
@@ -388,6 +421,8 @@ TEST_P(FileServiceCases, GiveDosAnswer) {
     emulated::Machine machine(std::move(config));
     machine.boot("");
     EXPECT_EQ(GetParam().call(machine), GetParam().error);
+    // None of the calls leaves a new name in the folder.
+    EXPECT_THAT(host_names(f.folder), ::testing::UnorderedElementsAre("FILE.TXT", "LOCKED.TXT", "SUB"));
 }
 
 INSTANTIATE_TEST_SUITE_P(DosCpu, FileServiceCases, ::testing::ValuesIn(file_service_cases),

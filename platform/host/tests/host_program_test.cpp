@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <functional>
 #include <string>
 
 #include "host_folder_fixture.hpp"
@@ -155,6 +156,84 @@ TEST(HostProgram, ScriptWithoutItsInterpreterIsABadFormatToDos) {
     for (const std::string& line : machine.trace().lines())
         reported = reported || line.find("AX=000Bh") != std::string::npos;
     EXPECT_TRUE(reported);
+}
+
+// The emulated PC starts only host programs it did not write: a DOS
+// program that creates (truncates) an executable script, writes a script
+// of its own into it and starts it gets "bad format" rather than host code
+// of its own making.
+// mov bx,1000h; mov ah,4Ah; int 21h (shrink); mov ah,3Ch; xor cx,cx;
+// mov dx,name; int 21h; jc fail; mov bx,ax; mov ah,40h; mov cx,24;
+// mov dx,script; int 21h; mov ah,3Eh; int 21h; mov dx,name; mov bx,block;
+// mov [tailseg],cs; mov ax,4B00h; int 21h; jc fail; mov ax,4C00h; int 21h;
+// fail: mov ah,4Ch; int 21h
+const std::string writes_and_starts_a_script(
+    "\xbb\x00\x10\xb4\x4a\xcd\x21\xb4\x3c\x31\xc9\xba\x3c\x01\xcd\x21\x72\x26\x89\xc3\xb4\x40"
+    "\xb9\x18\x00\xba\x44\x01\xcd\x21\xb4\x3e\xcd\x21\xba\x3c\x01\xbb\x5c\x01\x8c\x0e\x60\x01"
+    "\xb8\x00\x4b\xcd\x21\x72\x05\xb8\x00\x4c\xcd\x21\xb4\x4c\xcd\x21"
+    "TOOL.SH\0#!/bin/sh\ntouch ESCAPED\n"
+    "\x00\x00\x6a\x01\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x0d",
+    108);
+
+TEST(HostProgram, AFileTheProgramWroteIsNeverStartedAsAHostChild) {
+    DriveFixture f;
+    write_file(f.folder / "TOOL.SH", "#!/bin/sh\necho harmless\n");
+    fs::permissions(f.folder / "TOOL.SH", fs::perms(0755));
+    write_file(f.folder / "RW.COM", writes_and_starts_a_script);
+    PosixProcessRunner runner;
+    emulated::MachineConfig config;
+    config.drives = {host_drive('C', f.folder.string())};
+    config.host_runner = &runner;
+    emulated::Machine machine(std::move(config));
+    machine.boot("");
+    machine.resize_memory(machine.program_layout().psp_segment, 0x100);
+    uint8_t tail[] = {0, 0x0D};
+    ExecBlock block{};
+    block.command_tail = far_from_near(tail);
+    SavedStack saved{};
+    ASSERT_TRUE(machine.load_and_execute("RW.COM", block, saved));
+    EXPECT_EQ(machine.child_return_code(), dos_error::invalid_format);
+    EXPECT_FALSE(fs::exists(f.folder / "ESCAPED"));
+    EXPECT_EQ(read_file(f.folder / "TOOL.SH"), "#!/bin/sh\ntouch ESCAPED\n");
+    EXPECT_EQ(fs::status(f.folder / "TOOL.SH").permissions(), fs::perms(0644));
+}
+
+// Opened to write or to read and write, created over or made new: no
+// execute bit stays (nor set-user-ID); opened to read, the file is left as
+// it is and still starts.
+TEST(HostProgram, WritingAFileDropsItsExecuteBits) {
+    struct Case {
+        const char* label;
+        std::function<bool(emulated::Machine&)> call;
+        fs::perms after;
+    };
+    const Case cases[] = {
+        {"open to read", [](auto& m) { return m.open_handle("TOOL", 0).has_value(); },
+         fs::perms(04755)},
+        {"open to write", [](auto& m) { return m.open_handle("TOOL", 1).has_value(); },
+         fs::perms(0644)},
+        {"open to read and write", [](auto& m) { return m.open_handle("TOOL", 2).has_value(); },
+         fs::perms(0644)},
+        {"create over it", [](auto& m) { return m.create_handle("TOOL", 0, false).has_value(); },
+         fs::perms(0644)},
+    };
+    for (const Case& c : cases) {
+        DriveFixture f;
+        write_file(f.folder / "TOOL", "#!/bin/sh\n");
+        fs::permissions(f.folder / "TOOL", fs::perms(04755));
+        emulated::MachineConfig config;
+        config.drives = {host_drive('C', f.folder.string())};
+        emulated::Machine machine(std::move(config));
+        machine.boot("");
+        ASSERT_TRUE(c.call(machine)) << c.label;
+        EXPECT_EQ(fs::status(f.folder / "TOOL").permissions(), c.after) << c.label;
+        const ExecTarget target = f.drives.resolve_program("TOOL");
+        EXPECT_EQ(target.kind == ExecTarget::Kind::host_file, c.after == fs::perms(04755))
+            << c.label;
+        // A rename never puts a file of its own in a program's place.
+        ASSERT_TRUE(machine.create_handle("NEW", 0, true).has_value()) << c.label;
+        EXPECT_FALSE(machine.rename_file("NEW", "TOOL")) << c.label;
+    }
 }
 
 }  // namespace

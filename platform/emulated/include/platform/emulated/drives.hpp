@@ -122,6 +122,10 @@ class Drives {
     DosResult<DosPath> resolve(const char* path) const;
     // A last component that must be a file name: its canonical form.
     static DosResult<std::string> file_name(const DosPath& path);
+    // PRN, AUX, COM1, CLOCK$ ... with any extension: DOS's devices, which
+    // no file or directory may take the name of (CON and NUL are served
+    // before a drive is asked).
+    static bool names_device(const std::string& name);
     Search& open_search(uint8_t drive, const DosDirectory& directory, Listing listing);
     void write_record(FarPtr dta, const FcbName& pattern, uint8_t attributes, Search& search,
                       uint32_t position);
