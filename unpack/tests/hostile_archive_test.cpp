@@ -86,6 +86,28 @@ TEST_F(Hostile, AMemberIsPutInPlaceOnlyWhole) {
     EXPECT_EQ(files.renames[0].second, "SUB\\A.TXT");
 }
 
+// Leftovers of runs ended from outside are never deleted or reused: with
+// all 256 temporary names of a folder taken its members fail, and members
+// of other folders are still extracted.
+TEST_F(Hostile, TakenTemporaryNamesAreKeptAndTheirFolderFails) {
+    put_archive(ZipBuilder(program_part())
+                    .add({"SUB/A.TXT", bytes_of("text"), true})
+                    .add({"B.TXT", bytes_of("bee"), true})
+                    .build());
+    files.add_folder("SUB");
+    const char* digits = "0123456789ABCDEF";
+    for (int i = 0; i < 256; ++i) {
+        const std::string name =
+            std::string("SUB\\~QRX00") + digits[i >> 4] + digits[i & 15] + ".TMP";
+        files.add_file(name, bytes_of("left"));
+    }
+    EXPECT_EQ(extract(request_for()), Outcome::member_failed);
+    EXPECT_TRUE(said("error: cannot create a file beside SUB\\A.TXT")) << files.output;
+    EXPECT_EQ(file_text("B.TXT"), "bee");
+    EXPECT_EQ(file_text("SUB\\~QRX0000.TMP"), "left");
+    EXPECT_EQ(file_text("SUB\\~QRX00FF.TMP"), "left");
+}
+
 TEST_F(Hostile, AFullDiskDuringAReplacementKeepsTheOldFile) {
     put_archive(ZipBuilder(program_part()).add({"BIG.DAT", Bytes(50000, 'b'), true}).build());
     files.add_file("BIG.DAT", bytes_of("old data"));
