@@ -378,11 +378,45 @@ uint32_t member_end(ZipArchive& zip, uint32_t start, uint32_t compressed_size) {
     return add_capped(end, compressed_size);
 }
 
+constexpr uint8_t layout_unjudged = 0, layout_apart = 1, layout_mixed = 2;
+
+// Whether every member begins where the one before it in the directory has
+// ended, and the last one ends before the directory: then no two share a
+// byte. One pass over the directory, so that extracting every member of an
+// ordinary archive does not walk the directory once per member.
+bool members_apart_in_order(ZipArchive& zip) {
+    uint8_t bytes[CentralEntry::size];
+    uint32_t offset = zip.directory_offset;
+    uint32_t previous_end = 0;
+    for (uint16_t left = zip.entry_count; left != 0; --left) {
+        uint32_t next = 0;
+        if (read_entry_header(zip, offset, bytes, next) != Result::ok) return false;
+        const CentralEntry member(bytes);
+        uint32_t compressed = member.compressed_size();
+        uint32_t uncompressed = member.uncompressed_size();
+        uint32_t local_offset = member.local_offset();
+        const Zip64Values values{{&uncompressed, &compressed, &local_offset}, 3};
+        if (take_zip64_values(zip, offset + CentralEntry::size + member.name_length(),
+                              member.extra_length(), values) != Result::ok) {
+            return false;
+        }
+        const uint32_t start = add_capped(local_offset, zip.base);
+        if (start < previous_end) return false;
+        previous_end = member_end(zip, start, compressed);
+        offset = next;
+    }
+    return previous_end <= zip.directory_offset;
+}
+
 // Whether the bytes of `entry`, from its local header to `end`, reach into
 // the directory or share a byte with another member's: a member's data read
 // again under another name is how a small archive expands without bound.
 Result check_overlaps(ZipArchive& zip, const ZipEntry& entry, uint32_t end) {
     if (end > zip.directory_offset) return Result::overlapping;
+    if (zip.members_layout == layout_unjudged) {
+        zip.members_layout = members_apart_in_order(zip) ? layout_apart : layout_mixed;
+    }
+    if (zip.members_layout == layout_apart) return Result::ok;
     const uint32_t start = entry.local_header_offset;
     uint8_t bytes[CentralEntry::size];
     uint32_t offset = zip.directory_offset;
@@ -418,6 +452,7 @@ Result open_archive(ZipArchive& zip, ArchiveFile& file) {
     zip.directory_offset = 0;
     zip.directory_end = 0;
     zip.entry_count = 0;
+    zip.members_layout = layout_unjudged;
     Result result = find_end_record(zip);
     if (result == Result::ok) result = check_directory(zip);
     if (result != Result::ok) zip.entry_count = 0;

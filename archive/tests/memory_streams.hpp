@@ -61,6 +61,7 @@ class StringFile : public archive::ArchiveFile {
     uint32_t size() override { return static_cast<uint32_t>(data.size()); }
 
     bool read_at(uint32_t offset, uint8_t* buffer, uint16_t count) override {
+        ++reads;
         if (offset > data.size() || count > data.size() - offset) {
             out_of_range_read = true;
             return false;
@@ -73,6 +74,7 @@ class StringFile : public archive::ArchiveFile {
     std::string data;
     bool fail_reads = false;
     bool out_of_range_read = false;
+    size_t reads = 0;
 };
 
 // A raw deflate stream (no zlib header) of `data`; `window_bits` from 9 to

@@ -348,6 +348,47 @@ TEST(ZipOverlaps, EachMemberOfAnOverlappingPairIsRefused) {
     }
 }
 
+// Extracting every member of an archive whose members lie in the directory's
+// order reads each header a few times in all, not once per member extracted
+// (which made an archive of thousands of members take minutes on DOS); the
+// same members listed the other way round are still each judged and extracted.
+TEST(ZipOverlaps, MembersInOrderAreJudgedInOnePass) {
+    std::vector<MemberRecipe> members;
+    for (int i = 0; i < 200; ++i) {
+        members.push_back(
+            {"F" + std::to_string(1000 + i) + ".TXT", std::string(20, 'a' + i % 26), 0});
+    }
+    WrittenZip in_order = write_zip(members);
+    WrittenZip reversed = in_order;
+    std::string directory;
+    for (size_t i = members.size(); i-- > 0;) {
+        const size_t end =
+            i + 1 < members.size() ? in_order.central_entries[i + 1] : in_order.end_record;
+        directory +=
+            in_order.bytes.substr(in_order.central_entries[i], end - in_order.central_entries[i]);
+    }
+    reversed.bytes.replace(in_order.central_entries[0], directory.size(), directory);
+    for (WrittenZip* zip : {&in_order, &reversed}) {
+        StringFile file(zip->bytes);
+        archive::ZipArchive archive_state{};
+        ASSERT_EQ(archive::open_archive(archive_state, file), Result::ok);
+        auto state = std::make_unique<archive::InflateState>();
+        const size_t opened = file.reads;
+        for (size_t i = 0; i < members.size(); ++i) {
+            archive::ZipEntry entry{};
+            ASSERT_EQ(archive::next_entry(archive_state, entry), Result::ok);
+            StringSink sink;
+            ASSERT_EQ(archive::extract(archive_state, entry, *state, sink), Result::ok)
+                << entry.name;
+            EXPECT_EQ(sink.text,
+                      std::string(20, 'a' + (zip == &in_order ? i : members.size() - 1 - i) % 26));
+        }
+        if (zip == &in_order) {
+            EXPECT_LT(file.reads - opened, 16 * members.size());
+        }
+    }
+}
+
 // Opening walks the whole directory, so a damaged entry is found before any
 // member is read; an entry that cannot be read later still ends the walk.
 TEST(ZipNames, DamagedEntryEndsTheWalk) {

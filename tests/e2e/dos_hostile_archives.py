@@ -239,7 +239,7 @@ def case_info_zip_zip64_records(folder):
     # records, and sizes of all ones in the local header with the real ones
     # in its ZIP64 extra field. The member's name "-" becomes S; with a
     # program in front whose bytes the offsets leave out.
-    data = bytes(random.Random(7).randrange(256) for _ in range(30000)) + b"text " * 4000
+    data = random.Random(7).randbytes(30000) + b"text " * 4000
     streamed = bytearray(info_zip(folder, "zip -q OUT.ZIP -", data))
     check(b"PK\x06\x06" in streamed, "zip wrote no ZIP64 end record")
     for signature, name_at in ((b"PK\x03\x04", 30), (b"PK\x01\x02", 46)):
@@ -283,8 +283,10 @@ def case_members_asked_for(folder):
 def case_stored_blocks(folder):
     # Random data, which deflate keeps in stored blocks, next to text: both
     # decoded whole (the stored blocks copied in runs) and dated.
-    noise = bytes(random.Random(3).randrange(256) for _ in range(200000))
+    noise = random.Random(3).randbytes(200000)
     text = b"".join(b"line %d of the package\r\n" % (i * 7 % 1000) for i in range(8000))
+    # The first block's type, bits 1 and 2 of the stream's first byte: 0 is stored.
+    check(raw_deflate(noise)[0] >> 1 & 3 == 0, "deflate kept the noise in no stored block")
     folder.archive("HOSTILE.EXE", zip_bytes([{"name": b"NOISE.BIN", "data": noise, "deflate": True},
                                              {"name": b"TEXT.TXT", "data": text, "deflate": True}]))
     code, output = folder.run_archive("-d OUT")

@@ -163,6 +163,9 @@ struct ZipArchive {
     uint32_t directory_offset;
     uint32_t directory_end;
     uint16_t entry_count;
+    // Whether the members lie apart in the directory's order (judged at the
+    // first extraction): 0 not judged yet, 1 apart, 2 each judged on its own.
+    uint8_t members_layout;
     // The walk through the central directory.
     uint16_t entries_left;
     uint32_t next_entry_offset;

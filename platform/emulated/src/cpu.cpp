@@ -3,6 +3,7 @@
 
 #include <setjmp.h>
 #include <signal.h>
+#include <sys/prctl.h>
 
 #include <algorithm>
 #include <chrono>
@@ -56,6 +57,37 @@ void register_pointers(CpuRegisters& r, void* (&pointers)[register_count]) {
     for (int i = 0; i < register_count; ++i) pointers[i] = fields[i];
 }
 
+// The library asks for huge pages for its code buffer and writes the start
+// of that buffer while it maps the memory: the kernel would clear 2 MiB for
+// a few KiB of code, up to a quarter of a short program's run. While the engine
+// is made, this process takes no huge pages, so that buffer is filled a page
+// at a time from then on; the setting is put back right after.
+class NoHugePages {
+  public:
+    NoHugePages() : previous_(prctl(PR_GET_THP_DISABLE, 0, 0, 0, 0)) {
+        if (previous_ == 0) prctl(PR_SET_THP_DISABLE, 1, 0, 0, 0);
+    }
+    ~NoHugePages() {
+        if (previous_ == 0) prctl(PR_SET_THP_DISABLE, 0, 0, 0, 0);
+    }
+    NoHugePages(const NoHugePages&) = delete;
+    NoHugePages& operator=(const NoHugePages&) = delete;
+
+  private:
+    const int previous_;
+};
+
+uc_err open_engine(const UnicornLibrary& library, uint8_t* memory, uc_engine*& engine) {
+    const NoHugePages no_huge_pages;
+    uc_err result = library.open(UC_ARCH_X86, UC_MODE_16, &engine);
+    if (result == UC_ERR_OK)
+        result = library.mem_map_ptr(engine, 0, first_megabyte, UC_PROT_ALL, memory);
+    // The A20 wrap: the 64 KiB past 1 MiB are the first 64 KiB again.
+    if (result == UC_ERR_OK)
+        result = library.mem_map_ptr(engine, first_megabyte, wrapped, UC_PROT_ALL, memory);
+    return result;
+}
+
 }  // namespace
 
 // One wake-up per slice, and a stop only while the engine runs and the
@@ -102,12 +134,7 @@ std::unique_ptr<Cpu> Cpu::create(uint8_t* memory, InterruptHandler& handler, std
     const UnicornLibrary* library = unicorn_library(error);
     if (library == nullptr) return nullptr;
     uc_engine* engine = nullptr;
-    uc_err result = library->open(UC_ARCH_X86, UC_MODE_16, &engine);
-    if (result == UC_ERR_OK)
-        result = library->mem_map_ptr(engine, 0, first_megabyte, UC_PROT_ALL, memory);
-    // The A20 wrap: the 64 KiB past 1 MiB are the first 64 KiB again.
-    if (result == UC_ERR_OK)
-        result = library->mem_map_ptr(engine, first_megabyte, wrapped, UC_PROT_ALL, memory);
+    uc_err result = open_engine(*library, memory, engine);
     if (result != UC_ERR_OK) {
         error = library->strerror(result);
         if (engine != nullptr) library->close(engine);

@@ -248,9 +248,11 @@ void DosRunner::mirror_screen() {
     }
     uint8_t* video = machine_.memory().base() + video_segment * 16u;
     for (int row = first; row <= last; ++row) {
+        const uint8_t* cells = screen.row_cells(row);
+        uint8_t* out = video + row * Screen::columns * 2;
         for (int column = 0; column < Screen::columns; ++column) {
-            video[(row * Screen::columns + column) * 2] = screen.cell(row, column);
-            video[(row * Screen::columns + column) * 2 + 1] = normal_attribute;
+            out[column * 2] = cells[column];
+            out[column * 2 + 1] = normal_attribute;
         }
     }
     mirrored_glyphs_ = screen.glyphs_written();
