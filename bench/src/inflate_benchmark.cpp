@@ -111,7 +111,8 @@ struct Sample {
 bool inflate_ours(const std::string& stream, std::string& out, archive::InflateState& state) {
     MemorySource source(stream);
     BufferSink sink(out);
-    return archive::inflate(state, source, sink) == archive::Result::ok && sink.size() == out.size();
+    return archive::inflate(state, source, sink) == archive::Result::ok &&
+           sink.size() == out.size();
 }
 
 bool inflate_zlib(const std::string& stream, std::string& out) {

@@ -15,8 +15,8 @@
 
 #include "console/console.hpp"
 #include "filecmd/filecmd.hpp"
-#include "platform/emulated/machine.hpp"
 #include "frontend/session.hpp"
+#include "platform/emulated/machine.hpp"
 #include "platform/program_area.hpp"
 #include "programs/programs.hpp"
 

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "bench/session_run.hpp"
 
-#include "platform/emulated/machine.hpp"
 #include "frontend/session.hpp"
+#include "platform/emulated/machine.hpp"
 #include "programs/programs.hpp"
 
 namespace bench {

@@ -66,7 +66,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(Screen, EraseAfterAScrollBlanksTheRowShown) {
     Screen screen;
-    for (int row = 0; row < Screen::rows; ++row) write(screen, "row " + std::to_string(row) + "\r\n");
+    for (int row = 0; row < Screen::rows; ++row)
+        write(screen, "row " + std::to_string(row) + "\r\n");
     // Scrolled once: row 0 shows "row 1".
     ASSERT_EQ(screen.row_bytes(0).substr(0, 5), "row 1");
     screen.erase(3, 0, Screen::columns - 1);

@@ -40,13 +40,13 @@ class DosFiles {
     virtual bool read_file(uint16_t handle, void* buffer, uint16_t count, uint16_t& done) = 0;
     virtual bool write_file(uint16_t handle, const void* data, uint16_t count,  // 40h
                             uint16_t& done) = 0;
-    virtual bool delete_file(const char* path) = 0;  // 41h
+    virtual bool delete_file(const char* path) = 0;                  // 41h
     virtual bool rename_file(const char* from, const char* to) = 0;  // 56h
     // Moves the file pointer to `offset` from `origin`; `position` is where it
     // ends up, from the start of the file.
     virtual bool seek_file(uint16_t handle, uint8_t origin, int32_t offset,  // 42h
                            uint32_t& position) = 0;
-    virtual bool get_attributes(const char* path, uint8_t& attributes) = 0;         // 43h 00h
+    virtual bool get_attributes(const char* path, uint8_t& attributes) = 0;  // 43h 00h
     // The device information word of an open handle (device_info_bit).
     virtual bool device_info(uint16_t handle, uint16_t& info) = 0;                  // 44h 00h
     virtual bool set_file_time(uint16_t handle, uint16_t time, uint16_t date) = 0;  // 57h 01h
