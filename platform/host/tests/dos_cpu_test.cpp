@@ -197,9 +197,9 @@ const ProgramCase typed_break_cases[] = {
      // mov ax,3301h; xor dl,dl; int 21h (BREAK off); mov ecx,8000000h;
      // dec ecx; jnz $-2; mov ax,0E41h; int 10h ("A" through the BIOS);
      // mov ah,2; mov dl,'x'; int 21h; mov ax,4C05h; int 21h
-     {0xB8, 0x01, 0x33, 0x30, 0xD2, 0xCD, 0x21, 0x66, 0xB9, 0x00, 0x00, 0x00, 0x08, 0x66, 0x49,
-      0x75, 0xFC, 0xB8, 0x41, 0x0E, 0xCD, 0x10, 0xB4, 0x02, 0xB2, 0x78, 0xCD, 0x21, 0xB8, 0x05,
-      0x4C, 0xCD, 0x21},
+     {0xB8, 0x01, 0x33, 0x30, 0xD2, 0xCD, 0x21, 0x66, 0xB9, 0x00, 0x00,
+      0x00, 0x08, 0x66, 0x49, 0x75, 0xFC, 0xB8, 0x41, 0x0E, 0xCD, 0x10,
+      0xB4, 0x02, 0xB2, 0x78, 0xCD, 0x21, 0xB8, 0x05, 0x4C, 0xCD, 0x21},
      "\x03",
      0x0100,
      "A^C"},
@@ -439,8 +439,7 @@ const FileServiceCase file_service_cases[] = {
     {"MakeDirectoryNul", [](auto& m) { return error_of(m.make_directory_at("NUL")); },
      dos_error::access_denied},
     {"MakeDirectoryConWithAnExtension",
-     [](auto& m) { return error_of(m.make_directory_at("C:\\CON.D")); },
-     dos_error::access_denied},
+     [](auto& m) { return error_of(m.make_directory_at("C:\\CON.D")); }, dos_error::access_denied},
     {"MakeDirectoryCom4", [](auto& m) { return error_of(m.make_directory_at("COM4")); },
      dos_error::access_denied},
     {"RenameToPrn",
@@ -465,7 +464,8 @@ TEST_P(FileServiceCases, GiveDosAnswer) {
     machine.boot("");
     EXPECT_EQ(GetParam().call(machine), GetParam().error);
     // None of the calls leaves a new name in the folder.
-    EXPECT_THAT(host_names(f.folder), ::testing::UnorderedElementsAre("FILE.TXT", "LOCKED.TXT", "SUB"));
+    EXPECT_THAT(host_names(f.folder),
+                ::testing::UnorderedElementsAre("FILE.TXT", "LOCKED.TXT", "SUB"));
 }
 
 INSTANTIATE_TEST_SUITE_P(DosCpu, FileServiceCases, ::testing::ValuesIn(file_service_cases),
