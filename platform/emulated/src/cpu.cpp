@@ -6,7 +6,11 @@
 #include <sys/prctl.h>
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
+#include <thread>
 
 #include "unicorn_library.hpp"
 
@@ -86,6 +90,46 @@ uc_err open_engine(const UnicornLibrary& library, uint8_t* memory, uc_engine*& e
 
 }  // namespace
 
+// One wake-up per slice, and a stop only while the engine runs and the
+// handler wants it: each stop and start again costs the engine a few
+// milliseconds, and the library's own timeout polls from a new thread in
+// every run.
+class Cpu::Slicer {
+  public:
+    Slicer(const UnicornLibrary& library, uc_engine* engine, InterruptHandler& handler)
+        : library_(library), engine_(engine), handler_(handler), thread_([this] { tick(); }) {}
+    ~Slicer() {
+        {
+            std::lock_guard<std::mutex> hold(lock_);
+            closing_ = true;
+        }
+        wake_.notify_one();
+        thread_.join();
+    }
+    void running(bool on) {
+        std::lock_guard<std::mutex> hold(lock_);
+        running_ = on;
+    }
+
+  private:
+    void tick() {
+        std::unique_lock<std::mutex> hold(lock_);
+        while (!closing_) {
+            wake_.wait_for(hold, std::chrono::milliseconds(slice_ms));
+            if (running_ && !closing_ && handler_.slice_end_wanted()) library_.emu_stop(engine_);
+        }
+    }
+
+    const UnicornLibrary& library_;
+    uc_engine* engine_;
+    InterruptHandler& handler_;
+    std::mutex lock_;
+    std::condition_variable wake_;
+    bool running_ = false;
+    bool closing_ = false;
+    std::thread thread_;
+};
+
 std::unique_ptr<Cpu> Cpu::create(uint8_t* memory, InterruptHandler& handler, std::string& error) {
     const UnicornLibrary* library = unicorn_library(error);
     if (library == nullptr) return nullptr;
@@ -108,9 +152,13 @@ std::unique_ptr<Cpu> Cpu::create(uint8_t* memory, InterruptHandler& handler, std
 }
 
 Cpu::Cpu(const UnicornLibrary& library, uc_engine* engine, InterruptHandler& handler)
-    : library_(library), engine_(engine), handler_(handler) {}
+    : slicer_(std::make_unique<Slicer>(library, engine, handler)),
+      library_(library),
+      engine_(engine),
+      handler_(handler) {}
 
 Cpu::~Cpu() {
+    slicer_.reset();
     // A broken engine is left as it is: closing it could fail as it did.
     if (!broken_) library_.close(engine_);
 }
@@ -173,6 +221,7 @@ Cpu::End Cpu::run(const CpuRegisters& start, CpuRegisters& stopped, uint64_t tim
     sigaction(SIGABRT, &landing, &previous);
     sigjmp_buf jump;
     if (sigsetjmp(jump, 1) != 0) {
+        slicer_->running(false);
         abort_landing = nullptr;
         sigaction(SIGABRT, &previous, nullptr);
         broken_ = true;
@@ -180,7 +229,9 @@ Cpu::End Cpu::run(const CpuRegisters& start, CpuRegisters& stopped, uint64_t tim
         return End::broken;
     }
     abort_landing = &jump;
+    slicer_->running(true);
     const uc_err result = library_.emu_start(engine_, begin, no_end, timeout_us, 0);
+    slicer_->running(false);
     abort_landing = nullptr;
     sigaction(SIGABRT, &previous, nullptr);
     read_registers(stopped);

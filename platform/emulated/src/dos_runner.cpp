@@ -127,6 +127,12 @@ void DosRunner::run_process(CpuRegisters registers) {
             continue;
         }
         if (pending_ == Pending::fault) fault(fault_message_);
+        if (end == Cpu::End::stopped) {
+            // The end of a slice (or of the time limit, seen above): a
+            // program that never calls DOS can be ended from the keyboard.
+            look_for_break(registers);
+            continue;
+        }
         const uint8_t* code = linear(registers.cs, registers.ip);
         const std::string at = address(registers.cs, registers.ip);
         if (end == Cpu::End::broken) {
@@ -139,6 +145,31 @@ void DosRunner::run_process(CpuRegisters registers) {
             fault("Invalid instruction " + hex_bytes(code, 4) + " at " + at);
         fault("The CPU stopped at " + at + " (" + hex_bytes(code, 4) + ")");
     }
+}
+
+bool DosRunner::slice_end_wanted() {
+    return !machine_.keys_redirected() && machine_.keyboard().keys_may_wait();
+}
+
+void DosRunner::look_for_break(CpuRegisters& registers) {
+    if (machine_.keys_redirected() || !machine_.keyboard().take_break()) return;
+    // A program that turned BREAK off gets it at its next console call, as
+    // DOS checks there; otherwise it is DOS's break at once.
+    break_typed_ = true;
+    if (!machine_.break_turned_off()) take_break(registers, false);
+}
+
+void DosRunner::take_break(CpuRegisters& registers, bool in_call) {
+    break_typed_ = false;
+    Screen& screen = machine_.screen();
+    for (const uint8_t shown : {'^', 'C', '\r', '\n'}) screen.teletype(shown);
+    mirror_screen();
+    if (in_call) throw ProgramEnd{0, termination::ctrl_c};
+    // Between two instructions: the program's own INT 23h returns to them.
+    Memory& memory = machine_.memory();
+    const uint32_t vector = uint32_t{memory.word(0, 0x23 * 4 + 2)} << 16 | memory.word(0, 0x23 * 4);
+    if (vector == default_vector(0x23)) throw ProgramEnd{0, termination::ctrl_c};
+    deliver(registers, 0x23, vector);
 }
 
 void DosRunner::renew_cpu() {

@@ -37,6 +37,7 @@ void DosRunner::dos_service(CpuRegisters& registers) {
 
 bool DosRunner::dos_console_service(CpuRegisters& registers) {
     const uint8_t function = registers.ah();
+    if (break_typed_ && function >= 0x01 && function <= 0x0C) take_break(registers, true);
     switch (function) {
         case 0x01: {
             const uint8_t byte = machine_.read_key_or_end();

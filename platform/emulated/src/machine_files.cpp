@@ -445,6 +445,7 @@ bool Machine::break_checking() {
 void Machine::set_break_checking(bool on) {
     if (trace_.on()) trace_.line("21.33 set_break_checking " + std::to_string(on));
     break_on_ = on;
+    break_turned_off_ = !on;
 }
 
 void Machine::write_output(const char* text, uint16_t count) {

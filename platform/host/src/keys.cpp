@@ -2,13 +2,20 @@
 #include "platform/host/keys.hpp"
 
 #include <poll.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <cerrno>
 
 #include "platform/host/key_decoder.hpp"
+#include "platform/host/signals.hpp"
+#include "text/control.hpp"
 
 namespace platform::host {
+
+namespace {
+constexpr uint8_t ctrl_backslash = 0x1C;  // the terminal's quit key
+}  // namespace
 
 bool TerminalKeys::read_more(int timeout_ms) {
     if (ended_) return false;
@@ -47,6 +54,27 @@ bool TerminalKeys::next_key(emulated::Key& key) {
             return true;
         }
     }
+}
+
+bool TerminalKeys::keys_may_wait() const {
+    struct pollfd wanted {
+        fd_, POLLIN, 0
+    };
+    return poll(&wanted, 1, 0) > 0;
+}
+
+bool TerminalKeys::take_break() {
+    // What has been typed, a bounded amount at a time.
+    for (int chunk = 0; chunk < 16 && read_more(0); ++chunk) {
+    }
+    for (size_t i = 0; i < bytes_.size(); ++i) {
+        if (bytes_[i] == ctrl_backslash) signals::end_by_signal(SIGQUIT);
+        if (bytes_[i] == text::control::ctrl_c) {
+            bytes_.erase(bytes_.begin(), bytes_.begin() + static_cast<std::ptrdiff_t>(i) + 1);
+            return true;
+        }
+    }
+    return false;
 }
 
 StreamKeys::StreamKeys(int fd, InterruptHook* hook)

@@ -31,7 +31,7 @@ struct ProgramRun {
 // Runs C:\PROG.COM (the image given) from a built-in parent, as load and
 // execute does, with `keys` as the keyboard.
 ProgramRun run_program(DriveFixture& f, const Bytes& image, const std::string& keys = "",
-                       bool redirected = true) {
+                       bool redirected = true, uint32_t time_limit_ms = 0) {
     write_file(f.folder / "PROG.COM", std::string(image.begin(), image.end()));
     emulated::KeyQueue queue = emulated::KeyQueue::from_text(keys);
     emulated::MachineConfig config;
@@ -39,6 +39,7 @@ ProgramRun run_program(DriveFixture& f, const Bytes& image, const std::string& k
     config.keys = &queue;
     config.keys_redirected = redirected;
     config.keep_trace = true;
+    config.cpu_time_limit_ms = time_limit_ms;
     emulated::Machine machine(std::move(config));
     ProgramRun run;
     const emulated::BuiltinProgram parent{
@@ -174,6 +175,48 @@ TEST_P(ProgramCases, EndsAsExpected) {
 }
 
 INSTANTIATE_TEST_SUITE_P(DosCpu, ProgramCases, ::testing::ValuesIn(program_cases),
+                         [](const auto& param_info) { return std::string(param_info.param.name); });
+
+// Ctrl-C typed on the keyboard while a program runs on the CPU without
+// calling DOS: DOS's break between two slices of the run (the time limit
+// only ends a program that ignores it).
+const ProgramCase typed_break_cases[] = {
+    {"EndsAProgramThatLoopsWithInterruptsOff",
+     // cli; jmp $
+     {0xFA, 0xEB, 0xFE},
+     "\x03",
+     0x0100,
+     "^C"},
+    {"GoesToTheProgramsOwnHandler",
+     // mov ax,2523h; mov dx,10Ah; int 21h; jmp $; handler: mov ax,4C2Ah; int 21h
+     {0xB8, 0x23, 0x25, 0xBA, 0x0A, 0x01, 0xCD, 0x21, 0xEB, 0xFE, 0xB8, 0x2A, 0x4C, 0xCD, 0x21},
+     "\x03",
+     0x002A,
+     "^C"},
+    {"WaitsForTheNextConsoleCallWhileBreakIsOff",
+     // mov ax,3301h; xor dl,dl; int 21h (BREAK off); mov ecx,8000000h;
+     // dec ecx; jnz $-2; mov ax,0E41h; int 10h ("A" through the BIOS);
+     // mov ah,2; mov dl,'x'; int 21h; mov ax,4C05h; int 21h
+     {0xB8, 0x01, 0x33, 0x30, 0xD2, 0xCD, 0x21, 0x66, 0xB9, 0x00, 0x00,
+      0x00, 0x08, 0x66, 0x49, 0x75, 0xFC, 0xB8, 0x41, 0x0E, 0xCD, 0x10,
+      0xB4, 0x02, 0xB2, 0x78, 0xCD, 0x21, 0xB8, 0x05, 0x4C, 0xCD, 0x21},
+     "\x03",
+     0x0100,
+     "A^C"},
+};
+
+class TypedBreakCases : public ::testing::TestWithParam<ProgramCase> {};
+
+TEST_P(TypedBreakCases, EndsAsExpected) {
+    const ProgramCase& c = GetParam();
+    DriveFixture f;
+    const ProgramRun run = run_program(f, c.image, c.keys, false, 20'000);
+    ASSERT_TRUE(run.loaded);
+    EXPECT_EQ(run.word, c.word);
+    EXPECT_EQ(run.screen.rfind(c.screen, 0), 0u) << run.screen;
+}
+
+INSTANTIATE_TEST_SUITE_P(DosCpu, TypedBreakCases, ::testing::ValuesIn(typed_break_cases),
                          [](const auto& param_info) { return std::string(param_info.param.name); });
 
 // create "OUT.TXT", write "abc", close; open it, read 3 bytes to 200h,
@@ -396,8 +439,7 @@ const FileServiceCase file_service_cases[] = {
     {"MakeDirectoryNul", [](auto& m) { return error_of(m.make_directory_at("NUL")); },
      dos_error::access_denied},
     {"MakeDirectoryConWithAnExtension",
-     [](auto& m) { return error_of(m.make_directory_at("C:\\CON.D")); },
-     dos_error::access_denied},
+     [](auto& m) { return error_of(m.make_directory_at("C:\\CON.D")); }, dos_error::access_denied},
     {"MakeDirectoryCom4", [](auto& m) { return error_of(m.make_directory_at("COM4")); },
      dos_error::access_denied},
     {"RenameToPrn",
@@ -422,7 +464,8 @@ TEST_P(FileServiceCases, GiveDosAnswer) {
     machine.boot("");
     EXPECT_EQ(GetParam().call(machine), GetParam().error);
     // None of the calls leaves a new name in the folder.
-    EXPECT_THAT(host_names(f.folder), ::testing::UnorderedElementsAre("FILE.TXT", "LOCKED.TXT", "SUB"));
+    EXPECT_THAT(host_names(f.folder),
+                ::testing::UnorderedElementsAre("FILE.TXT", "LOCKED.TXT", "SUB"));
 }
 
 INSTANTIATE_TEST_SUITE_P(DosCpu, FileServiceCases, ::testing::ValuesIn(file_service_cases),

@@ -59,6 +59,9 @@ class InterruptHandler {
     // for a fault). The registers are the CPU's; what the handler leaves in
     // them is written back.
     virtual void interrupt(Cpu& cpu, CpuRegisters& registers, uint8_t number) = 0;
+    // Asked from another thread once a slice while the CPU runs: whether to
+    // end the run (as stopped) so that the caller can look at the keyboard.
+    virtual bool slice_end_wanted() { return false; }
 
   protected:
     ~InterruptHandler() = default;
@@ -84,6 +87,10 @@ class Cpu {
     // Runs from `start` until the handler calls stop() or the code cannot
     // go on; the registers are then those of the stop.
     // `timeout_us` of 0 is none; a run that reaches it ends as stopped.
+    // A run also ends as stopped at the end of a slice of `slice_ms` when
+    // the handler wants it (the caller then looks at the keyboard and goes
+    // on).
+    static constexpr int slice_ms = 100;
     End run(const CpuRegisters& start, CpuRegisters& stopped, uint64_t timeout_us = 0);
     void stop();
 
@@ -101,6 +108,9 @@ class Cpu {
     void read_registers(CpuRegisters& registers);
     void write_registers(const CpuRegisters& registers);
 
+    // Stops a run at the end of each slice, from a thread of its own.
+    class Slicer;
+    std::unique_ptr<Slicer> slicer_;
     const UnicornLibrary& library_;
     uc_struct* engine_;
     InterruptHandler& handler_;

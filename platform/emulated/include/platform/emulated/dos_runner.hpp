@@ -36,6 +36,7 @@ class DosRunner final : public InterruptHandler {
     DosResult<> execute(const char* name, const DosImage& image, const ProgramStart& start);
 
     void interrupt(Cpu& cpu, CpuRegisters& registers, uint8_t number) override;
+    bool slice_end_wanted() override;
 
     // Counts the CPU's instructions from now on (for measuring; it slows the
     // CPU down).
@@ -46,6 +47,11 @@ class DosRunner final : public InterruptHandler {
     enum class Pending { none, exec, fault };
 
     void set_up_vectors();
+    // Between two slices of the CPU's run: a Ctrl-C typed meanwhile.
+    void look_for_break(CpuRegisters& registers);
+    // DOS's break: "^C", then the program's INT 23h, else its end. In a
+    // DOS call (`in_call`) the handler is given the call to make again.
+    void take_break(CpuRegisters& registers, bool in_call);
     // A new CPU in place of one that the library gave up.
     void renew_cpu();
     // Runs the current process from `entry` until it ends (by exception).
@@ -92,6 +98,8 @@ class DosRunner final : public InterruptHandler {
     uint64_t time_left_us_ = 0;
     bool time_limited_ = false;
     bool counting_ = false;
+    // A Ctrl-C typed while BREAK is off, for the next console call.
+    bool break_typed_ = false;
     // Video memory at B800h shows the screen as it stood after the last
     // service: what has changed since is copied there.
     void mirror_screen();

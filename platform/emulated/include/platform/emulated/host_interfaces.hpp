@@ -24,6 +24,14 @@ class KeySource {
   public:
     // Gives the next key press; false when there will be none any more.
     virtual bool next_key(Key& key) = 0;
+    // Without waiting: takes a Ctrl-C typed and not yet read, with the keys
+    // typed before it (DOS empties its type-ahead at a break); false when
+    // there is none. Looked at while a program runs on the CPU.
+    virtual bool take_break() { return false; }
+    // Whether keys may wait to be read; asked from another thread while a
+    // program runs on the CPU, whose run is ended to look for a break only
+    // then.
+    virtual bool keys_may_wait() const { return false; }
 
   protected:
     ~KeySource() = default;

@@ -24,6 +24,9 @@ class Keyboard {
     bool read_byte(uint8_t& byte);
     // The next byte is the scan code of an extended key.
     bool scan_code_pending() const { return scan_code_pending_; }
+    // A Ctrl-C typed ahead, taken with what was typed before it.
+    bool take_break();
+    bool keys_may_wait() const { return source_ != nullptr && source_->keys_may_wait(); }
 
   private:
     KeySource* source_;
@@ -41,6 +44,9 @@ class KeyQueue final : public KeySource {
 
     void push(Key key) { keys_.push_back(key); }
     bool next_key(Key& key) override;
+    bool take_break() override;
+    // Given in advance, they are looked at after every slice.
+    bool keys_may_wait() const override { return true; }
     size_t remaining() const { return keys_.size() - next_; }
 
   private:

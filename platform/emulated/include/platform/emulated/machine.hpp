@@ -233,6 +233,8 @@ class Machine final : public Dos, public DosShell, public DosFiles {
     // bool services above (0 after one that succeeded).
     uint16_t last_error() const { return last_error_; }
     bool break_on() const { return break_on_; }
+    // A program set BREAK off (33h 01h with DL=0) and has not set it on.
+    bool break_turned_off() const { return break_turned_off_; }
     // The CPU's room, made when the first DOS program runs.
     DosRunner& dos_runner();
 
@@ -297,6 +299,7 @@ class Machine final : public Dos, public DosShell, public DosFiles {
     std::vector<Process> processes_;
     std::vector<OpenFile> open_files_;
     bool break_on_ = false;
+    bool break_turned_off_ = false;
     uint16_t last_error_ = 0;
     std::unique_ptr<DosRunner> dos_runner_;
 };

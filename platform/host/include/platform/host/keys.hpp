@@ -30,6 +30,12 @@ class TerminalKeys final : public emulated::KeySource {
 
     explicit TerminalKeys(int fd, InterruptHook* hook = nullptr) : fd_(fd), hook_(hook) {}
     bool next_key(emulated::Key& key) override;
+    // Reads what was typed without waiting. Ctrl-\ among it ends the whole
+    // run as SIGQUIT does (the terminal given back, status 131), as the
+    // raw terminal raises no signal of its own.
+    bool take_break() override;
+    // The terminal has bytes not yet read (poll, which any thread may call).
+    bool keys_may_wait() const override;
 
   private:
     // Reads what is there, waiting at most `timeout_ms` (-1: for ever);
