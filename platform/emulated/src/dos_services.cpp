@@ -84,6 +84,14 @@ bool DosRunner::dos_console_service(CpuRegisters& registers) {
             const uint16_t got = machine_.read_handle(0, line, room).value_or(0);
             uint16_t length = 0;
             while (length < got && line[length] != '\r' && line[length] != '\n') ++length;
+            // Redirected keys beyond the buffer are refused up to the line's
+            // end, as DOS refuses them at the keyboard.
+            if (length == got && got == room && machine_.keys_redirected()) {
+                uint8_t rest = 0;
+                while (machine_.read_handle(0, &rest, 1).value_or(0) == 1 && rest != '\r' &&
+                       rest != '\n') {
+                }
+            }
             length = std::min<uint16_t>(length, static_cast<uint16_t>(room - 1));
             memory.set_byte(registers.ds, static_cast<uint16_t>(buffer + 1),
                             static_cast<uint8_t>(length));
