@@ -97,7 +97,7 @@ uc_err open_engine(const UnicornLibrary& library, uint8_t* memory, uc_engine*& e
 class Cpu::Slicer {
   public:
     Slicer(const UnicornLibrary& library, uc_engine* engine, InterruptHandler& handler)
-        : library_(library), engine_(engine), handler_(handler), thread_([this] { tick(); }) {}
+        : library_(library), engine_(engine), handler_(handler), thread_(start()) {}
     ~Slicer() {
         {
             std::lock_guard<std::mutex> hold(lock_);
@@ -112,6 +112,18 @@ class Cpu::Slicer {
     }
 
   private:
+    // The thread takes no signal: each goes to the main flow, whose
+    // blocking waits it interrupts (a resize, a continue).
+    std::thread start() {
+        sigset_t all;
+        sigset_t previous;
+        sigfillset(&all);
+        pthread_sigmask(SIG_BLOCK, &all, &previous);
+        std::thread thread([this] { tick(); });
+        pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+        return thread;
+    }
+
     void tick() {
         std::unique_lock<std::mutex> hold(lock_);
         while (!closing_) {
