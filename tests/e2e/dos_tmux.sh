@@ -8,63 +8,30 @@
 # installation with the keys through a pipe.
 #   dos_tmux.sh QUORLIX_INSTALL DOS_DEMO_FOLDER
 set -euo pipefail
-fail() {
-    echo "FAIL: $*" >&2
-    exit 1
-}
 installer=$(realpath -- "$1")
 demo=$(realpath -- "$2")
+# shellcheck source=../support/tmux_cases.sh
+. "$(dirname "$0")/../support/tmux_cases.sh"
 [ -f "$demo/VORTALIN.095" ] || fail "no DOS demo folder at $demo (build dos-demo-folder)"
-command -v tmux >/dev/null || fail "tmux is not installed"
-work=$(mktemp -d)
-# A server of our own, its socket in the work folder so that it goes with it
-# (kill-server leaves the file).
-socket=$work/tmux.socket
-tmux_() { tmux -S "$socket" "$@"; }
-cleanup() {
-    tmux_ kill-server 2>/dev/null || true
-    rm -rf -- "$work"
-}
-trap cleanup EXIT
 folder=$work/folder
 cp -R -- "$demo" "$folder"
 package="MAINDATA.QRX MANUAL.DOC ORDER.DOC PLN.EXE QRX.EXE README.DOC REFTABLE.RTX"
 
 run=0
-# start: a new run of the installer in the folder, its status kept.
+# start: a new run of the installer in the folder, case run1, run2, ...
 start() {
     run=$((run + 1))
-    printf '%s\n' "cd \"\$1\" && \"\$2\" --drive C=. ; echo \$? >\"\$3\"; exec sleep 300" >"$work/run.sh"
-    tmux_ -f /dev/null new-session -d -x 80 -y 25 -s "run$run" \
-        bash "$work/run.sh" "$folder" "$installer" "$work/status$run"
+    start_case "run$run" "$folder"
 }
-# wait_for TEXT: until the pane shows TEXT; the screen is kept in $work/screen.
-wait_for() {
-    for _ in $(seq 300); do
-        tmux_ capture-pane -p -t "run$run" >"$work/screen"
-        grep -qF -- "$1" "$work/screen" && return 0
-        sleep 0.1
-    done
-    cat "$work/screen" >&2
-    fail "run $run: the terminal never showed \"$1\""
-}
-# finish: waits for the end of the run; its status must be 0.
+# finish: waits for the end of the run; its status must be 0. Its last
+# screen is kept in $work/screen.
 finish() {
-    for _ in $(seq 300); do
-        [ -s "$work/status$run" ] && break
-        sleep 0.1
-    done
+    wait_file "$work/run$run.status"
     tmux_ capture-pane -p -t "run$run" >"$work/screen"
-    [ "$(cat "$work/status$run" 2>/dev/null)" = 0 ] ||
-        { cat "$work/screen" >&2; fail "run $run: exit status $(cat "$work/status$run" 2>/dev/null)"; }
+    [ "$(cat "$work/run$run.status")" = 0 ] ||
+        { cat "$work/screen" >&2; fail "run $run: exit status $(cat "$work/run$run.status")"; }
 }
-to_prompt() {
-    wait_for "Strike a key when ready . . ."
-    tmux_ send-keys -t "run$run" Space
-    wait_for "THE QUORLIX must be installed before you can use it."
-    tmux_ send-keys -t "run$run" Space
-    wait_for "Do you want to continue with the installation?  Y/N"
-}
+to_prompt() { to_question "run$run"; }
 
 # N: nothing changes.
 before=$(cd "$folder" && ls -l --time-style=+%s | md5sum)
@@ -98,7 +65,7 @@ printf 'older' >>"$folder/QRXSETUP.EXE"
 start
 to_prompt
 tmux_ send-keys -t "run$run" y
-wait_for "Replace QRXSETUP.EXE (Y/N)?"
+wait_for "run$run" "Replace QRXSETUP.EXE (Y/N)?"
 tmux_ send-keys -t "run$run" y
 finish
 grep -q "Replace QRXSETUP.EXE (Y/N)? Y" "$work/screen" || { cat "$work/screen" >&2; fail "the answer is not shown"; }

@@ -42,18 +42,13 @@ ProgramRun run_program(DriveFixture& f, const Bytes& image, const std::string& k
     config.cpu_time_limit_ms = time_limit_ms;
     emulated::Machine machine(std::move(config));
     ProgramRun run;
-    const emulated::BuiltinProgram parent{
-        "PARENT.COM",
-        [&](Dos& dos) {
-            dos.resize_memory(dos.program_layout().psp_segment, 0x100);
-            uint8_t tail[] = {0, 0x0D};
-            ExecBlock block{};
-            block.command_tail = far_from_near(tail);
-            SavedStack saved{};
-            run.loaded = dos.load_and_execute("PROG.COM", block, saved);
-            run.word = dos.child_return_code();
-        },
-        0x100};
+    const emulated::BuiltinProgram parent{"PARENT.COM",
+                                          [&](Dos& dos) {
+                                              run.loaded =
+                                                  testing::execute_with_empty_tail(dos, "PROG.COM");
+                                              run.word = dos.child_return_code();
+                                          },
+                                          0x100};
     machine.run(parent, "");
     run.screen = machine.screen().text_utf8();
     run.trace = machine.trace().lines();
@@ -308,14 +303,9 @@ TEST(DosCpu, CodeTheCpuLibraryGivesUpOnEndsThatProgramAndTheNextRunsOnANewCpu) {
     const emulated::BuiltinProgram parent{
         "PARENT.COM",
         [&](Dos& dos) {
-            dos.resize_memory(dos.program_layout().psp_segment, 0x100);
-            uint8_t tail[] = {0, 0x0D};
-            ExecBlock block{};
-            block.command_tail = far_from_near(tail);
-            SavedStack saved{};
             const char* names[] = {"PROG.COM", "CHILD.COM"};
             for (int i = 0; i < 2; ++i) {
-                ASSERT_TRUE(dos.load_and_execute(names[i], block, saved));
+                ASSERT_TRUE(testing::execute_with_empty_tail(dos, names[i]));
                 words[i] = dos.child_return_code();
             }
         },
@@ -340,12 +330,7 @@ TEST(DosCpu, BrokenMzHeaderIsABadFormat) {
     config.drives = {host_drive('C', f.folder.string())};
     emulated::Machine machine(std::move(config));
     machine.boot("");
-    machine.resize_memory(machine.program_layout().psp_segment, 0x100);
-    uint8_t tail[] = {0, 0x0D};
-    ExecBlock block{};
-    block.command_tail = far_from_near(tail);
-    SavedStack saved{};
-    EXPECT_FALSE(machine.load_and_execute("BAD.EXE", block, saved));
+    EXPECT_FALSE(testing::execute_with_empty_tail(machine, "BAD.EXE"));
     EXPECT_EQ(machine.last_error(), emulated::dos_error::invalid_format);
 }
 

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/dos.hpp"
 #include "platform/emulated/drives.hpp"
 #include "platform/host/host_folder.hpp"
 #include "platform/testing/host_files.hpp"
@@ -75,5 +76,16 @@ struct DriveFixture {
         return result;
     }
 };
+
+// Starts `path` as a parent program would: its own block shrunk first, so
+// that the child has memory, and an empty command tail. True when it ran.
+inline bool execute_with_empty_tail(Dos& dos, const char* path) {
+    dos.resize_memory(dos.program_layout().psp_segment, 0x100);
+    uint8_t tail[] = {0, 0x0D};
+    ExecBlock block{};
+    block.command_tail = far_from_near(tail);
+    SavedStack saved{};
+    return dos.load_and_execute(path, block, saved);
+}
 
 }  // namespace platform::host::testing

@@ -145,13 +145,7 @@ TEST(HostProgram, ScriptWithoutItsInterpreterIsABadFormatToDos) {
     config.keep_trace = true;
     emulated::Machine machine(std::move(config));
     machine.boot("");
-    const ProgramLayout layout = machine.program_layout();
-    machine.resize_memory(layout.psp_segment, 0x100);
-    uint8_t tail[] = {0, 0x0D};
-    ExecBlock block{};
-    block.command_tail = far_from_near(tail);
-    SavedStack saved{};
-    EXPECT_FALSE(machine.load_and_execute("ORPHAN.EXE", block, saved));
+    EXPECT_FALSE(testing::execute_with_empty_tail(machine, "ORPHAN.EXE"));
     bool reported = false;
     for (const std::string& line : machine.trace().lines())
         reported = reported || line.find("AX=000Bh") != std::string::npos;
@@ -186,12 +180,7 @@ TEST(HostProgram, AFileTheProgramWroteIsNeverStartedAsAHostChild) {
     config.host_runner = &runner;
     emulated::Machine machine(std::move(config));
     machine.boot("");
-    machine.resize_memory(machine.program_layout().psp_segment, 0x100);
-    uint8_t tail[] = {0, 0x0D};
-    ExecBlock block{};
-    block.command_tail = far_from_near(tail);
-    SavedStack saved{};
-    ASSERT_TRUE(machine.load_and_execute("RW.COM", block, saved));
+    ASSERT_TRUE(testing::execute_with_empty_tail(machine, "RW.COM"));
     EXPECT_EQ(machine.child_return_code(), dos_error::invalid_format);
     EXPECT_FALSE(fs::exists(f.folder / "ESCAPED"));
     EXPECT_EQ(read_file(f.folder / "TOOL.SH"), "#!/bin/sh\ntouch ESCAPED\n");
