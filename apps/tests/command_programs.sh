@@ -54,6 +54,7 @@ for case in "${cases[@]}"; do
     # shellcheck disable=SC2086
     lay_out $files
     got=0
+    # shellcheck disable=SC1003 # a DOS path ending in a backslash
     "$program" --drive C=here --drive D=path --env 'PATH=C:\NOWHERE;D:\' /C "$command" \
         </dev/null >out.txt 2>err.txt || got=$?
     [[ $got -eq $status ]] || fail "$files: status $got, not $status ($(cat err.txt))"
