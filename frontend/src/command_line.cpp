@@ -6,8 +6,8 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
-#include <filesystem>
 
+#include "frontend/folder_path.hpp"
 #include "option_parser.hpp"
 #include "platform/emulated/machine.hpp"
 #include "platform/host/host_folder.hpp"
@@ -104,20 +104,18 @@ emulated::DriveMount parse_drive(const std::string& text) {
         throw BadCommandLine{"--drive takes LETTER=FOLDER with a letter from A to Y, not \"" +
                              text + "\""};
     }
-    const std::filesystem::path folder = text.substr(2);
-    std::error_code ignored;
-    const std::string path = std::filesystem::absolute(folder, ignored).lexically_normal().string();
+    const std::string folder = text.substr(2);
+    const std::string path = normal_path(folder[0] == '/' ? "" : current_folder(), folder);
     // The folder is opened here, once: the drive is what this opened, and
     // one that cannot be opened is no drive to run on.
-    HostResult<std::shared_ptr<HostFolder>> opened = HostFolder::open(folder.string());
+    HostResult<std::shared_ptr<HostFolder>> opened = HostFolder::open(folder);
     if (!opened) throw BadCommandLine{"--drive " + text + ": " + opened.error()};
     return {letter, path, std::move(*opened)};
 }
 
 // C: when no --drive gives it: the folder this program was started in.
 emulated::DriveMount current_folder_drive() {
-    std::error_code ignored;
-    const std::string path = std::filesystem::current_path(ignored).string();
+    const std::string path = current_folder();
     HostResult<std::shared_ptr<HostFolder>> opened = HostFolder::open(".");
     if (!opened) {
         throw BadCommandLine{"the current folder cannot be drive C: " + opened.error() +
