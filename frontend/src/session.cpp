@@ -53,6 +53,12 @@ class Session::Observers final : public emulated::ScreenObserver {
     void before_cursor_set(const Screen& screen, int row, int column) override {
         if (display_ != nullptr) display_->before_cursor_set(screen, row, column);
     }
+    void output_pending(const Screen& screen) override {
+        if (display_ == nullptr) return;
+        display_->output_pending(screen);
+        // A resize or continue during a long output is acted on now.
+        if (signals::events_pending()) session_->interrupted();
+    }
 
   private:
     Session* session_;
@@ -103,6 +109,7 @@ HostResult<std::unique_ptr<Session>> Session::create(const Options& options,
     config.keys = keys;
     config.keys_redirected = !session->input_is_terminal_;
     config.screen_observer = session->observers_.get();
+    config.clock = &session->clock_;
     config.trace = options.trace_file.empty() ? nullptr : &session->trace_;
     config.host_runner = &session->runner_;
     config.programs = std::move(programs);

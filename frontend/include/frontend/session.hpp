@@ -15,6 +15,7 @@
 #include "platform/host/host_process.hpp"
 #include "platform/host/host_result.hpp"
 #include "platform/host/keys.hpp"
+#include "platform/host/monotonic_clock.hpp"
 #include "platform/host/screens_file.hpp"
 #include "platform/host/terminal.hpp"
 #include "platform/host/write_failure.hpp"
@@ -95,6 +96,7 @@ class Session final : private TerminalModes,
     ScreensFile screens_;
     TraceFile trace_;
     std::unique_ptr<Observers> observers_;
+    platform::host::MonotonicClock clock_;
     std::unique_ptr<RawMode> raw_mode_;
     bool child_has_terminal_ = false;
     PosixProcessRunner runner_;

@@ -128,8 +128,10 @@ void DosRunner::run_process(CpuRegisters registers) {
         }
         if (pending_ == Pending::fault) fault(fault_message_);
         if (end == Cpu::End::stopped) {
-            // The end of a slice (or of the time limit, seen above): a
-            // program that never calls DOS can be ended from the keyboard.
+            // The end of a slice (or of the time limit, seen above): what a
+            // program wrote before going quiet is shown, and a program that
+            // never calls DOS can be ended from the keyboard.
+            machine_.output_refresh().at_slice_end(machine_.screen());
             look_for_break(registers);
             continue;
         }
@@ -148,7 +150,9 @@ void DosRunner::run_process(CpuRegisters registers) {
 }
 
 bool DosRunner::slice_end_wanted() {
-    return !machine_.keys_redirected() && machine_.keyboard().keys_may_wait();
+    // Both asked at every slice: the refresh counts the slices.
+    const bool output = machine_.output_refresh().slice_end_wanted();
+    return output || (!machine_.keys_redirected() && machine_.keyboard().keys_may_wait());
 }
 
 void DosRunner::look_for_break(CpuRegisters& registers) {
@@ -211,6 +215,7 @@ void DosRunner::interrupt(Cpu& cpu, CpuRegisters& registers, uint8_t number) {
             deliver(registers, number, vector);
         }
         mirror_screen();
+        machine_.output_refresh().after_service(machine_.screen());
     } catch (const ProgramEnd& end) {
         if (end.how == termination::ctrl_c && number == 0x21 && deliver_break(registers)) return;
         pending_exception_ = std::current_exception();

@@ -37,6 +37,7 @@ std::string call(const char* number, const char* name) {
 Machine::Machine(MachineConfig config)
     : config_(std::move(config)),
       screen_(config_.screen_observer),
+      output_refresh_(config_.screen_observer, config_.clock),
       keyboard_(config_.keys),
       trace_(config_.trace, config_.keep_trace),
       drives_(config_.drives) {
@@ -226,8 +227,14 @@ void Machine::display_char(uint8_t byte) {
     screen_.teletype(byte);
 }
 
+void Machine::show_before_key_read() {
+    if (config_.screen_observer == nullptr) return;
+    config_.screen_observer->before_key_read(screen_);
+    output_refresh_.shown(screen_);
+}
+
 bool Machine::take_key_byte(const char* service, uint8_t& byte) {
-    if (config_.screen_observer != nullptr) config_.screen_observer->before_key_read(screen_);
+    show_before_key_read();
     if (!keyboard_.read_byte(byte)) {
         if (trace_.on()) trace_.line(std::string(service) + " -> out of input");
         return false;

@@ -186,7 +186,7 @@ DosResult<uint16_t> Machine::read_console(uint8_t* buffer, uint16_t count) {
         // A file: its bytes as they come, a line at a time, so that a key
         // file can answer several questions; nothing at its end. The screen
         // is shown as it stands when a key is read.
-        if (config_.screen_observer != nullptr) config_.screen_observer->before_key_read(screen_);
+        show_before_key_read();
         uint8_t byte = 0;
         while (done < count && keyboard_.read_byte(byte)) {
             buffer[done++] = byte;

@@ -167,6 +167,11 @@ void Display::before_cursor_set(const Screen& screen, int row, int column) {
     if (!screen_mode_) stream_.before_cursor_set(screen, row, column);
 }
 
+void Display::output_pending(const Screen& screen) {
+    if (screen_mode_) mirror_.update(screen);
+    flush();
+}
+
 void Display::flush_if_large() {
     if (stream_.pending().size() >= stream_flush_size) flush();
 }

@@ -87,6 +87,24 @@ TEST(Display, MirrorsTheScreenOnAFullSizeTerminal) {
     EXPECT_NE(pty.take().find(clear_sequence), std::string::npos);
 }
 
+// A DOS program's output while it runs: the screen as it stands on a full
+// terminal, the complete lines on a small one.
+TEST(Display, ShowsOutputThatIsPendingWhileAProgramRuns) {
+    for (const int rows : {25, 20}) {
+        Pty pty(rows, 80, "xterm");
+        Display display(pty.fd(), DisplayChoice::automatic);
+        Screen screen(&display);
+        display.start();
+        pty.take();
+        write(screen, "first line\r\nsecond");
+        display.output_pending(screen);
+        const std::string out = pty.take();
+        EXPECT_NE(out.find("first line"), std::string::npos) << rows << out;
+        EXPECT_EQ(display.screen_mode(), rows == 25);
+        EXPECT_EQ(out.find("second") != std::string::npos, display.screen_mode()) << rows << out;
+    }
+}
+
 struct TerminalCase {
     const char* name;
     int rows;

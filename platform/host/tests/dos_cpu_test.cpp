@@ -31,7 +31,9 @@ struct ProgramRun {
 // Runs C:\PROG.COM (the image given) from a built-in parent, as load and
 // execute does, with `keys` as the keyboard.
 ProgramRun run_program(DriveFixture& f, const Bytes& image, const std::string& keys = "",
-                       bool redirected = true, uint32_t time_limit_ms = 0) {
+                       bool redirected = true, uint32_t time_limit_ms = 0,
+                       emulated::ScreenObserver* observer = nullptr,
+                       emulated::HostClock* clock = nullptr) {
     write_file(f.folder / "PROG.COM", std::string(image.begin(), image.end()));
     emulated::KeyQueue queue = emulated::KeyQueue::from_text(keys);
     emulated::MachineConfig config;
@@ -40,6 +42,8 @@ ProgramRun run_program(DriveFixture& f, const Bytes& image, const std::string& k
     config.keys_redirected = redirected;
     config.keep_trace = true;
     config.cpu_time_limit_ms = time_limit_ms;
+    config.screen_observer = observer;
+    config.clock = clock;
     emulated::Machine machine(std::move(config));
     ProgramRun run;
     const emulated::BuiltinProgram parent{"PARENT.COM",
@@ -222,6 +226,62 @@ TEST_P(TypedBreakCases, EndsAsExpected) {
 
 INSTANTIATE_TEST_SUITE_P(DosCpu, TypedBreakCases, ::testing::ValuesIn(typed_break_cases),
                          [](const auto& param_info) { return std::string(param_info.param.name); });
+
+// The screen as it stood at each showing of a program's output.
+struct Showings final : emulated::ScreenObserver {
+    std::vector<std::string> screens;
+    void bell(const emulated::Screen&) override {}
+    void before_key_read(const emulated::Screen&) override {}
+    void output_pending(const emulated::Screen& screen) override {
+        screens.push_back(screen.text_utf8());
+    }
+};
+
+// Ten milliseconds later at every look.
+struct TickingClock final : emulated::HostClock {
+    uint64_t now = 1000;
+    uint64_t milliseconds() override { return now += 10; }
+};
+
+int count_of(const std::string& text, const std::string& part) {
+    int count = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        ++count;
+    return count;
+}
+
+TEST(DosCpu, AProgramThatWritesIsShownAtItsOutputCallsOnceAWhile) {
+    // mov cx,20; again: mov dx,10Ch; mov ah,9; int 21h; loop again; ret
+    const Bytes image =
+        with_text({0xB9, 0x14, 0x00, 0xBA, 0x0C, 0x01, 0xB4, 0x09, 0xCD, 0x21, 0xE2, 0xF7, 0xC3},
+                  "line\r\n$");
+    DriveFixture f;
+    Showings showings;
+    TickingClock clock;
+    const ProgramRun run = run_program(f, image, "", true, 0, &showings, &clock);
+    ASSERT_TRUE(run.loaded);
+    EXPECT_EQ(count_of(run.screen, "line"), 20);
+    // The first line at once (nothing shown for long), then every fifth
+    // write: 50 ms of the clock.
+    ASSERT_EQ(showings.screens.size(), 4u);
+    for (size_t i = 0; i < showings.screens.size(); ++i)
+        EXPECT_EQ(count_of(showings.screens[i], "line"), static_cast<int>(1 + 5 * i));
+}
+
+TEST(DosCpu, WhatAProgramWroteBeforeItLoopsIsShownAtTheEndOfASlice) {
+    // mov dx,10Ah; mov ah,9; int 21h; cli; jmp $; "written$"
+    const Bytes image =
+        with_text({0xBA, 0x0A, 0x01, 0xB4, 0x09, 0xCD, 0x21, 0xFA, 0xEB, 0xFE}, "written$");
+    DriveFixture f;
+    Showings showings;
+    // No clock: only the slice shows it; the time limit ends the loop.
+    const ProgramRun run = run_program(f, image, "", true, 2000, &showings);
+    ASSERT_TRUE(run.loaded);
+    EXPECT_EQ(run.word, emulated::fault_return_code);
+    ASSERT_EQ(showings.screens.size(), 1u);
+    EXPECT_EQ(showings.screens[0].rfind("written ", 0), 0u) << showings.screens[0];
+    EXPECT_EQ(showings.screens[0].find("time limit"), std::string::npos);
+}
 
 // create "OUT.TXT", write "abc", close; open it, read 3 bytes to 200h,
 // close; write them to handle 1; end with the handle of the second open.

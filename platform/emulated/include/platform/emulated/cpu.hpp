@@ -60,7 +60,9 @@ class InterruptHandler {
     // them is written back.
     virtual void interrupt(Cpu& cpu, CpuRegisters& registers, uint8_t number) = 0;
     // Asked from another thread once a slice while the CPU runs: whether to
-    // end the run (as stopped) so that the caller can look at the keyboard.
+    // end the run (as stopped) so that the caller can look at the keyboard
+    // or show the screen (only the running program's thread touches the
+    // display).
     virtual bool slice_end_wanted() { return false; }
 
   protected:

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // What the emulated PC needs from its host: key presses, someone who shows the
-// screen, and a place for the trace. The machine calls these and nothing else
-// of the host.
+// screen, a clock, and a place for the trace. The machine calls these and
+// nothing else of the host.
 #pragma once
 
 #include <cstdint>
@@ -52,9 +52,22 @@ class ScreenObserver {
     virtual void before_clear(const Screen&) {}
     // The cursor is about to be set to `row`, `column` (already clamped).
     virtual void before_cursor_set(const Screen&, int /*row*/, int /*column*/) {}
+    // A program on the CPU has written to the screen and goes on without
+    // reading a key: the screen as it stands, to be shown now.
+    virtual void output_pending(const Screen&) {}
 
   protected:
     ~ScreenObserver() = default;
+};
+
+// A monotonic clock: tells when output that a program keeps writing is to be
+// shown.
+class HostClock {
+  public:
+    virtual uint64_t milliseconds() = 0;
+
+  protected:
+    ~HostClock() = default;
 };
 
 class TraceSink {

@@ -21,6 +21,7 @@
 #include "platform/emulated/keyboard.hpp"
 #include "platform/emulated/loader.hpp"
 #include "platform/emulated/memory.hpp"
+#include "platform/emulated/output_refresh.hpp"
 #include "platform/emulated/screen.hpp"
 #include "platform/emulated/trace.hpp"
 
@@ -43,6 +44,9 @@ struct MachineConfig {
     std::vector<DriveMount> drives;  // C: the first host folder, Z: built in
     KeySource* keys = nullptr;       // nullptr: no keys at all
     ScreenObserver* screen_observer = nullptr;
+    // Tells when a DOS program's output is shown while it runs (nullptr:
+    // only once it goes quiet, at its key reads and at its end).
+    HostClock* clock = nullptr;
     TraceSink* trace = nullptr;
     // The keys come from a file or a pipe rather than a keyboard: standard
     // input is then a file, whose end a program can see.
@@ -212,6 +216,7 @@ class Machine final : public Dos, public DosShell, public DosFiles {
 
     Memory& memory() { return memory_; }
     Screen& screen() { return screen_; }
+    OutputRefresh& output_refresh() { return output_refresh_; }
     Keyboard& keyboard() { return keyboard_; }
     Drives& drives() { return drives_; }
     Loader& loader() { return loader_; }
@@ -283,6 +288,8 @@ class Machine final : public Dos, public DosShell, public DosFiles {
     // The next key byte, traced under `service`; false at the end of the
     // input.
     bool take_key_byte(const char* service, uint8_t& byte);
+    // The observer shown the screen before a key is read.
+    void show_before_key_read();
     // As take_key_byte; throws OutOfInput at the end of the input.
     uint8_t next_key_byte(const char* service);
 
@@ -290,6 +297,7 @@ class Machine final : public Dos, public DosShell, public DosFiles {
     FinalEnd* final_end_ = nullptr;
     Memory memory_;
     Screen screen_;
+    OutputRefresh output_refresh_;
     Keyboard keyboard_;
     // read_key_direct gave the end-of-file mark to the running program
     bool end_of_input_given_ = false;

@@ -19,8 +19,9 @@ enum class DisplayChoice { automatic, screen, stream };
 // Screen mode when `choice` says so, or, left automatic, when the output is
 // a terminal of at least 80x25 whose TERM can address the cursor; stream
 // mode otherwise. On a terminal the choice is made again after a resize.
-// Output is written before every key read, before a host child runs, at the
-// end, and whenever much has gathered; a failed write throws WriteFailure.
+// Output is written before every key read, before a host child runs, while a
+// DOS program keeps writing, at the end, and whenever much has gathered; a
+// failed write throws WriteFailure.
 class Display final : public emulated::ScreenObserver {
   public:
     Display(int fd, DisplayChoice choice);
@@ -51,6 +52,9 @@ class Display final : public emulated::ScreenObserver {
     void before_line_end(const emulated::Screen& screen) override;
     void before_clear(const emulated::Screen& screen) override;
     void before_cursor_set(const emulated::Screen& screen, int row, int column) override;
+    // Screen mode shows the screen as it stands; stream mode writes the
+    // lines that are complete.
+    void output_pending(const emulated::Screen& screen) override;
 
   private:
     // Whether the terminal can take the 80x25 screen now; with its size,
