@@ -8,12 +8,9 @@
 set -euo pipefail
 
 program=$(realpath "$1")
-fail() {
-    echo "FAIL: $*" >&2
-    exit 1
-}
-work=$(mktemp -d)
-trap 'rm -rf -- "$work"' EXIT
+# shellcheck source-path=SCRIPTDIR source=../../tests/support/shell_test.sh
+source "$(dirname "$0")/../../tests/support/shell_test.sh"
+make_work_folder
 cd "$work"
 
 # The files a case lays out, as FOLDER/NAME:KIND. good: a script that notes

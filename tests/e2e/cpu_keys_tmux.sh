@@ -6,10 +6,8 @@
 # back; Ctrl-\ ends the whole run with 131, the terminal's modes given back.
 #   cpu_keys_tmux.sh QUORLIX-COMMAND
 set -euo pipefail
-fail() {
-    echo "FAIL: $*" >&2
-    exit 1
-}
+# shellcheck source-path=SCRIPTDIR source=../support/shell_test.sh
+source "$(dirname "$0")/../support/shell_test.sh"
 command=$(realpath -- "$1")
 command -v tmux >/dev/null || fail "tmux is not installed"
 work=$(mktemp -d)

@@ -5,11 +5,8 @@
 # folder removed with the server on exit (or keeps the caller's $work).
 # shellcheck shell=bash
 
-# fail MESSAGE: the test ends, failed, with MESSAGE on standard error.
-fail() {
-    echo "FAIL: $*" >&2
-    exit 1
-}
+# shellcheck source-path=SCRIPTDIR source=shell_test.sh
+source "$(dirname "${BASH_SOURCE[0]}")/shell_test.sh"
 
 command -v tmux >/dev/null || fail "tmux is not installed"
 

@@ -12,6 +12,7 @@
 #include "launcher/launcher.hpp"
 #include "platform/dos_shell.hpp"
 #include "platform/program_area.hpp"
+#include "text/strings.hpp"
 
 namespace command {
 
@@ -72,11 +73,11 @@ struct CommandData {
     char program_name[line_size];  // the command word of a program to run
     char argument[line_size];      // the argument being looked at
     char second_argument[line_size];
-    char pattern[line_size];  // the search pattern of DIR
-    char directory[64];       // a current directory, as DOS gives it
-    char number_text[16];     // a number being written
-    uint8_t return_code;      // of the last command or program
-    bool echo_off;            // ECHO OFF: no prompt is shown
+    char pattern[line_size];               // the search pattern of DIR
+    char directory[64];                    // a current directory, as DOS gives it
+    char number_text[text::decimal_size];  // a number being written
+    uint8_t return_code;                   // of the last command or program
+    bool echo_off;                         // ECHO OFF: no prompt is shown
 };
 
 // Ties the data to `dos` and `shell`, the program's environment and PATH;
