@@ -60,7 +60,7 @@ std::string interpreter_help() {
 int main(int argc, char** argv) {
     frontend::ProgramInfo info{"quorlix-command",
                                "The command interpreter of the emulated PC, with its own DOS"};
-    info.help_text = interpreter_help();
+    info.help_text = interpreter_help;
     const auto session = frontend::start_session(argc, argv, info, programs::standard_programs());
     if (!session) return session.error();
     (*session)->run_to_end(programs::command_interpreter());
