@@ -33,9 +33,11 @@ std::string interpreter_help() {
         "  a program's own for a program run;\n"
         "  " +
         std::to_string(command::return_code::success) + " for an internal command done, " +
-        std::to_string(command::return_code::failed) + " for one that failed, " +
-        std::to_string(command::return_code::not_found) +
-        " for a command not found;\n"
+        std::to_string(command::return_code::failed) + " for one that failed,\n  " +
+        std::to_string(command::return_code::not_found) + " for a command not found, " +
+        std::to_string(command::return_code::not_loaded) +
+        " for a program found that cannot be loaded\n"
+        "  (the search stops at the first program found, here or along PATH);\n"
         "  EXIT N ends with N, EXIT alone with the code of the last command.\n"
         "Without EXIT the end of piped input ends it with the code of the last command.\n"
         "\n"
@@ -58,7 +60,7 @@ std::string interpreter_help() {
 int main(int argc, char** argv) {
     frontend::ProgramInfo info{"quorlix-command",
                                "The command interpreter of the emulated PC, with its own DOS"};
-    info.help_text = interpreter_help();
+    info.help_text = interpreter_help;
     const auto session = frontend::start_session(argc, argv, info, programs::standard_programs());
     if (!session) return session.error();
     (*session)->run_to_end(programs::command_interpreter());

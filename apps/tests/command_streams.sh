@@ -7,12 +7,9 @@
 set -euo pipefail
 
 program=$(realpath "$1")
-fail() {
-    echo "FAIL: $*" >&2
-    exit 1
-}
-work=$(mktemp -d)
-trap 'rm -rf -- "$work"' EXIT
+# shellcheck source-path=SCRIPTDIR source=../../tests/support/shell_test.sh
+source "$(dirname "$0")/../../tests/support/shell_test.sh"
+make_work_folder
 cd "$work"
 mkdir small many
 printf 'abc' >small/present.txt

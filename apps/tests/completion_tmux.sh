@@ -9,10 +9,6 @@ set -euo pipefail
 
 completion=$(realpath "$1")
 programs=$(realpath "$2")
-fail() {
-    echo "FAIL: $*" >&2
-    exit 1
-}
 installer=$programs/quorlix-install
 # shellcheck source=../../tests/support/tmux_cases.sh
 . "$(dirname "$0")/../../tests/support/tmux_cases.sh"

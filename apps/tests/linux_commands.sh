@@ -10,12 +10,9 @@ install_program=$(realpath "$1")
 command_program=$(realpath "$2")
 man_folder=$3
 build_folder=$4
-fail() {
-    echo "FAIL: $*" >&2
-    exit 1
-}
-work=$(mktemp -d)
-trap 'rm -rf -- "$work"' EXIT
+# shellcheck source-path=SCRIPTDIR source=../../tests/support/shell_test.sh
+source "$(dirname "$0")/../../tests/support/shell_test.sh"
+make_work_folder
 cd "$work"
 mkdir a b
 touch plain

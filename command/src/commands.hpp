@@ -25,6 +25,10 @@ using text::control::line_feed;
 bool next_argument(const char*& position, char* out);
 bool is_blank(char c);
 
+// Runs the command word in `program_name` as a program, with `arguments` as
+// its tail; its return code becomes the interpreter's.
+void run_external(CommandData& data, const char* arguments);
+
 // Whether `path` (no wildcards) names a directory.
 bool is_directory(CommandData& data, const char* path);
 using text::has_wildcard;

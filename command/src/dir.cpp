@@ -225,9 +225,7 @@ void write_summary(CommandData& data, const Listing& listing) {
 }  // namespace
 
 bool is_directory(CommandData& data, const char* path) {
-    platform::Dos& dos = *data.area.dos;
-    dos.set_transfer_address(far_from_near(data.area.transfer_area));
-    return dos.find_first(path, platform::attribute::directory) && found(data).is_directory();
+    return filecmd::names_directory(data.files, path);
 }
 
 namespace handlers {

@@ -42,26 +42,6 @@ Outcome change_drive(CommandData& data, char letter) {
     return Outcome::failed;
 }
 
-// Runs the command word as a program, with the rest of the line as its tail;
-// the program's return code becomes the interpreter's.
-void run_external(CommandData& data, const char* arguments) {
-    const uint16_t length = text_length(arguments);
-    // The tail text, its CR and its NUL behind the transfer area's count byte.
-    const bool fits = length + 2 <= static_cast<uint16_t>(sizeof data.area.transfer_area - 1);
-    char* tail = reinterpret_cast<char*>(data.area.transfer_area + 1);
-    if (fits) {
-        for (uint16_t i = 0; i < length; ++i) tail[i] = arguments[i];
-        tail[length] = carriage_return;
-        tail[length + 1] = 0;
-    }
-    if (!fits || !launcher::run_program(data.launcher, data.program_name, tail)) {
-        write_line(data, "Bad command or file name");
-        data.return_code = return_code::not_found;
-        return;
-    }
-    data.return_code = static_cast<uint8_t>(data.area.status_word & 0xFF);
-}
-
 // The command word ends at a blank or a slash ("dir/w" is DIR with /W); it
 // is copied into `program_name`. Gives where the arguments begin.
 const char* take_command_word(CommandData& data, const char* position, uint16_t& length) {
@@ -114,6 +94,8 @@ void bind(CommandData& data, platform::Dos& dos, platform::DosShell& shell) {
     data.console.output_mode = console::dos_mode;
     data.files.area = &data.area;
     data.launcher.area = &data.area;
+    data.program_search.data = &data;
+    data.launcher.load_failures = &data.program_search;
     // Keep only the interpreter's own memory, as the installer does at start-up,
     // so that the programs it runs can be loaded; a child may hold all of it.
     launcher::take_own_memory_and_environment(data.launcher);

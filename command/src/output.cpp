@@ -34,18 +34,8 @@ void write_padded(CommandData& data, const char* text, uint16_t width) {
 }
 
 void write_number(CommandData& data, uint32_t value, uint16_t width) {
-    char* const end = data.number_text + sizeof data.number_text - 1;
-    char* digits = end;
-    *digits = 0;
-    uint16_t count = 0;
-    do {
-        if (count != 0 && count % 3 == 0) *--digits = ',';
-        *--digits = static_cast<char>('0' + value % 10);
-        value /= 10;
-        ++count;
-    } while (value != 0);
-    for (uint16_t length = static_cast<uint16_t>(end - digits); length < width; ++length)
-        write_char(data, ' ');
+    const char* digits = text::decimal_text(value, data.number_text, true);
+    for (uint16_t length = text_length(digits); length < width; ++length) write_char(data, ' ');
     write_text(data, digits);
 }
 

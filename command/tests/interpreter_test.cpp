@@ -53,6 +53,7 @@ class InterpreterTest : public ::testing::Test {
     RunResult run(const std::string& tail, const std::string& keys = "") {
         keys_ = std::make_unique<StringKeys>(keys);
         platform::emulated::MachineConfig config;
+        if (!path.empty()) config.environment = {{"COMSPEC", "Z:\\COMMAND.COM"}, {"PATH", path}};
         config.drives = {platform::host::host_drive('C', folder.string())};
         config.keys = keys_.get();
         config.keep_trace = true;
@@ -104,6 +105,7 @@ class InterpreterTest : public ::testing::Test {
     fs::path folder = fs::canonical(temporary.path());
     std::unique_ptr<StringKeys> keys_;
     std::unique_ptr<Machine> machine;
+    std::string path;  // PATH, when not the PC's own
 };
 
 TEST_F(InterpreterTest, WideListingOfAFolder) {
@@ -380,6 +382,127 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<MessageCase>& param_info) {
         return std::string(param_info.param.name);
     });
+
+// Program files for the search: a COM program that writes "good" and ends
+// with 5, and files that DOS finds but cannot load.
+namespace program_files {
+const std::string good("\xBA\x0C\x01\xB4\x09\xCD\x21\xB8\x05\x4C\xCD\x21good$", 17);
+// No MZ program, and too large for a COM image.
+const std::string too_large_com(0xFF01, '\x90');
+// An MZ header that ends before its fields do.
+const std::string broken_mz("MZ\x01\x00\x01\x00", 6);
+// An MZ program of 4 code bytes that asks for a megabyte past them.
+const std::string memory_hungry = [] {
+    std::string header(32, '\0');
+    const uint16_t fields[] = {0x5A4D, 36, 1, 0, 2, 0xFFFF, 0xFFFF, 0, 0x100, 0, 0, 0, 0x1C};
+    for (size_t i = 0; i < std::size(fields); ++i) {
+        header[2 * i] = static_cast<char>(fields[i] & 0xFF);
+        header[2 * i + 1] = static_cast<char>(fields[i] >> 8);
+    }
+    return header + "\xCD\x20\x90\x90";
+}();
+}  // namespace program_files
+
+// Each case: the files (host names, "/" for a directory) in the current
+// directory C:\ and in C:\BIN, which PATH names after a drive and a
+// directory that are not there; the command; what the screen shows.
+struct SearchCase {
+    const char* name;
+    std::vector<std::pair<std::string, std::string>> files;
+    const char* command;
+    std::vector<std::string> lines;
+    int return_code;
+};
+
+void PrintTo(const SearchCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class ProgramSearch : public InterpreterTest, public ::testing::WithParamInterface<SearchCase> {};
+
+TEST_P(ProgramSearch, StopsAtTheFirstProgramFound) {
+    const SearchCase& c = GetParam();
+    fs::create_directory(folder / "bin");
+    for (const auto& [name, bytes] : c.files) {
+        if (bytes == "/") {
+            fs::create_directory(folder / name);
+        } else {
+            std::ofstream(folder / name, std::ios::binary) << bytes;
+        }
+    }
+    path = "Q:\\;C:\\NOWHERE;C:\\BIN;Z:\\";
+    const RunResult result = run(std::string(" /C ") + c.command);
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->end, ProgramRun::End::normal);
+    EXPECT_EQ(screen_lines(), c.lines);
+    EXPECT_EQ(result->return_code, c.return_code);
+}
+
+const char* const bad_format = "Invalid program file format - ";
+
+INSTANTIATE_TEST_SUITE_P(
+    Places, ProgramSearch,
+    ::testing::Values(
+        SearchCase{
+            "BadProgramHereHidesAGoodOneOnPath",
+            {{"prog.com", program_files::too_large_com}, {"bin/prog.com", program_files::good}},
+            "prog",
+            {std::string(bad_format) + "prog.com"},
+            126},
+        SearchCase{"BadComHidesAGoodExeBesideIt",
+                   {{"prog.com", program_files::too_large_com}, {"prog.exe", program_files::good}},
+                   "prog",
+                   {std::string(bad_format) + "prog.com"},
+                   126},
+        SearchCase{"BadExeHidesAGoodComOnPath",
+                   {{"prog.exe", program_files::broken_mz}, {"bin/prog.com", program_files::good}},
+                   "prog",
+                   {std::string(bad_format) + "prog.exe"},
+                   126},
+        SearchCase{"BadProgramOnPathAfterNoneHere",
+                   {{"bin/prog.com", program_files::too_large_com}},
+                   "prog",
+                   {std::string(bad_format) + "C:\\BIN\\prog.com"},
+                   126},
+        SearchCase{
+            "NameWithExtensionIsTheProgramFound",
+            {{"prog.com", program_files::too_large_com}, {"bin/prog.com", program_files::good}},
+            "prog.com",
+            {std::string(bad_format) + "prog.com"},
+            126},
+        SearchCase{
+            "ProgramTooLargeForMemory",
+            {{"prog.exe", program_files::memory_hungry}, {"bin/prog.com", program_files::good}},
+            "prog",
+            {"Program too big to fit in memory - prog.exe"},
+            126},
+        SearchCase{
+            "GoodProgramOnPathRuns", {{"bin/prog.exe", program_files::good}}, "prog", {"good"}, 5},
+        SearchCase{"DirectoryNamedLikeTheProgramIsPassedOver",
+                   {{"prog.com", "/"}, {"bin/prog.com", program_files::good}},
+                   "prog",
+                   {"good"},
+                   5},
+        SearchCase{"DirectoryNamedLikeTheProgramAndNoProgram",
+                   {{"prog.com", "/"}, {"bin/prog.exe", "/"}},
+                   "prog",
+                   {"Bad command or file name"},
+                   127},
+        SearchCase{"NotThereAtAll", {}, "prog", {"Bad command or file name"}, 127}),
+    [](const ::testing::TestParamInfo<SearchCase>& param_info) {
+        return std::string(param_info.param.name);
+    });
+
+// At the prompt the interpreter goes on after the message; EXIT gives its
+// code.
+TEST_F(InterpreterTest, PromptGoesOnAfterAProgramThatCannotBeLoaded) {
+    std::ofstream(folder / "prog.com", std::ios::binary) << program_files::too_large_com;
+    const RunResult result = run("", "prog\rexit\r");
+    EXPECT_EQ(result->return_code, 126);
+    EXPECT_EQ(screen_lines(),
+              (std::vector<std::string>{"", "C:\\>prog", std::string(bad_format) + "prog.com", "",
+                                        "C:\\>exit"}));
+}
 
 // What each command and alias shows for /?: its summary, then the syntax of
 // every name it has.

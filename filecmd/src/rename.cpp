@@ -20,16 +20,9 @@ bool ends_name(char c) {
 }
 
 // The target pattern, or "TARGET\*.*" in the probe area when the target
-// names an existing directory. The transfer address is left as it was.
+// names an existing directory.
 const char* probe_target(FileCommands& files, const char* target) {
-    platform::Dos& dos = *files.area->dos;
-    files.saved_transfer_address = dos.get_transfer_address();
-    dos.set_transfer_address(far_from_near(files.probe_area));
-    const bool found = dos.find_first(target, files_and_directories);
-    const bool directory =
-        found && platform::FindRecord(far_from_near(files.probe_area)).is_directory();
-    dos.set_transfer_address(files.saved_transfer_address);
-
+    const bool directory = names_directory(files, target);
     const uint16_t length = text::text_length(target);
     // A target whose expanded form would not fit counts as no directory.
     if (!directory || length + 5u > probe_capacity) return target;
@@ -138,6 +131,17 @@ struct TargetBuilder {
 };
 
 }  // namespace
+
+bool names_directory(FileCommands& files, const char* path) {
+    platform::Dos& dos = *files.area->dos;
+    files.saved_transfer_address = dos.get_transfer_address();
+    dos.set_transfer_address(far_from_near(files.probe_area));
+    const bool found = dos.find_first(path, files_and_directories);
+    const bool directory =
+        found && platform::FindRecord(far_from_near(files.probe_area)).is_directory();
+    dos.set_transfer_address(files.saved_transfer_address);
+    return directory;
+}
 
 RenameNames build_rename_target(FileCommands& files, const char* target_pattern,
                                 const char* source_path) {

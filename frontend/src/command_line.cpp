@@ -1,15 +1,18 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "frontend/command_line.hpp"
 
-#include <CLI/CLI.hpp>
-#include <algorithm>
-#include <cctype>
-#include <filesystem>
-#include <iostream>
+#include <unistd.h>
 
+#include <algorithm>
+#include <array>
+#include <cctype>
+
+#include "frontend/folder_path.hpp"
+#include "option_parser.hpp"
 #include "platform/emulated/machine.hpp"
 #include "platform/host/host_folder.hpp"
 #include "platform/host/shown_text.hpp"
+#include "platform/host/terminal.hpp"
 #include "text/strings.hpp"
 
 #ifndef QUORLIX_VERSION
@@ -29,9 +32,61 @@ constexpr const char* licence_text =
     "This is free software: you are free to change and redistribute it.\n"
     "There is NO WARRANTY, to the extent permitted by law.";
 
+// A command line that the options do not take: the message, then a pointer
+// to --help.
+struct BadUsage {
+    std::string message;
+};
+
+// A command line whose values cannot be used: the message alone.
 struct BadCommandLine {
     std::string message;
 };
+
+// The options, in the order --help lists them and their values are checked.
+namespace option {
+enum : size_t {
+    help,
+    version,
+    drive,
+    env,
+    unset_env,
+    screens,
+    display,
+    trace,
+    children_on_terminal
+};
+}  // namespace option
+
+constexpr std::array<option_parser::OptionSpec, 9> option_specs{{
+    {"--help", nullptr, "Print this help message and exit", false},
+    {"--version", nullptr, "Display program version information and exit", false},
+    {"--drive", "LETTER=FOLDER",
+     "Mount host FOLDER as DOS drive LETTER (A to Y); repeatable. C: is the current folder "
+     "unless given",
+     true},
+    {"--env", "NAME=VALUE",
+     "Set a variable of the DOS environment (default COMSPEC=Z:\\COMMAND.COM, PATH=Z:\\); "
+     "repeatable",
+     true},
+    {"--unset-env", "NAME",
+     "Remove a variable from the DOS environment, after every --env; repeatable", true},
+    {"--screens", "FILE",
+     "Append every screen (25 UTF-8 lines and a separator line) before each key read and at "
+     "the end; - writes them to standard output instead of the display",
+     false},
+    {"--display", "screen|stream",
+     "Show the PC's screen mirrored on the terminal (screen) or as lines of text (stream); by "
+     "default screen on a terminal of at least 80x25 that can address the cursor, else stream",
+     false},
+    {"--trace", "FILE", "Write one line per DOS or BIOS service call", false},
+    {"--children-on-terminal", nullptr,
+     "Let host programs write on the terminal and read it themselves, as a full-screen program "
+     "needs, instead of showing their output on the PC's screen",
+     false},
+}};
+constexpr const char* arguments_help =
+    "Arguments; each goes into the DOS command tail behind one blank";
 
 bool same_name(const std::string& a, const std::string& b) {
     return std::equal(a.begin(), a.end(), b.begin(), b.end(),
@@ -49,20 +104,18 @@ emulated::DriveMount parse_drive(const std::string& text) {
         throw BadCommandLine{"--drive takes LETTER=FOLDER with a letter from A to Y, not \"" +
                              text + "\""};
     }
-    const std::filesystem::path folder = text.substr(2);
-    std::error_code ignored;
-    const std::string path = std::filesystem::absolute(folder, ignored).lexically_normal().string();
+    const std::string folder = text.substr(2);
+    const std::string path = normal_path(folder[0] == '/' ? "" : current_folder(), folder);
     // The folder is opened here, once: the drive is what this opened, and
     // one that cannot be opened is no drive to run on.
-    HostResult<std::shared_ptr<HostFolder>> opened = HostFolder::open(folder.string());
+    HostResult<std::shared_ptr<HostFolder>> opened = HostFolder::open(folder);
     if (!opened) throw BadCommandLine{"--drive " + text + ": " + opened.error()};
     return {letter, path, std::move(*opened)};
 }
 
 // C: when no --drive gives it: the folder this program was started in.
 emulated::DriveMount current_folder_drive() {
-    std::error_code ignored;
-    const std::string path = std::filesystem::current_path(ignored).string();
+    const std::string path = current_folder();
     HostResult<std::shared_ptr<HostFolder>> opened = HostFolder::open(".");
     if (!opened) {
         throw BadCommandLine{"the current folder cannot be drive C: " + opened.error() +
@@ -144,6 +197,89 @@ std::string exit_statuses_text() {
     return text + "  128+n  ended by signal n, the terminal's modes given back first\n";
 }
 
+// Messages go out in one write each, without the C++ streams: a start that
+// does not need them does not set them up.
+void report(const std::string& text) {
+    [[maybe_unused]] const bool ignored = write_all(STDERR_FILENO, text);
+}
+
+int show_version(const ProgramInfo& info) {
+    [[maybe_unused]] const bool ignored = write_all(
+        STDOUT_FILENO, std::string(info.name) + ' ' + QUORLIX_VERSION + '\n' + licence_text + '\n');
+    return 0;
+}
+
+int show_help(const ProgramInfo& info) {
+    const std::string footer =
+        (info.help_text != nullptr ? info.help_text() : std::string()) + exit_statuses_text();
+    [[maybe_unused]] const bool ignored =
+        write_all(STDOUT_FILENO, option_parser::help_text(info.name, info.description, option_specs,
+                                                          arguments_help, footer));
+    return 0;
+}
+
+const std::vector<std::string>& values_of(const option_parser::Scan& scan, size_t index) {
+    return scan.values[index];
+}
+
+// A value of an option that takes one at most, given more than once.
+void refuse_repeated(const option_parser::Scan& scan, size_t index) {
+    const size_t count = values_of(scan, index).size();
+    if (count > 1) throw BadUsage{option_parser::given_more_than_once(option_specs[index], count)};
+}
+
+// A flag's last value as a truth; false when not given.
+bool flag_value(const option_parser::Scan& scan, size_t index) {
+    const std::vector<std::string>& values = values_of(scan, index);
+    if (values.empty()) return false;
+    const std::optional<bool> truth = option_parser::flag_truth(values.back());
+    if (!truth) throw BadUsage{option_parser::not_a_truth(option_specs[index], values)};
+    return *truth;
+}
+
+// The checks of single values, option by option in their order; true when
+// --version is to be shown (which ends the checks).
+bool check_values(const option_parser::Scan& scan, Options& options) {
+    if (flag_value(scan, option::version)) return true;
+    refuse_repeated(scan, option::screens);
+    for (const std::string& value : values_of(scan, option::display)) {
+        if (value != "screen" && value != "stream")
+            throw BadUsage{"--display: " + value + " not in {screen,stream}"};
+    }
+    refuse_repeated(scan, option::display);
+    refuse_repeated(scan, option::trace);
+    options.children_on_terminal = flag_value(scan, option::children_on_terminal);
+    return false;
+}
+
+std::string single_value(const option_parser::Scan& scan, size_t index) {
+    const std::vector<std::string>& values = values_of(scan, index);
+    return values.empty() ? std::string() : values.front();
+}
+
+void take_values(const option_parser::Scan& scan, Options& options) {
+    options.screens_file = single_value(scan, option::screens);
+    options.trace_file = single_value(scan, option::trace);
+    options.drives = build_drives(values_of(scan, option::drive));
+    options.environment =
+        build_environment(values_of(scan, option::env), values_of(scan, option::unset_env));
+    options.tail = build_command_tail(scan.arguments);
+    const std::string display = single_value(scan, option::display);
+    if (!display.empty()) {
+        options.display = display == "screen" ? DisplayChoice::screen : DisplayChoice::stream;
+    }
+    if (options.screens_file == "-" && !values_of(scan, option::display).empty()) {
+        throw BadCommandLine{
+            "--screens - writes the screens to standard output, where "
+            "--display would show them too; give one of the two"};
+    }
+    if (options.tail.size() > max_tail) {
+        throw BadCommandLine{"the arguments make a DOS command tail of " +
+                             std::to_string(options.tail.size()) + " bytes; DOS allows at most " +
+                             std::to_string(max_tail)};
+    }
+}
+
 }  // namespace
 
 std::string build_command_tail(const std::vector<std::string>& arguments) {
@@ -170,79 +306,21 @@ void unset_variable(std::vector<std::pair<std::string, std::string>>& environmen
 
 std::optional<int> parse_command_line(int argc, const char* const* argv, const ProgramInfo& info,
                                       Options& options) {
-    CLI::App app(info.description, info.name);
-    app.set_version_flag("--version",
-                         std::string(info.name) + ' ' + QUORLIX_VERSION + '\n' + licence_text);
-    app.footer(info.help_text + exit_statuses_text());
-    // The parser's own messages as every other one: the program's name first.
-    app.failure_message([name = std::string(info.name)](const CLI::App*, const CLI::Error& e) {
-        return name + ": " + shown(e.what()) + "\nTry '" + name +
-               " --help' for more information.\n";
-    });
-    std::vector<std::string> drive_options;
-    std::vector<std::string> settings;
-    std::vector<std::string> removals;
-    std::vector<std::string> arguments;
-    app.add_option("--drive", drive_options,
-                   "Mount host FOLDER as DOS drive LETTER (A to Y); repeatable. C: is the "
-                   "current folder unless given")
-        ->type_name("LETTER=FOLDER")
-        ->allow_extra_args(false);
-    app.add_option("--env", settings,
-                   "Set a variable of the DOS environment (default COMSPEC=Z:\\COMMAND.COM, "
-                   "PATH=Z:\\); repeatable")
-        ->type_name("NAME=VALUE")
-        ->allow_extra_args(false);
-    app.add_option("--unset-env", removals,
-                   "Remove a variable from the DOS environment, after every --env; repeatable")
-        ->type_name("NAME")
-        ->allow_extra_args(false);
-    app.add_option("--screens", options.screens_file,
-                   "Append every screen (25 UTF-8 lines and a separator line) before each key "
-                   "read and at the end; - writes them to standard output instead of the display")
-        ->type_name("FILE");
-    std::string display;
-    app.add_option("--display", display,
-                   "Show the PC's screen mirrored on the terminal (screen) or as lines of text "
-                   "(stream); by default screen on a terminal of at least 80x25 that can "
-                   "address the cursor, else stream")
-        ->check(CLI::IsMember({"screen", "stream"}).description(""))
-        ->type_name("screen|stream");
-    app.add_option("--trace", options.trace_file, "Write one line per DOS or BIOS service call")
-        ->type_name("FILE");
-    app.add_flag("--children-on-terminal", options.children_on_terminal,
-                 "Let host programs write on the terminal and read it themselves, as a "
-                 "full-screen program needs, instead of showing their output on the PC's screen");
-    app.add_option("ARG", arguments,
-                   "Arguments; each goes into the DOS command tail behind one blank")
-        ->type_name("");
+    option_parser::Scan scan;
     try {
-        app.parse(argc, argv);
-        options.drives = build_drives(drive_options);
-        options.environment = build_environment(settings, removals);
-        options.tail = build_command_tail(arguments);
-        if (!display.empty()) {
-            options.display = display == "screen" ? DisplayChoice::screen : DisplayChoice::stream;
-        }
-        if (options.screens_file == "-" && app.count("--display") > 0) {
-            throw BadCommandLine{
-                "--screens - writes the screens to standard output, where "
-                "--display would show them too; give one of the two"};
-        }
-        if (options.tail.size() > max_tail) {
-            throw BadCommandLine{"the arguments make a DOS command tail of " +
-                                 std::to_string(options.tail.size()) +
-                                 " bytes; DOS allows at most " + std::to_string(max_tail)};
-        }
-    } catch (const CLI::CallForHelp& e) {
-        return app.exit(e);
-    } catch (const CLI::CallForVersion& e) {
-        return app.exit(e);
-    } catch (const CLI::ParseError& e) {
-        app.exit(e);
+        if (const std::optional<std::string> failure =
+                option_parser::scan(argc, argv, option_specs, scan))
+            throw BadUsage{*failure};
+        if (check_values(scan, options)) return show_version(info);
+        if (!scan.values[option::help].empty()) return show_help(info);
+        if (!scan.unexpected.empty()) throw BadUsage{option_parser::not_expected(scan.unexpected)};
+        take_values(scan, options);
+    } catch (const BadUsage& e) {
+        report(std::string(info.name) + ": " + shown(e.message) + "\nTry '" + info.name +
+               " --help' for more information.\n");
         return exit_status::bad_command_line;
     } catch (const BadCommandLine& e) {
-        std::cerr << info.name << ": " << shown(e.message) << '\n';
+        report(std::string(info.name) + ": " + shown(e.message) + '\n');
         return exit_status::bad_command_line;
     }
     return std::nullopt;

@@ -6,7 +6,6 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <iostream>
 #include <new>
 
 #include "platform/host/shown_text.hpp"
@@ -19,6 +18,15 @@ namespace frontend {
 using namespace platform::host;
 
 using emulated::Screen;
+
+namespace {
+
+// A message on standard error, in one write.
+void report(const std::string& text) {
+    [[maybe_unused]] const bool ignored = write_all(STDERR_FILENO, text);
+}
+
+}  // namespace
 
 // The display and the screens file, each told of the events it uses.
 class Session::Observers final : public emulated::ScreenObserver {
@@ -145,20 +153,21 @@ int Session::finish(const emulated::RunResult& result) {
 int Session::write_failed(const WriteFailure& failure) {
     raw_mode_.reset();
     if (failure.standard_output && failure.error == EPIPE) return exit_status::pipe_closed;
-    std::cerr << program_name_ << ": cannot write " << shown(failure.file) << ": "
-              << std::strerror(failure.error) << '\n';
+    report(std::string(program_name_) + ": cannot write " + shown(failure.file) + ": " +
+           std::strerror(failure.error) + '\n');
     return exit_status::write_failed;
 }
 
 int Session::exit_status_of(const emulated::RunResult& result) const {
     if (!result) {
-        std::cerr << program_name_ << ": the program could not be loaded (DOS error "
-                  << result.error() << ")\n";
+        report(std::string(program_name_) + ": the program could not be loaded (DOS error " +
+               std::to_string(result.error()) + ")\n");
         return exit_status::not_loaded;
     }
     switch (result->end) {
         case emulated::ProgramRun::End::out_of_input:
-            std::cerr << program_name_ << ": end of input while the program waits for a key\n";
+            report(std::string(program_name_) +
+                   ": end of input while the program waits for a key\n");
             return exit_status::out_of_input;
         case emulated::ProgramRun::End::ctrl_c:
             return exit_status::ctrl_c;
@@ -242,7 +251,7 @@ SessionStart start_session(int argc, const char* const* argv, const ProgramInfo&
     HostResult<std::unique_ptr<Session>> session =
         Session::create(options, std::move(programs), info.name);
     if (!session) {
-        std::cerr << info.name << ": " << shown(session.error()) << '\n';
+        report(std::string(info.name) + ": " + shown(session.error()) + '\n');
         return tl::unexpected<int>(exit_status::bad_command_line);
     }
     return std::move(*session);

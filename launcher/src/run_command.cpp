@@ -62,6 +62,16 @@ bool load_and_execute(Launcher& launcher, const char* path) {
     return launcher.area->dos->load_and_execute(path, launcher.exec_block, launcher.saved_stack);
 }
 
+// One attempt at a place where the program may be; none once the search
+// has ended.
+bool try_program(Launcher& launcher, const char* path) {
+    if (launcher.search_ended) return false;
+    if (load_and_execute(launcher, path)) return true;
+    if (launcher.load_failures != nullptr)
+        launcher.search_ended = launcher.load_failures->ends_search(path);
+    return false;
+}
+
 void point_at_fcbs(Launcher& launcher) {
     launcher.exec_block.first_fcb = far_from_near(&launcher.first_fcb);
     launcher.exec_block.second_fcb = far_from_near(&launcher.second_fcb);
@@ -161,6 +171,7 @@ void run_command(Launcher& launcher, const char* name, char* tail_text) {
 bool run_program(Launcher& launcher, const char* name, char* tail_text) {
     launcher.path_cursor = launcher.path_value;
     launcher.program_name = name;
+    launcher.search_ended = false;
     complete_tail(launcher, tail_text);
     fill_default_fcbs(launcher, tail_text);
 
@@ -179,15 +190,15 @@ bool exec_with_extensions(Launcher& launcher) {
     launcher.exec_block.command_tail = far_from_near(launcher.tail_pointer);
     point_at_fcbs(launcher);
     char* path = launcher.area->path_buffer;
-    if (contains_dot(path)) return load_and_execute(launcher, path);
+    if (contains_dot(path)) return try_program(launcher, path);
 
     uint16_t length = text::text_length(path);
     if (length + extension_room > path_buffer_size) return false;
     char* extension = path + length;
     write_bytes(extension, ".com", extension_room);
-    if (load_and_execute(launcher, path)) return true;
+    if (try_program(launcher, path)) return true;
     write_bytes(extension, ".exe", extension_room - 1);
-    bool loaded = load_and_execute(launcher, path);
+    bool loaded = try_program(launcher, path);
     *extension = 0;
     return loaded;
 }

@@ -1,5 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "launcher_fixture.hpp"
@@ -284,6 +286,111 @@ TEST_F(RunCommandTest, RunProgramStopsBeforeTheInterpreter) {
     dos.return_word = 7;
     EXPECT_TRUE(run_program(launcher, "x", reinterpret_cast<char*>(area.transfer_area + 1)));
     EXPECT_EQ(area.status_word, 7);
+}
+
+// Ends the search at the paths it is given, and notes every failed attempt
+// it is told of.
+class EndingAt final : public LoadFailures {
+  public:
+    explicit EndingAt(std::set<std::string> paths) : paths_(std::move(paths)) {}
+    bool ends_search(const char* path) override {
+        told.push_back(path);
+        return paths_.count(path) != 0;
+    }
+    Paths told;
+
+  private:
+    std::set<std::string> paths_;
+};
+
+// Where a search with a judge of failed loads stops: at the first place it
+// ends, before the next extension or PATH entry; the command runner's own
+// search has no judge and passes over every place (the cases above).
+struct EndingCase {
+    const char* name;
+    const char* program;
+    std::set<std::string> ending;  // the places that end the search
+    std::set<std::string> loadable;
+    Paths attempts;
+    bool ran;
+};
+
+class EndingSearchTest : public LauncherFixture,
+                         public ::testing::WithParamInterface<EndingCase> {};
+
+TEST_P(EndingSearchTest, StopsAtThePlaceThatEndsIt) {
+    const EndingCase& c = GetParam();
+    set_environment({"PATH=C:\\BIN;D:\\", "COMSPEC=Z:\\COMMAND.COM"});
+    EndingAt judge(c.ending);
+    launcher.load_failures = &judge;
+    dos.loadable = c.loadable;
+    dos.return_word = 9;
+    area.transfer_area[1] = 0x0D;
+    area.transfer_area[2] = 0;
+    const bool ran =
+        run_program(launcher, c.program, reinterpret_cast<char*>(area.transfer_area + 1));
+    EXPECT_EQ(ran, c.ran);
+    EXPECT_EQ(dos.attempted_paths(), c.attempts);
+    // Told of each failed attempt, right after it; never of one that loaded.
+    Paths failed = dos.attempted_paths();
+    if (ran) failed.pop_back();
+    EXPECT_EQ(judge.told, failed);
+    const bool ended = !ran && !c.ending.empty();
+    EXPECT_EQ(launcher.search_ended, ended);
+    EXPECT_EQ(area.status_word, ran ? 9 : untouched_status);
+    EXPECT_EQ(dos.return_code_reads, ran ? 1 : 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Places, EndingSearchTest,
+    ::testing::Values(
+        EndingCase{"ComInCurrentDirectoryStandsBeforeItsExe",
+                   "x",
+                   {"x.com"},
+                   {"x.exe", "C:\\BIN\\x.com"},
+                   {"x.com"},
+                   false},
+        EndingCase{"ExeInCurrentDirectoryStandsBeforePath",
+                   "x",
+                   {"x.exe"},
+                   {"C:\\BIN\\x.com"},
+                   {"x.com", "x.exe"},
+                   false},
+        EndingCase{"FirstPathEntryStandsBeforeTheNext",
+                   "x",
+                   {"C:\\BIN\\x.exe"},
+                   {"D:\\x.com"},
+                   {"x.com", "x.exe", "C:\\BIN\\x.com", "C:\\BIN\\x.exe"},
+                   false},
+        EndingCase{
+            "NameWithDotIsTriedOnce", "x.bat", {"x.bat"}, {"C:\\BIN\\x.bat"}, {"x.bat"}, false},
+        EndingCase{"PlacesPassedOverUntilOneLoads",
+                   "x",
+                   {},
+                   {"D:\\x.exe"},
+                   {"x.com", "x.exe", "C:\\BIN\\x.com", "C:\\BIN\\x.exe", "D:\\x.com", "D:\\x.exe"},
+                   true},
+        EndingCase{"NothingAnywhere",
+                   "x",
+                   {},
+                   {},
+                   {"x.com", "x.exe", "C:\\BIN\\x.com", "C:\\BIN\\x.exe", "D:\\x.com", "D:\\x.exe"},
+                   false}),
+    CaseName{});
+
+// A search that ended leaves nothing behind for the next one.
+TEST_F(RunCommandTest, TheNextSearchStartsAfresh) {
+    EndingAt judge({"x.com"});
+    launcher.load_failures = &judge;
+    area.transfer_area[1] = 0x0D;
+    area.transfer_area[2] = 0;
+    char* tail = reinterpret_cast<char*>(area.transfer_area + 1);
+    EXPECT_FALSE(run_program(launcher, "x", tail));
+    EXPECT_TRUE(launcher.search_ended);
+    dos.loadable = {"Z:\\y.com"};
+    EXPECT_TRUE(run_program(launcher, "y", tail));
+    EXPECT_FALSE(launcher.search_ended);
+    EXPECT_EQ(dos.attempted_paths(), (Paths{"x.com", "y.com", "y.exe", "Z:\\y.com"}));
 }
 
 TEST(TailLength, CountsUpToNulOrCarriageReturn) {

@@ -10,7 +10,8 @@ work=$(mktemp -d)
 pid=
 # A run that failed a check is still looping: it goes with the test.
 trap '[[ -z $pid ]] || kill -9 "$pid" 2>/dev/null; rm -rf "$work"' EXIT
-fail() { echo "FAIL: $*" >&2; exit 1; }
+# shellcheck source-path=SCRIPTDIR source=../support/shell_test.sh
+source "$(dirname "$0")/../support/shell_test.sh"
 
 mkdir "$work/c"
 printf '\xfa\xeb\xfe' >"$work/c/LOOP.COM"

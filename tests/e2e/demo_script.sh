@@ -8,12 +8,9 @@
 set -euo pipefail
 
 demo=$(realpath "$1")
-fail() {
-    echo "FAIL: $*" >&2
-    exit 1
-}
-work=$(mktemp -d)
-trap 'rm -rf -- "$work"' EXIT
+# shellcheck source-path=SCRIPTDIR source=../support/shell_test.sh
+source "$(dirname "$0")/../support/shell_test.sh"
+make_work_folder
 tree=$work/tree
 mkdir -p "$tree/scripts" "$tree/build/dev/apps" "$tree/build/dev/demo/dist" "$tree/build/dev/demo/dos"
 cp "$demo" "$tree/scripts/demo"

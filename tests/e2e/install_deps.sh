@@ -7,12 +7,9 @@
 set -euo pipefail
 
 install_deps=$(realpath "$1")
-fail() {
-    echo "FAIL: $*" >&2
-    exit 1
-}
-work=$(mktemp -d)
-trap 'rm -rf -- "$work"' EXIT
+# shellcheck source-path=SCRIPTDIR source=../support/shell_test.sh
+source "$(dirname "$0")/../support/shell_test.sh"
+make_work_folder
 mkdir "$work/bin"
 # dpkg-query -W -f=... PACKAGE: installed unless PACKAGE is listed in $work/missing.
 cat >"$work/bin/dpkg-query" <<SCRIPT

@@ -3,18 +3,15 @@
 # what an installation left behind, and failure reporting.
 # shellcheck shell=bash
 
-fail() {
-    echo "FAIL: $*" >&2
-    exit 1
-}
+# shellcheck source-path=SCRIPTDIR source=../support/shell_test.sh
+source "$(dirname "${BASH_SOURCE[0]}")/../support/shell_test.sh"
 
 # fresh_copy DEMO_FOLDER: copies the demo folder into a new temporary folder
 # and sets $work (removed on exit) and $folder (the copy).
 fresh_copy() {
     local demo=$1
     [ -f "$demo/vortalin.095" ] || fail "no demo folder at $demo (build the demo-folder target)"
-    work=$(mktemp -d)
-    trap 'rm -rf -- "$work"' EXIT
+    make_work_folder
     folder=$work/folder
     cp -R -- "$demo" "$folder"
 }

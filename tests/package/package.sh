@@ -9,12 +9,9 @@ set -euo pipefail
 
 root=$(realpath "$1")
 version=$2
-fail() {
-    echo "FAIL: $*" >&2
-    exit 1
-}
-work=$(mktemp -d)
-trap 'rm -rf -- "$work"' EXIT
+# shellcheck source-path=SCRIPTDIR source=../support/shell_test.sh
+source "$(dirname "$0")/../support/shell_test.sh"
+make_work_folder
 
 "$root/scripts/package" >"$work/path" 2>"$work/build.log" ||
     { tail -n 30 "$work/build.log" >&2; fail "scripts/package failed"; }

@@ -8,12 +8,9 @@ set -euo pipefail
 
 installer=$(realpath "$1")
 command=$(realpath "$2")
-fail() {
-    echo "FAIL: $*" >&2
-    exit 1
-}
-work=$(mktemp -d)
-trap 'rm -rf -- "$work"' EXIT
+# shellcheck source-path=SCRIPTDIR source=../support/shell_test.sh
+source "$(dirname "$0")/../support/shell_test.sh"
+make_work_folder
 
 esc=$'\e' bel=$'\a' del=$'\x7f'
 # A screens file that cannot be written, by a name with an escape sequence.

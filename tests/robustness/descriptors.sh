@@ -8,12 +8,9 @@
 set -euo pipefail
 
 program=$(realpath "$1")
-fail() {
-    echo "FAIL: $*" >&2
-    exit 1
-}
-work=$(mktemp -d)
-trap 'rm -rf -- "$work"' EXIT
+# shellcheck source-path=SCRIPTDIR source=../support/shell_test.sh
+source "$(dirname "$0")/../support/shell_test.sh"
+make_work_folder
 mkdir "$work/c"
 # The child lists where each of its shell's descriptors leads, and writes a
 # line to its standard output.

@@ -9,12 +9,9 @@ set -euo pipefail
 
 installer=$(realpath "$1")
 command=$(realpath "$2")
-fail() {
-    echo "FAIL: $*" >&2
-    exit 1
-}
-work=$(mktemp -d)
-trap 'rm -rf -- "$work"' EXIT
+# shellcheck source-path=SCRIPTDIR source=../support/shell_test.sh
+source "$(dirname "$0")/../support/shell_test.sh"
+make_work_folder
 
 # no_proc COMMAND...: COMMAND with an empty /proc.
 no_proc() {

@@ -8,11 +8,8 @@
 
 : "${swapper:?set swapper before sourcing swapper_cases.sh}"
 
-# fail MESSAGE: the test ends, failed, with MESSAGE on standard error.
-fail() {
-    echo "FAIL: $*" >&2
-    exit 1
-}
+# shellcheck source-path=SCRIPTDIR source=shell_test.sh
+source "$(dirname "${BASH_SOURCE[0]}")/shell_test.sh"
 
 work=$(mktemp -d)
 swapper_pid=

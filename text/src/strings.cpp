@@ -18,6 +18,19 @@ bool strings_equal(FarPtr first, FarPtr second) {
     }
 }
 
+char* decimal_text(uint32_t value, char (&buffer)[decimal_size], bool grouped) {
+    char* digits = buffer + decimal_size - 1;
+    *digits = 0;
+    uint16_t count = 0;
+    do {
+        if (grouped && count != 0 && count % 3 == 0) *--digits = ',';
+        *--digits = static_cast<char>('0' + value % 10);
+        value /= 10;
+        ++count;
+    } while (value != 0);
+    return digits;
+}
+
 CopyEnd copy_string(FarPtr source, FarPtr destination) {
     for (;;) {
         const uint8_t byte = far_get(source);

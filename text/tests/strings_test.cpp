@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -154,5 +156,36 @@ INSTANTIATE_TEST_SUITE_P(
         EnvCase{
             "comspec", {"PATH=a", "COMSPEC=Z:\\COMMAND.COM"}, "COMSPEC", "Z:\\COMMAND.COM", 15}),
     CaseName{});
+
+struct DecimalCase {
+    uint32_t value;
+    const char* plain;
+    const char* grouped;
+};
+
+TEST(DecimalText, WritesTheDigitsEndingAtTheBuffersLastByte) {
+    const DecimalCase cases[] = {
+        {0, "0", "0"},
+        {7, "7", "7"},
+        {999, "999", "999"},
+        {1000, "1000", "1,000"},
+        {65535, "65535", "65,535"},
+        {1234567, "1234567", "1,234,567"},
+        {4294967295u, "4294967295", "4,294,967,295"},
+    };
+    for (const DecimalCase& c : cases) {
+        for (const bool grouped : {false, true}) {
+            char buffer[text::decimal_size];
+            std::fill(std::begin(buffer), std::end(buffer), '#');
+            const char* digits = text::decimal_text(c.value, buffer, grouped);
+            const std::string expected = grouped ? c.grouped : c.plain;
+            EXPECT_EQ(std::string(digits), expected) << c.value;
+            // Nothing in front of the digits is written.
+            EXPECT_EQ(digits + expected.size(), buffer + text::decimal_size - 1) << c.value;
+            const auto in_front = static_cast<size_t>(digits - buffer);
+            EXPECT_EQ(std::string(buffer, in_front), std::string(in_front, '#')) << c.value;
+        }
+    }
+}
 
 }  // namespace

@@ -2,6 +2,7 @@
 #include "unpack/console.hpp"
 
 #include "text/control.hpp"
+#include "text/strings.hpp"
 
 namespace unpack {
 
@@ -38,14 +39,8 @@ void write_line(platform::DosFiles& files, const char* first, const char* second
 }
 
 void write_number(platform::DosFiles& files, uint16_t value) {
-    char digits[6];
-    uint8_t at = sizeof digits - 1;
-    digits[at] = 0;
-    do {
-        digits[--at] = static_cast<char>('0' + value % 10);
-        value = static_cast<uint16_t>(value / 10);
-    } while (value != 0);
-    write_text(files, digits + at);
+    char digits[text::decimal_size];
+    write_text(files, text::decimal_text(value, digits, false));
 }
 
 namespace {

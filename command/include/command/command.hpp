@@ -12,6 +12,7 @@
 #include "launcher/launcher.hpp"
 #include "platform/dos_shell.hpp"
 #include "platform/program_area.hpp"
+#include "text/strings.hpp"
 
 namespace command {
 
@@ -25,8 +26,9 @@ inline constexpr uint16_t history_lines = 16;
 // "quorlix-command /C". A program run gives its own return code.
 namespace return_code {
 inline constexpr uint8_t success = 0;
-inline constexpr uint8_t failed = 1;       // an internal command reported an error
-inline constexpr uint8_t not_found = 127;  // "Bad command or file name"
+inline constexpr uint8_t failed = 1;        // an internal command reported an error
+inline constexpr uint8_t not_loaded = 126;  // a program found that cannot be loaded
+inline constexpr uint8_t not_found = 127;   // "Bad command or file name"
 }  // namespace return_code
 
 // The line being typed at the prompt, and what the editing keys work on.
@@ -44,6 +46,18 @@ struct LineEditor {
     bool input_ended;            // the end-of-file mark came: every later read gives it
 };
 
+struct CommandData;
+
+// Ends the search for a program at the first one there, when it cannot be
+// loaded, rather than going on along PATH; passes over a place that holds
+// no such program (no file, directory or drive of that name, or a directory
+// named like the program).
+class ProgramSearch final : public launcher::LoadFailures {
+  public:
+    bool ends_search(const char* path) override;
+    CommandData* data;
+};
+
 // Everything one running interpreter keeps, in one object.
 struct CommandData {
     platform::ProgramArea area;
@@ -51,16 +65,19 @@ struct CommandData {
     console::Console console;
     filecmd::FileCommands files;
     launcher::Launcher launcher;
+    ProgramSearch program_search;
+    uint16_t load_error;    // DOS's error at the program that ended a search
+    char program_path[64];  // that program's path, as it was tried
     LineEditor editor;
     char line[line_size];          // the command line being carried out
     char program_name[line_size];  // the command word of a program to run
     char argument[line_size];      // the argument being looked at
     char second_argument[line_size];
-    char pattern[line_size];  // the search pattern of DIR
-    char directory[64];       // a current directory, as DOS gives it
-    char number_text[16];     // a number being written
-    uint8_t return_code;      // of the last command or program
-    bool echo_off;            // ECHO OFF: no prompt is shown
+    char pattern[line_size];               // the search pattern of DIR
+    char directory[64];                    // a current directory, as DOS gives it
+    char number_text[text::decimal_size];  // a number being written
+    uint8_t return_code;                   // of the last command or program
+    bool echo_off;                         // ECHO OFF: no prompt is shown
 };
 
 // Ties the data to `dos` and `shell`, the program's environment and PATH;

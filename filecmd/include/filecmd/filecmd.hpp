@@ -26,6 +26,11 @@ void delete_matches(FileCommands& files, const char* pattern);
 // from a find_first_match that found a file, with no second search.
 void delete_found(FileCommands& files);
 
+// Whether `path` (no wildcards) names an existing directory. The search
+// record goes to the probe area; the transfer area and the transfer address
+// are left as they were.
+bool names_directory(FileCommands& files, const char* path);
+
 // Old and new name, in the order the rename service takes them. `new_name`
 // is null when the new name would not fit in `rename_buffer`: that match is
 // not renamed.

@@ -47,8 +47,9 @@ struct Options {
 struct ProgramInfo {
     const char* name;         // "quorlix-install"
     const char* description;  // one line for --help
-    // What --help shows after the options and before the exit statuses.
-    std::string help_text = {};
+    // What --help shows after the options and before the exit statuses;
+    // made only when --help is given.
+    std::string (*help_text)() = nullptr;
 };
 
 // Each argument behind one blank, byte for byte.

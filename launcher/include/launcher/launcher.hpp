@@ -19,6 +19,19 @@ struct Fcb {
 };
 static_assert(sizeof(Fcb) == 37);
 
+// Told of each place where a program could not be loaded. The command
+// runner has none and passes over every such place; the interpreter ends its
+// search at a program that is there but cannot be loaded.
+class LoadFailures {
+  public:
+    // Right after the failed attempt at `path`: true ends the search there,
+    // and no further place is tried.
+    virtual bool ends_search(const char* path) = 0;
+
+  protected:
+    ~LoadFailures() = default;
+};
+
 struct Launcher {
     platform::ProgramArea* area;
     platform::ExecBlock exec_block;  // its env_segment is set once at start-up
@@ -30,6 +43,8 @@ struct Launcher {
     uint8_t* tail_pointer;
     platform::FarPtr path_cursor;
     platform::SavedStack saved_stack;
+    LoadFailures* load_failures;  // nullptr: every place is passed over
+    bool search_ended;            // load_failures ended the last search
 };
 
 // Once at start-up: shrinks the program's memory block to its code, data and
@@ -41,7 +56,8 @@ void take_own_memory_and_environment(Launcher& launcher);
 void run_command(Launcher& launcher, const char* name, char* tail_text);
 // The program part of run_command without the command interpreter: counts,
 // trims and passes the tail, tries the current directory and then PATH. True
-// when the program ran (its return code is then in `status_word`).
+// when the program ran (its return code is then in `status_word`); false
+// with `search_ended` set when `load_failures` ended the search.
 bool run_program(Launcher& launcher, const char* name, char* tail_text);
 bool exec_with_extensions(Launcher& launcher);
 void exec_via_comspec(Launcher& launcher, char* tail_text);

@@ -13,7 +13,6 @@
 #include <cerrno>
 #include <csignal>
 #include <ctime>
-#include <iostream>
 #include <string>
 
 #include "child_start.hpp"
@@ -21,6 +20,7 @@
 #include "platform/emulated/screen.hpp"
 #include "platform/host/shown_text.hpp"
 #include "platform/host/signals.hpp"
+#include "platform/host/terminal.hpp"
 
 namespace platform::host {
 
@@ -356,10 +356,11 @@ bool script_reachable(int fd) {
 }
 
 void report_unreachable_script(const emulated::HostStart& start, int fd) {
-    std::cerr << program_invocation_short_name << ": cannot start "
-              << shown(start.host_path.empty() ? start.dos_name : start.host_path)
-              << ": a script's interpreter is given it as /dev/fd/" << fd
-              << ", which needs /proc mounted\n";
+    const std::string message = std::string(program_invocation_short_name) + ": cannot start " +
+                                shown(start.host_path.empty() ? start.dos_name : start.host_path) +
+                                ": a script's interpreter is given it as /dev/fd/" +
+                                std::to_string(fd) + ", which needs /proc mounted\n";
+    [[maybe_unused]] const bool ignored = write_all(STDERR_FILENO, message);
 }
 
 }  // namespace

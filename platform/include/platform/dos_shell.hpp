@@ -32,6 +32,10 @@ class DosShell {
     virtual uint8_t read_key_direct() = 0;  // 07h
     // INT 10h 03h, page 0.
     virtual void get_cursor_position(uint8_t& row, uint8_t& column) = 0;
+    // DOS's error code of the last service that failed (0 after one that
+    // succeeded), as get extended error gives it; what tells a program that
+    // is not there from one that cannot be loaded.
+    virtual uint16_t last_error() const = 0;  // 59h
 
   protected:
     ~DosShell() = default;

@@ -38,6 +38,13 @@ constexpr char lower(char c) {
     return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + ('a' - 'A')) : c;
 }
 
+// Room for any 32-bit value in decimal, with its commas and the NUL.
+inline constexpr uint16_t decimal_size = 14;
+// `value` in decimal, with a comma between each group of three digits when
+// `grouped` ("65,536"), written towards the front of `buffer` from its NUL in
+// the last byte; gives where the digits begin.
+char* decimal_text(uint32_t value, char (&buffer)[decimal_size], bool grouped);
+
 // The value of the environment entry `name` (case-insensitive) in the block at
 // `env_segment`, or an empty string; never null.
 platform::FarPtr find_env_var(platform::Dos& dos, uint16_t env_segment, const char* name);
