@@ -369,7 +369,7 @@ void DosRunner::succeed(CpuRegisters& registers) {
 }
 
 uint8_t* DosRunner::linear(uint16_t segment, uint16_t offset) {
-    return machine_.memory().base() + (segment * 16u + offset) % Cpu::address_space;
+    return machine_.memory().at(segment, offset);
 }
 
 std::string DosRunner::guest_string(uint16_t segment, uint16_t offset, size_t limit) {
@@ -383,12 +383,14 @@ std::string DosRunner::guest_string(uint16_t segment, uint16_t offset, size_t li
     return std::string(1, '\x01');
 }
 
-bool DosRunner::in_memory(uint16_t segment, uint16_t offset, uint32_t count) const {
-    return segment * 16u + offset + count <= 0x100000;
+void DosRunner::wrote(uint16_t segment, uint16_t offset, uint32_t count) {
+    if (cpu_) cpu_->forget_code(Memory::linear(segment, offset), count);
 }
 
-void DosRunner::wrote(uint16_t segment, uint16_t offset, uint32_t count) {
-    if (cpu_) cpu_->forget_code(segment * 16u + offset, count);
+void DosRunner::wrote_in_segment(uint16_t segment, uint16_t offset, uint32_t count) {
+    const uint32_t before_end = std::min<uint32_t>(count, 0x10000u - offset);
+    wrote(segment, offset, before_end);
+    if (count > before_end) wrote(segment, 0, count - before_end);
 }
 
 void DosRunner::count_instructions() {

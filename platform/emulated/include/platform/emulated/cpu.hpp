@@ -96,7 +96,8 @@ class Cpu {
     End run(const CpuRegisters& start, CpuRegisters& stopped, uint64_t timeout_us = 0);
     void stop();
 
-    // The host wrote guest memory: code translated from it must go.
+    // The host wrote guest memory, `size` bytes from the CPU's address
+    // `linear` on (wrapping past 1 MiB): code translated from it must go.
     void forget_code(uint32_t linear, uint32_t size);
 
     // Counts the instructions run, at a cost (for measuring only).

@@ -78,13 +78,17 @@ class DosRunner final : public InterruptHandler {
     void set_result(CpuRegisters& registers, uint16_t error);
     void succeed(CpuRegisters& registers);
 
-    // Guest memory as the host sees it.
+    // Guest memory as the host sees it: the bytes from `segment`:`offset` on
+    // as the CPU reaches them (see Memory::at).
     uint8_t* linear(uint16_t segment, uint16_t offset);
     // A NUL-terminated string at `segment`:`offset`, at most `limit` bytes.
     std::string guest_string(uint16_t segment, uint16_t offset, size_t limit = 128);
-    // Whether `count` bytes from `segment`:`offset` lie below 1 MiB.
-    bool in_memory(uint16_t segment, uint16_t offset, uint32_t count) const;
+    // The host wrote `count` bytes from `segment`:`offset` on, straight on
+    // past the segment's end.
     void wrote(uint16_t segment, uint16_t offset, uint32_t count);
+    // The same for bytes written within the segment, whose offsets wrap at
+    // its end.
+    void wrote_in_segment(uint16_t segment, uint16_t offset, uint32_t count);
 
     Machine& machine_;
     std::unique_ptr<Cpu> cpu_;
