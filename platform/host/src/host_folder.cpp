@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "folder_index.hpp"
 #include "host_folder_io.hpp"
 #include "program_file.hpp"
 #include "taken_names.hpp"
@@ -60,11 +61,30 @@ HostFolder::HostFolder(int root, std::string root_path)
     : root_(root),
       root_path_(std::move(root_path)),
       taken_(new TakenNames),
+      index_(new FolderIndex),
       attributes_(new io::DosAttributes) {}
 
 HostFolder::~HostFolder() {
     if (searched_fd_ >= 0) close(searched_fd_);
     close(root_);
+}
+
+bool HostFolder::lookup(int folder, const std::string& name, HostEntry& entry) const {
+    if (io::lookup_usual(folder, name, entry)) return true;
+    std::vector<std::string> others;
+    if (!index_->other_spellings(folder, held(folder), name, others))
+        return io::lookup_by_reading(folder, name, entry);
+    // In byte order, as a pass over the directory would prefer them.
+    for (const std::string& other : others) {
+        if (io::lookup_spelling(folder, other, name, entry)) return true;
+    }
+    return false;
+}
+
+bool HostFolder::taken(int directory, const std::string& name) {
+    bool taken = true;
+    if (index_->taken(directory, held(directory), name, taken)) return taken;
+    return taken_->taken(directory, held(directory), name);
 }
 
 int HostFolder::directory_descriptor(const DosDirectory& directory, Descriptor& opened) const {
@@ -80,15 +100,16 @@ int HostFolder::acting_descriptor(const DosDirectory& directory, std::string_vie
 }
 
 void HostFolder::release_searched() {
+    index_->released(searched_fd_);
     if (searched_fd_ >= 0) close(searched_fd_);
     searched_fd_ = -1;
     searched_.clear();
 }
 
 bool HostFolder::lookup(int folder, const std::string& name, std::string_view spelling,
-                        HostEntry& entry) {
+                        HostEntry& entry) const {
     if (!spelling.empty() && io::lookup_spelling(folder, spelling, name, entry)) return true;
-    return io::lookup(folder, name, entry);
+    return lookup(folder, name, entry);
 }
 
 int HostFolder::open_directory(const DosDirectory& directory, std::string* path) const {
@@ -98,7 +119,7 @@ int HostFolder::open_directory(const DosDirectory& directory, std::string* path)
         if (current < 0) return -1;
         HostEntry entry;
         int next = -1;
-        if (io::lookup(current, component, entry) && S_ISDIR(entry.status.st_mode))
+        if (lookup(current, component, entry) && S_ISDIR(entry.status.st_mode))
             next = io::open_beneath(current, entry.host_name, directory_flags);
         close(current);
         current = next;
@@ -139,7 +160,7 @@ DosResult<FolderEntry> HostFolder::find(const DosDirectory& directory, const std
     const int folder = directory_descriptor(directory, opened);
     if (folder < 0) return dos_failure(dos_error::path_not_found);
     HostEntry found;
-    if (!io::lookup(folder, name, found)) return dos_failure(dos_error::file_not_found);
+    if (!lookup(folder, name, found)) return dos_failure(dos_error::file_not_found);
     return io::folder_entry(*attributes_, folder, found);
 }
 
@@ -178,7 +199,7 @@ DosResult<> HostFolder::rename(const DosDirectory& directory, const std::string&
     const int to = same_directory ? from : directory_descriptor(new_directory, opened_to);
     if (to < 0) return dos_failure(dos_error::path_not_found);
     // New names are written in upper case, as DOS writes them.
-    if (S_ISDIR(entry.status.st_mode) || taken_->taken(to, held(to), new_name) ||
+    if (S_ISDIR(entry.status.st_mode) || taken(to, new_name) ||
         !io::rename_no_replace(from, entry.host_name, to, new_name))
         return dos_failure(dos_error::access_denied);
     taken_->renamed(to, entry.host_name, same_directory, new_name);
@@ -191,7 +212,7 @@ std::string HostFolder::host_path(const DosDirectory& directory, const std::stri
     if (!folder.valid()) return {};
     if (name.empty()) return path;
     HostEntry entry;
-    if (!io::lookup(folder.get(), name, entry)) return {};
+    if (!lookup(folder.get(), name, entry)) return {};
     return path + "/" + entry.host_name;
 }
 
@@ -201,7 +222,7 @@ DosResult<emulated::HostProgram> HostFolder::open_program(const DosDirectory& di
     const int folder = directory_descriptor(directory, opened);
     if (folder < 0) return dos_failure(dos_error::path_not_found);
     HostEntry entry;
-    if (!io::lookup(folder, name, entry)) return dos_failure(dos_error::file_not_found);
+    if (!lookup(folder, name, entry)) return dos_failure(dos_error::file_not_found);
     return open_program_file(folder, entry.host_name);
 }
 
@@ -221,6 +242,10 @@ std::optional<DiskSpace> HostFolder::free_space() {
     space.free_clusters = clusters(status.f_bavail, status.f_frsize);
     space.total_clusters = clusters(status.f_blocks, status.f_frsize);
     return space;
+}
+
+uint64_t directory_reads() {
+    return io::directory_reads();
 }
 
 emulated::DriveMount host_drive(char letter, const std::string& folder) {

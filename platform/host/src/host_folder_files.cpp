@@ -151,7 +151,7 @@ DosResult<std::unique_ptr<DriveFile>> HostFolder::open_file(const DosDirectory& 
     const int folder = directory_descriptor(directory, opened);
     if (folder < 0) return dos_failure(dos_error::path_not_found);
     HostEntry entry;
-    if (!io::lookup(folder, name, entry)) return dos_failure(dos_error::file_not_found);
+    if (!lookup(folder, name, entry)) return dos_failure(dos_error::file_not_found);
     if (!S_ISREG(entry.status.st_mode)) return dos_failure(dos_error::access_denied);
     if (access != emulated::file_access::read && read_only(entry.status))
         return dos_failure(dos_error::access_denied);
@@ -165,7 +165,7 @@ DosResult<std::unique_ptr<DriveFile>> HostFolder::create_file(const DosDirectory
     const int folder = directory_descriptor(directory, opened);
     if (folder < 0) return dos_failure(dos_error::path_not_found);
     HostEntry entry;
-    if (io::lookup(folder, name, entry)) {
+    if (lookup(folder, name, entry)) {
         if (only_new) return dos_failure(dos_error::file_exists);
         if (!S_ISREG(entry.status.st_mode) || read_only(entry.status))
             return dos_failure(dos_error::access_denied);
@@ -183,7 +183,7 @@ DosResult<> HostFolder::make_directory(const DosDirectory& directory, const std:
     const int folder = directory_descriptor(directory, opened);
     if (folder < 0) return dos_failure(dos_error::path_not_found);
     HostEntry entry;
-    if (io::lookup(folder, name, entry) || mkdirat(folder, name.c_str(), 0777) != 0)
+    if (lookup(folder, name, entry) || mkdirat(folder, name.c_str(), 0777) != 0)
         return dos_failure(dos_error::access_denied);
     taken_->forget();
     release_searched();
@@ -195,7 +195,7 @@ DosResult<> HostFolder::remove_directory(const DosDirectory& directory, const st
     const int folder = directory_descriptor(directory, opened);
     if (folder < 0) return dos_failure(dos_error::path_not_found);
     HostEntry entry;
-    if (!io::lookup(folder, name, entry)) return dos_failure(dos_error::path_not_found);
+    if (!lookup(folder, name, entry)) return dos_failure(dos_error::path_not_found);
     if (!S_ISDIR(entry.status.st_mode) ||
         unlinkat(folder, entry.host_name.c_str(), AT_REMOVEDIR) != 0)
         return dos_failure(dos_error::access_denied);

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -192,7 +193,16 @@ uint8_t DosAttributes::read(int directory, const std::string& name) {
     return attribute_bits(value, read_through_proc(directory, name, value, sizeof value - 1));
 }
 
+namespace {
+std::atomic<uint64_t> directory_passes{0};
+}  // namespace
+
+uint64_t directory_reads() {
+    return directory_passes.load(std::memory_order_relaxed);
+}
+
 bool read_names(int directory, const std::function<void(const char* name)>& take) {
+    directory_passes.fetch_add(1, std::memory_order_relaxed);
     const int copy = fcntl(directory, F_DUPFD_CLOEXEC, 0);
     if (copy < 0) return false;
     DIR* stream = fdopendir(copy);
@@ -255,12 +265,14 @@ bool lookup_spelling(int directory, std::string_view host_name, const std::strin
     return true;
 }
 
-bool lookup(int directory, const std::string& dos_name, HostEntry& entry) {
-    // The spellings that scan() prefers, tried first; only a mixed-case
-    // name takes a pass over the directory.
+bool lookup_usual(int directory, const std::string& dos_name, HostEntry& entry) {
     for (const std::string& spelling : {dos_name, dos_lower(dos_name)}) {
         if (lookup_spelling(directory, spelling, dos_name, entry)) return true;
     }
+    return false;
+}
+
+bool lookup_by_reading(int directory, const std::string& dos_name, HostEntry& entry) {
     bool found = false;
     int best_rank = 3;
     std::string candidate_dos_name;
@@ -278,6 +290,13 @@ bool lookup(int directory, const std::string& dos_name, HostEntry& entry) {
         found = true;
     });
     return read && found;
+}
+
+bool lookup(int directory, const std::string& dos_name, HostEntry& entry) {
+    // The spellings that scan() prefers, tried first; only a mixed-case
+    // name takes a pass over the directory.
+    return lookup_usual(directory, dos_name, entry) ||
+           lookup_by_reading(directory, dos_name, entry);
 }
 
 emulated::FolderEntry folder_entry(DosAttributes& attributes, int directory,

@@ -4,10 +4,16 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -86,6 +92,40 @@ inline bool execute_with_empty_tail(Dos& dos, const char* path) {
     block.command_tail = far_from_near(tail);
     SavedStack saved{};
     return dos.load_and_execute(path, block, saved);
+}
+
+// Makes the system call `call` fail with `error` in this process from now
+// on, as an older kernel (ENOSYS) or a system-call filter that does not know
+// it (EPERM) would.
+inline bool refuse_call(unsigned call, int error) {
+    sock_filter filter[] = {
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, call, 0, 1),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | (static_cast<unsigned>(error) & 0xFFFF)),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+    };
+    sock_fprog program{static_cast<unsigned short>(sizeof filter / sizeof filter[0]), filter};
+    return prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&
+           prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0;
+}
+
+// getxattrat, Linux 6.13 and later.
+inline bool refuse_getxattrat(int error) {
+    return refuse_call(464, error);
+}
+
+// Runs `body` in a child process with `call` failing with ENOSYS; true when
+// the child ended with 0.
+template <typename Body>
+inline bool without_call(unsigned call, Body body) {
+    const pid_t child = fork();
+    if (child < 0) return false;
+    if (child == 0) {
+        if (!refuse_call(call, ENOSYS)) _exit(2);
+        _exit(body() ? 0 : 1);
+    }
+    int status = 0;
+    return waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 }  // namespace platform::host::testing

@@ -1,16 +1,12 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <linux/filter.h>
-#include <linux/seccomp.h>
-#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstddef>
 #include <ctime>
 #include <string>
 #include <vector>
@@ -31,7 +27,9 @@ using testing::DriveFixture;
 using testing::Found;
 using testing::host_names;
 using testing::read_file;
+using testing::refuse_getxattrat;
 using testing::set_dos_attributes;
+using testing::without_call;
 using testing::write_file;
 namespace fs = std::filesystem;
 
@@ -101,40 +99,6 @@ TEST(HostFolder, AttributesFromPermissionsAndDosAttrib) {
                                   {"PLAIN.TXT", 0},
                                   {"RO.TXT", 0x01},
                                   {"SYS.TXT", 0x04}}));
-}
-
-// Makes the system call `call` fail with `error` in this process from now
-// on, as an older kernel (ENOSYS) or a system-call filter that does not know
-// it (EPERM) would.
-bool refuse_call(unsigned call, int error) {
-    sock_filter filter[] = {
-        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
-        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, call, 0, 1),
-        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | (static_cast<unsigned>(error) & 0xFFFF)),
-        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
-    };
-    sock_fprog program{static_cast<unsigned short>(sizeof filter / sizeof filter[0]), filter};
-    return prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&
-           prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0;
-}
-
-// getxattrat, Linux 6.13 and later.
-bool refuse_getxattrat(int error) {
-    return refuse_call(464, error);
-}
-
-// Runs `body` in a child process with `call` failing with ENOSYS; true when
-// the child ended with 0.
-template <typename Body>
-bool without_call(unsigned call, Body body) {
-    const pid_t child = fork();
-    if (child < 0) return false;
-    if (child == 0) {
-        if (!refuse_call(call, ENOSYS)) _exit(2);
-        _exit(body() ? 0 : 1);
-    }
-    int status = 0;
-    return waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 // Without getxattrat the attributes come through the /proc path instead,

@@ -10,6 +10,7 @@
 // lower-case one, else the first in byte order.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -22,6 +23,7 @@
 
 namespace platform::host {
 
+class FolderIndex;
 class TakenNames;
 
 namespace io {
@@ -77,10 +79,16 @@ class HostFolder final : public emulated::DriveFolder {
     // The descriptor of `directory`: the root's own, or one opened into
     // `opened`; -1 when there is none.
     int directory_descriptor(const emulated::DosDirectory& directory, io::Descriptor& opened) const;
-    // The entry for `name` in `folder`: the host name `spelling` when it is
-    // there (the one a search showed), else the usual lookup.
-    static bool lookup(int folder, const std::string& name, std::string_view spelling,
-                       io::HostEntry& entry);
+    // The entry for `name` in `folder`, each host name found checked with
+    // fstatat; the other spellings from the index where it can tell them,
+    // else from a pass over the folder.
+    bool lookup(int folder, const std::string& name, io::HostEntry& entry) const;
+    // The same, but the host name `spelling` first when it is there (the
+    // one a search showed).
+    bool lookup(int folder, const std::string& name, std::string_view spelling,
+                io::HostEntry& entry) const;
+    // Whether a host name of `directory` has `name` as its upper-case form.
+    bool taken(int directory, const std::string& name);
     // list() and list_matching(); a null `pattern` takes every entry.
     emulated::DosResult<emulated::Listing> list_entries(const emulated::DosDirectory& directory,
                                                         const emulated::FcbName* pattern);
@@ -101,9 +109,15 @@ class HostFolder final : public emulated::DriveFolder {
     // the deletes and renames of the names it showed do not open it again.
     emulated::DosDirectory searched_;
     int searched_fd_ = -1;
+    // Where the index cannot tell (no reports of the folder's changes).
     std::unique_ptr<TakenNames> taken_;
+    std::unique_ptr<FolderIndex> index_;
     std::unique_ptr<io::DosAttributes> attributes_;
 };
+
+// The passes over host directories this process has made: tests tell by it
+// that a walk does not read a folder once for every name.
+uint64_t directory_reads();
 
 // A mount of the host folder `folder` as drive `letter`: without a folder
 // (no drive) when it cannot be opened.

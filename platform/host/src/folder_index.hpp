@@ -1,0 +1,77 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+// The names of a few host directories, kept current by the kernel's reports
+// of their changes (inotify): a lookup of a name spelt neither as its DOS
+// name nor in lower case, or of one that is not there at all, and the check
+// that a new name makes no case twin, then cost no pass over the directory.
+// Without it, creating N files in one folder would read the folder N times.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "taken_names.hpp"
+
+namespace platform::host {
+
+class FolderIndex {
+  public:
+    FolderIndex() = default;
+    ~FolderIndex();
+    FolderIndex(const FolderIndex&) = delete;
+    FolderIndex& operator=(const FolderIndex&) = delete;
+
+    // False when the names of `directory` cannot be told this way: no
+    // reports here (a kernel without inotify, no /proc, a file system whose
+    // changes made elsewhere the kernel would not report), or the directory
+    // could not be read. `held`: the descriptor stays open on the same
+    // directory until released() is told of it.
+    //
+    // The host names of `directory` whose DOS name is `dos_name` but spelt
+    // neither as it nor as its lower-case form, in byte order.
+    bool other_spellings(int directory, bool held, const std::string& dos_name,
+                         std::vector<std::string>& names);
+    // Whether any host name of `directory` has `dos_name` as its upper-case
+    // form, into `taken`.
+    bool taken(int directory, bool held, const std::string& dos_name, bool& taken);
+    // The held descriptor `descriptor` is about to be closed.
+    void released(int descriptor);
+
+  private:
+    struct Directory {
+        dev_t device = 0;
+        ino_t inode = 0;
+        int watch = -1;
+        uint64_t last_use = 0;
+        NameCounts counts;  // every name's upper-case form
+        // DOS name -> its host names of other spellings, in byte order.
+        std::unordered_map<std::string, std::vector<std::string>> spellings;
+    };
+    struct HeldIdentity {
+        int descriptor;
+        dev_t device;
+        ino_t inode;
+    };
+
+    // The index of `directory`, current; nullptr when there is none.
+    Directory* indexed(int directory, bool held);
+    bool identity(int directory, bool held, dev_t& device, ino_t& inode);
+    Directory* start(int directory, dev_t device, ino_t inode);
+    // Enters the reports waiting; false when some were lost.
+    bool take_reports();
+    void enter(Directory& directory, const char* host_name, bool present);
+    Directory* watched_by(int watch);
+    void drop(Directory* directory);
+    void drop_all();
+
+    int reports_ = -1;  // the inotify descriptor, or -1
+    bool unavailable_ = false;
+    uint64_t clock_ = 0;
+    std::vector<Directory> directories_;
+    std::vector<HeldIdentity> held_;
+};
+
+}  // namespace platform::host

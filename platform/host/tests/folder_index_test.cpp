@@ -1,0 +1,172 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+// The drive's lookups of names spelt neither in upper nor in lower case, and
+// of names that are not there: what another program changed between two
+// lookups shows at once, and a folder is not read once per name.
+#include <gtest/gtest.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "host_folder_fixture.hpp"
+
+namespace platform::host {
+namespace {
+
+using testing::DriveFixture;
+using testing::without_call;
+using testing::write_file;
+namespace fs = std::filesystem;
+
+// Runs `change` in a child process, as another program would make it.
+void by_another_program(const std::function<void()>& change) {
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        change();
+        _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}
+
+// What the drive gives for `path`: the file's bytes, or the DOS error.
+std::string opened(DriveFixture& f, const std::string& path) {
+    auto file = f.drives.open_file(path.c_str(), emulated::file_access::read);
+    if (!file) return "error " + std::to_string(file.error());
+    uint8_t bytes[64];
+    const auto got = (*file)->read(bytes, sizeof bytes);
+    if (!got) return "unreadable";
+    return std::string(reinterpret_cast<const char*>(bytes), *got);
+}
+
+struct Step {
+    const char* what;
+    std::function<void(const fs::path& folder)> change;  // by another program
+    const char* expected;                                // what NEW.TXT opens as
+};
+
+// The steps between lookups of NEW.TXT in `folder`, with what each must show.
+std::vector<Step> steps() {
+    return {
+        {"nothing there yet", [](const fs::path&) {}, "error 2"},
+        {"a mixed-case name made",
+         [](const fs::path& folder) { write_file(folder / "New.Txt", "mixed"); }, "mixed"},
+        // 'N' sorts before 'n': the first spelling in byte order stays.
+        {"a case twin made", [](const fs::path& folder) { write_file(folder / "nEW.tXT", "twin"); },
+         "mixed"},
+        {"the first spelling renamed to no DOS name",
+         [](const fs::path& folder) { fs::rename(folder / "New.Txt", folder / "New Txt"); },
+         "twin"},
+        {"a spelling renamed in from no DOS name",
+         [](const fs::path& folder) { fs::rename(folder / "New Txt", folder / "NEw.txt"); },
+         "mixed"},
+        {"that one replaced by a symbolic link",
+         [](const fs::path& folder) {
+             fs::remove(folder / "NEw.txt");
+             fs::create_symlink("nEW.tXT", folder / "NEw.txt");
+         },
+         "twin"},
+        {"the last file deleted", [](const fs::path& folder) { fs::remove(folder / "nEW.tXT"); },
+         "error 2"},
+        {"the lower-case spelling made",
+         [](const fs::path& folder) { write_file(folder / "new.txt", "lower"); }, "lower"},
+        {"the lower-case spelling gone, a mixed one made",
+         [](const fs::path& folder) {
+             fs::remove(folder / "new.txt");
+             write_file(folder / "nEw.TxT", "again");
+         },
+         "again"},
+    };
+}
+
+// Every step in turn, in the drive's root and in a subdirectory whose own
+// host name is mixed-case; "" when each showed what it should, else what
+// went wrong.
+std::string walk_the_steps() {
+    std::string failures;
+    for (const char* place : {"", "SUB\\"}) {
+        DriveFixture f;
+        const fs::path folder = *place == '\0' ? f.folder : f.folder / "SuB";
+        fs::create_directories(folder);
+        write_file(folder / "readme.txt", "readme");
+        const std::string path = std::string(place) + "NEW.TXT";
+        for (const Step& step : steps()) {
+            by_another_program([&] { step.change(folder); });
+            const std::string shown = opened(f, path);
+            if (shown != step.expected)
+                failures += std::string(place) + ": " + step.what + ": " + shown + ", not " +
+                            step.expected + "\n";
+        }
+        // The drive's own create beside the mixed spelling finds it and
+        // empties it rather than making a case twin.
+        if (!f.drives.create_file(path.c_str(), false) || opened(f, path) != "" ||
+            testing::host_names(folder) !=
+                std::vector<std::string>{"NEw.txt", "nEw.TxT", "readme.txt"})
+            failures += std::string(place) + ": the create made a case twin\n";
+    }
+    return failures;
+}
+
+TEST(FolderIndex, LookupsSeeWhatAnotherProgramChangedBetweenThem) {
+    EXPECT_EQ(walk_the_steps(), "");
+}
+
+// Where the kernel gives no reports, every lookup reads the folder afresh,
+// with the same results.
+TEST(FolderIndex, LookupsWithoutInotifySeeTheSameChanges) {
+    EXPECT_TRUE(without_call(SYS_inotify_init1, [] {
+        const std::string failures = walk_the_steps();
+        std::fputs(failures.c_str(), stderr);
+        return failures.empty();
+    }));
+}
+
+// What an archive's extraction does for each member: looks its name up,
+// creates a temporary file, writes it, renames it to the member's name.
+// The passes over the folder for `count` members.
+uint64_t reads_for_members(const char* place, int count) {
+    DriveFixture f;
+    fs::create_directories(f.folder / "SuB");
+    const std::string prefix = place;
+    const uint64_t before = directory_reads();
+    for (int i = 0; i < count; ++i) {
+        char name[16];
+        std::snprintf(name, sizeof name, "M%05d.TXT", i);
+        const std::string member = prefix + name;
+        const std::string temporary = prefix + "~QRX0000.TMP";
+        if (f.drives.open_file(member.c_str(), emulated::file_access::read)) return 0;
+        auto file = f.drives.create_file(temporary.c_str(), true);
+        if (!file || !(*file)->write(reinterpret_cast<const uint8_t*>(name), 9)) return 0;
+        file->reset();
+        if (!f.drives.rename_file(temporary.c_str(), member.c_str())) return 0;
+    }
+    if (testing::host_names(*place == '\0' ? f.folder : f.folder / "SuB").size() !=
+        static_cast<size_t>(count + (*place == '\0' ? 1 : 0)))
+        return 0;
+    return directory_reads() - before;
+}
+
+TEST(FolderIndex, FillingAFlatFolderReadsItAFewTimesWhateverTheNumberOfFiles) {
+    for (const char* place : {"", "SUB\\"}) {
+        const uint64_t few = reads_for_members(place, 50);
+        const uint64_t many = reads_for_members(place, 1000);
+        ASSERT_GT(few, 0u) << place;
+        EXPECT_EQ(many, few) << place;
+        EXPECT_LE(many, 4u) << place;
+    }
+}
+
+// The count is real: without the kernel's reports each member's lookup
+// reads the folder.
+TEST(FolderIndex, WithoutInotifyEachMemberReadsTheFolder) {
+    EXPECT_TRUE(without_call(SYS_inotify_init1, [] { return reads_for_members("", 200) >= 200; }));
+}
+
+}  // namespace
+}  // namespace platform::host
