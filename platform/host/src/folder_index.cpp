@@ -155,11 +155,36 @@ FolderIndex::Directory* FolderIndex::start(int directory, dev_t device, ino_t in
     added.inode = inode;
     added.watch = watch;
     added.last_use = ++clock_;
-    if (!io::read_names(directory, [&](const char* name) { enter(added, name, true); })) {
-        drop(&added);
-        return nullptr;
+    return read(watch, directory);
+}
+
+FolderIndex::Directory* FolderIndex::read(int watch, int directory) {
+    // A name made or removed while the names are read may or may not be
+    // among them: then they are read again, and after a few tries left to
+    // the lookups' own passes.
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        Directory* reading = watched_by(watch);
+        if (reading == nullptr) return nullptr;
+        reading->counts.clear();
+        reading->spellings.clear();
+        reading->reading = true;
+        reading->disturbed = false;
+        if (!io::read_names(directory, [&](const char* name) { enter(*reading, name, true); })) {
+            drop(reading);
+            return nullptr;
+        }
+        if (!take_reports()) {
+            drop_all();
+            return nullptr;
+        }
+        // The reports may have ended other directories' entries: found again.
+        Directory* read = watched_by(watch);
+        if (read == nullptr) return nullptr;
+        read->reading = false;
+        if (!read->disturbed) return read;
     }
-    return &added;
+    if (Directory* unsettled = watched_by(watch)) drop(unsettled);
+    return nullptr;
 }
 
 bool FolderIndex::take_reports() {
@@ -177,6 +202,8 @@ bool FolderIndex::take_reports() {
             if (directory == nullptr) continue;
             if ((report.mask & directory_gone) != 0) {
                 drop(directory);
+            } else if (directory->reading) {
+                directory->disturbed = true;
             } else if (report.len > 0) {
                 enter(*directory, name, (report.mask & (IN_CREATE | IN_MOVED_TO)) != 0);
             }

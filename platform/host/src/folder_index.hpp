@@ -46,7 +46,9 @@ class FolderIndex {
         ino_t inode = 0;
         int watch = -1;
         uint64_t last_use = 0;
-        NameCounts counts;  // every name's upper-case form
+        bool reading = false;    // the names being read
+        bool disturbed = false;  // a change reported while they were read
+        NameCounts counts;       // every name's upper-case form
         // DOS name -> its host names of other spellings, in byte order.
         std::unordered_map<std::string, std::vector<std::string>> spellings;
     };
@@ -60,6 +62,8 @@ class FolderIndex {
     Directory* indexed(int directory, bool held);
     bool identity(int directory, bool held, dev_t& device, ino_t& inode);
     Directory* start(int directory, dev_t device, ino_t inode);
+    // Reads the names of `directory`, watched as `watch`, into its entry.
+    Directory* read(int watch, int directory);
     // Enters the reports waiting; false when some were lost.
     bool take_reports();
     void enter(Directory& directory, const char* host_name, bool present);

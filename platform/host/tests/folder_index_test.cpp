@@ -7,9 +7,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdio>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "host_folder_fixture.hpp"
@@ -125,6 +127,30 @@ TEST(FolderIndex, LookupsWithoutInotifySeeTheSameChanges) {
         std::fputs(failures.c_str(), stderr);
         return failures.empty();
     }));
+}
+
+// Another program makes and removes a name over and over while the drive
+// first reads the folder: once it stops, with the name gone, the drive sees
+// it gone, and a rename to it is not refused.
+TEST(FolderIndex, ANameChangingWhileTheFolderIsReadIsSeenAsItEnds) {
+    for (int round = 0; round < 10; ++round) {
+        DriveFixture f;
+        for (int i = 0; i < 3000; ++i) write_file(f.folder / ("f" + std::to_string(i) + ".txt"));
+        write_file(f.folder / "A.TXT");
+        std::atomic<bool> stop{false};
+        std::thread other([&] {
+            while (!stop) {
+                write_file(f.folder / "Tw.Txt");
+                fs::remove(f.folder / "Tw.Txt");
+            }
+        });
+        const bool missing = !f.drives.open_file("NONE.TXT", emulated::file_access::read);
+        stop = true;
+        other.join();
+        EXPECT_TRUE(missing);
+        EXPECT_EQ(opened(f, "TW.TXT"), "error 2") << round;
+        EXPECT_TRUE(f.drives.rename_file("A.TXT", "TW.TXT")) << round;
+    }
 }
 
 // What an archive's extraction does for each member: looks its name up,
