@@ -141,8 +141,8 @@ FolderIndex::Directory* FolderIndex::start(int directory, dev_t device, ino_t in
             [](const Directory& a, const Directory& b) { return a.last_use < b.last_use; }));
     }
     // inotify takes a path; the descriptor's own one names the very
-    // directory opened. The reports start before the names are read: a
-    // change while they are read is entered after them.
+    // directory opened. The reports start before the names are read, so
+    // that no change is missed.
     const std::string path = "/proc/self/fd/" + std::to_string(directory);
     const int watch =
         inotify_add_watch(reports_, path.c_str(), name_changes | IN_DELETE_SELF | IN_ONLYDIR);
