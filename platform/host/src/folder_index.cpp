@@ -24,6 +24,12 @@ constexpr size_t largest_report = sizeof(inotify_event) + NAME_MAX + 1;
 // Enough for the folders a program works in at once: a few flat ones, or an
 // archive's tree filled one directory after the other.
 constexpr size_t most_directories = 8;
+// A directory is indexed for its lookups once passes over it have read this
+// many names: the reports cost a wait of some milliseconds when the drive
+// ends (the kernel's teardown of its watches), which a few passes over a
+// small folder never cost.
+constexpr uint64_t names_before_indexing = 65536;
+constexpr size_t most_passes = 16;
 
 // File systems whose every change passes through this kernel, which then
 // reports it. A network or FUSE file system is changed by others unseen:
@@ -75,7 +81,7 @@ FolderIndex::~FolderIndex() {
 bool FolderIndex::other_spellings(int directory, bool held, const std::string& dos_name,
                                   std::vector<std::string>& names) {
     names.clear();
-    const Directory* indexed_directory = indexed(directory, held);
+    const Directory* indexed_directory = indexed(directory, held, false);
     if (indexed_directory == nullptr) return false;
     const auto found = indexed_directory->spellings.find(dos_name);
     if (found != indexed_directory->spellings.end()) names = found->second;
@@ -83,24 +89,47 @@ bool FolderIndex::other_spellings(int directory, bool held, const std::string& d
 }
 
 bool FolderIndex::taken(int directory, bool held, const std::string& dos_name, bool& taken) {
-    const Directory* indexed_directory = indexed(directory, held);
+    // A walk of renames checks every new name: indexed at once.
+    const Directory* indexed_directory = indexed(directory, held, true);
     if (indexed_directory == nullptr) return false;
     taken = indexed_directory->counts.contains(dos_name);
     return true;
+}
+
+void FolderIndex::passed(uint64_t names) {
+    for (Pass& pass : passes_) {
+        if (pass.device != asked_device_ || pass.inode != asked_inode_) continue;
+        pass.names += names;
+        return;
+    }
+    if (passes_.size() >= most_passes) passes_.erase(passes_.begin());
+    passes_.push_back({asked_device_, asked_inode_, names});
 }
 
 void FolderIndex::released(int descriptor) {
     std::erase_if(held_, [&](const HeldIdentity& held) { return held.descriptor == descriptor; });
 }
 
-FolderIndex::Directory* FolderIndex::indexed(int directory, bool held) {
+bool FolderIndex::worth_indexing() const {
+    for (const Pass& pass : passes_) {
+        if (pass.device == asked_device_ && pass.inode == asked_inode_)
+            return pass.names >= names_before_indexing;
+    }
+    return false;
+}
+
+FolderIndex::Directory* FolderIndex::indexed(int directory, bool held, bool at_once) {
     if (unavailable_) return nullptr;
-    dev_t device = 0;
-    ino_t inode = 0;
-    if (!identity(directory, held, device, inode)) return nullptr;
+    if (!identity(directory, held, asked_device_, asked_inode_)) return nullptr;
     // The reports first: a directory that went since is no longer taken for
     // the one now under the same inode number.
     if (reports_ >= 0 && !take_reports()) drop_all();
+    for (Directory& known : directories_) {
+        if (known.device != asked_device_ || known.inode != asked_inode_) continue;
+        known.last_use = ++clock_;
+        return &known;
+    }
+    if (!at_once && !worth_indexing()) return nullptr;
     if (reports_ < 0) {
         reports_ = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
         if (reports_ < 0) {
@@ -108,12 +137,7 @@ FolderIndex::Directory* FolderIndex::indexed(int directory, bool held) {
             return nullptr;
         }
     }
-    for (Directory& known : directories_) {
-        if (known.device != device || known.inode != inode) continue;
-        known.last_use = ++clock_;
-        return &known;
-    }
-    return start(directory, device, inode);
+    return start(directory, asked_device_, asked_inode_);
 }
 
 bool FolderIndex::identity(int directory, bool held, dev_t& device, ino_t& inode) {

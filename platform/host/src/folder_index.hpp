@@ -4,6 +4,9 @@
 // name nor in lower case, or of one that is not there at all, and the check
 // that a new name makes no case twin, then cost no pass over the directory.
 // Without it, creating N files in one folder would read the folder N times.
+// Lookups start it only once they have read many names of a directory: the
+// reports cost a wait when the drive ends, which a start that looks a few
+// names up in a small folder must not pay.
 #pragma once
 
 #include <sys/types.h>
@@ -31,12 +34,17 @@ class FolderIndex {
     // directory until released() is told of it.
     //
     // The host names of `directory` whose DOS name is `dos_name` but spelt
-    // neither as it nor as its lower-case form, in byte order.
+    // neither as it nor as its lower-case form, in byte order. A directory
+    // is indexed for this only once passes over it (told by passed()) have
+    // read many names.
     bool other_spellings(int directory, bool held, const std::string& dos_name,
                          std::vector<std::string>& names);
     // Whether any host name of `directory` has `dos_name` as its upper-case
     // form, into `taken`.
     bool taken(int directory, bool held, const std::string& dos_name, bool& taken);
+    // A pass over the directory last asked about, which other_spellings()
+    // could not spare, read `names` names.
+    void passed(uint64_t names);
     // The held descriptor `descriptor` is about to be closed.
     void released(int descriptor);
 
@@ -52,14 +60,22 @@ class FolderIndex {
         // DOS name -> its host names of other spellings, in byte order.
         std::unordered_map<std::string, std::vector<std::string>> spellings;
     };
+    struct Pass {
+        dev_t device;
+        ino_t inode;
+        uint64_t names;  // read by passes over it so far
+    };
     struct HeldIdentity {
         int descriptor;
         dev_t device;
         ino_t inode;
     };
 
-    // The index of `directory`, current; nullptr when there is none.
-    Directory* indexed(int directory, bool held);
+    // The index of `directory`, current; nullptr when there is none. One is
+    // made `at_once`, else when worth_indexing().
+    Directory* indexed(int directory, bool held, bool at_once);
+    // Whether passes over the directory last asked about read many names.
+    bool worth_indexing() const;
     bool identity(int directory, bool held, dev_t& device, ino_t& inode);
     Directory* start(int directory, dev_t device, ino_t inode);
     // Reads the names of `directory`, watched as `watch`, into its entry.
@@ -76,6 +92,9 @@ class FolderIndex {
     uint64_t clock_ = 0;
     std::vector<Directory> directories_;
     std::vector<HeldIdentity> held_;
+    std::vector<Pass> passes_;
+    dev_t asked_device_ = 0;  // the directory last asked about
+    ino_t asked_inode_ = 0;
 };
 
 }  // namespace platform::host

@@ -72,8 +72,12 @@ HostFolder::~HostFolder() {
 bool HostFolder::lookup(int folder, const std::string& name, HostEntry& entry) const {
     if (io::lookup_usual(folder, name, entry)) return true;
     std::vector<std::string> others;
-    if (!index_->other_spellings(folder, held(folder), name, others))
-        return io::lookup_by_reading(folder, name, entry);
+    if (!index_->other_spellings(folder, held(folder), name, others)) {
+        uint64_t names = 0;
+        const bool found = io::lookup_by_reading(folder, name, entry, &names);
+        index_->passed(names);
+        return found;
+    }
     // In byte order, as a pass over the directory would prefer them.
     for (const std::string& other : others) {
         if (io::lookup_spelling(folder, other, name, entry)) return true;
@@ -244,8 +248,8 @@ std::optional<DiskSpace> HostFolder::free_space() {
     return space;
 }
 
-uint64_t directory_reads() {
-    return io::directory_reads();
+uint64_t names_read() {
+    return io::names_read();
 }
 
 emulated::DriveMount host_drive(char letter, const std::string& folder) {

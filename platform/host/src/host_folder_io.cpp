@@ -194,15 +194,14 @@ uint8_t DosAttributes::read(int directory, const std::string& name) {
 }
 
 namespace {
-std::atomic<uint64_t> directory_passes{0};
+std::atomic<uint64_t> names_read_so_far{0};
 }  // namespace
 
-uint64_t directory_reads() {
-    return directory_passes.load(std::memory_order_relaxed);
+uint64_t names_read() {
+    return names_read_so_far.load(std::memory_order_relaxed);
 }
 
 bool read_names(int directory, const std::function<void(const char* name)>& take) {
-    directory_passes.fetch_add(1, std::memory_order_relaxed);
     const int copy = fcntl(directory, F_DUPFD_CLOEXEC, 0);
     if (copy < 0) return false;
     DIR* stream = fdopendir(copy);
@@ -211,10 +210,14 @@ bool read_names(int directory, const std::function<void(const char* name)>& take
         return false;
     }
     rewinddir(stream);
+    uint64_t names = 0;
     while (const dirent* entry = readdir(stream)) {
         const char* name = entry->d_name;
-        if (std::strcmp(name, ".") != 0 && std::strcmp(name, "..") != 0) take(name);
+        if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) continue;
+        ++names;
+        take(name);
     }
+    names_read_so_far.fetch_add(names, std::memory_order_relaxed);
     closedir(stream);
     return true;
 }
@@ -272,11 +275,14 @@ bool lookup_usual(int directory, const std::string& dos_name, HostEntry& entry) 
     return false;
 }
 
-bool lookup_by_reading(int directory, const std::string& dos_name, HostEntry& entry) {
+bool lookup_by_reading(int directory, const std::string& dos_name, HostEntry& entry,
+                       uint64_t* names_read) {
     bool found = false;
     int best_rank = 3;
     std::string candidate_dos_name;
+    uint64_t names = 0;
     const bool read = read_names(directory, [&](const char* name) {
+        ++names;
         if (!emulated::dos_name_for_host(name, candidate_dos_name) ||
             candidate_dos_name != dos_name)
             return;
@@ -289,6 +295,7 @@ bool lookup_by_reading(int directory, const std::string& dos_name, HostEntry& en
         best_rank = rank;
         found = true;
     });
+    if (names_read != nullptr) *names_read = names;
     return read && found;
 }
 

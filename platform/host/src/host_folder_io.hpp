@@ -71,7 +71,9 @@ bool lookup(int directory, const std::string& dos_name, HostEntry& entry);
 // lookup() in two parts: the entry spelt as `dos_name` or in lower case,
 // and the pass over the directory that finds the other spellings too.
 bool lookup_usual(int directory, const std::string& dos_name, HostEntry& entry);
-bool lookup_by_reading(int directory, const std::string& dos_name, HostEntry& entry);
+// `names_read`, when given, gets the number of names the pass read.
+bool lookup_by_reading(int directory, const std::string& dos_name, HostEntry& entry,
+                       uint64_t* names_read = nullptr);
 // The entry `host_name` when it is still a regular file or directory; it
 // then stands for `dos_name`.
 bool lookup_spelling(int directory, std::string_view host_name, const std::string& dos_name,
@@ -79,9 +81,9 @@ bool lookup_spelling(int directory, std::string_view host_name, const std::strin
 // Calls `take` with each name in `directory` but "." and "..", as readdir
 // gives them.
 bool read_names(int directory, const std::function<void(const char* name)>& take);
-// The passes read_names() made in this process: how tests tell that a walk
-// does not read a directory once per name.
-uint64_t directory_reads();
+// The names read_names() has given in this process: how tests tell that a
+// walk does not read a directory once per name.
+uint64_t names_read();
 
 emulated::FolderEntry folder_entry(DosAttributes& attributes, int directory,
                                    const HostEntry& entry);

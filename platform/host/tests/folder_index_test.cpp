@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <functional>
@@ -89,8 +90,9 @@ std::vector<Step> steps() {
 
 // Every step in turn, in the drive's root and in a subdirectory whose own
 // host name is mixed-case; "" when each showed what it should, else what
-// went wrong.
-std::string walk_the_steps() {
+// went wrong. `renamed`: a rename in the folder first, which makes the
+// drive keep the folder's names from then on (else its lookups read it).
+std::string walk_the_steps(bool renamed) {
     std::string failures;
     for (const char* place : {"", "SUB\\"}) {
         DriveFixture f;
@@ -98,6 +100,11 @@ std::string walk_the_steps() {
         fs::create_directories(folder);
         write_file(folder / "readme.txt", "readme");
         const std::string path = std::string(place) + "NEW.TXT";
+        const std::string readme = std::string(place) + "README.TXT";
+        const std::string other = std::string(place) + "README.TX2";
+        if (renamed && (!f.drives.rename_file(readme.c_str(), other.c_str()) ||
+                        !f.drives.rename_file(other.c_str(), readme.c_str())))
+            failures += std::string(place) + ": the renames failed\n";
         for (const Step& step : steps()) {
             by_another_program([&] { step.change(folder); });
             const std::string shown = opened(f, path);
@@ -107,23 +114,26 @@ std::string walk_the_steps() {
         }
         // The drive's own create beside the mixed spelling finds it and
         // empties it rather than making a case twin.
+        std::vector<std::string> expected = {"NEw.txt", "nEw.TxT",
+                                             renamed ? "README.TXT" : "readme.txt"};
+        std::sort(expected.begin(), expected.end());
         if (!f.drives.create_file(path.c_str(), false) || opened(f, path) != "" ||
-            testing::host_names(folder) !=
-                std::vector<std::string>{"NEw.txt", "nEw.TxT", "readme.txt"})
+            testing::host_names(folder) != expected)
             failures += std::string(place) + ": the create made a case twin\n";
     }
     return failures;
 }
 
 TEST(FolderIndex, LookupsSeeWhatAnotherProgramChangedBetweenThem) {
-    EXPECT_EQ(walk_the_steps(), "");
+    EXPECT_EQ(walk_the_steps(true), "") << "with the names kept";
+    EXPECT_EQ(walk_the_steps(false), "") << "with the folder read";
 }
 
 // Where the kernel gives no reports, every lookup reads the folder afresh,
 // with the same results.
 TEST(FolderIndex, LookupsWithoutInotifySeeTheSameChanges) {
     EXPECT_TRUE(without_call(SYS_inotify_init1, [] {
-        const std::string failures = walk_the_steps();
+        const std::string failures = walk_the_steps(true);
         std::fputs(failures.c_str(), stderr);
         return failures.empty();
     }));
@@ -155,12 +165,12 @@ TEST(FolderIndex, ANameChangingWhileTheFolderIsReadIsSeenAsItEnds) {
 
 // What an archive's extraction does for each member: looks its name up,
 // creates a temporary file, writes it, renames it to the member's name.
-// The passes over the folder for `count` members.
-uint64_t reads_for_members(const char* place, int count) {
+// The names the drive read for `count` members.
+uint64_t names_read_for_members(const char* place, int count) {
     DriveFixture f;
     fs::create_directories(f.folder / "SuB");
     const std::string prefix = place;
-    const uint64_t before = directory_reads();
+    const uint64_t before = names_read();
     for (int i = 0; i < count; ++i) {
         char name[16];
         std::snprintf(name, sizeof name, "M%05d.TXT", i);
@@ -175,23 +185,68 @@ uint64_t reads_for_members(const char* place, int count) {
     if (testing::host_names(*place == '\0' ? f.folder : f.folder / "SuB").size() !=
         static_cast<size_t>(count + (*place == '\0' ? 1 : 0)))
         return 0;
-    return directory_reads() - before;
+    return names_read() - before;
 }
 
-TEST(FolderIndex, FillingAFlatFolderReadsItAFewTimesWhateverTheNumberOfFiles) {
+// In the root, and in a subdirectory whose mixed-case host name every path
+// through it looks up: a few names read per member, not the whole folder.
+TEST(FolderIndex, FillingAFlatFolderReadsAFewNamesPerMember) {
     for (const char* place : {"", "SUB\\"}) {
-        const uint64_t few = reads_for_members(place, 50);
-        const uint64_t many = reads_for_members(place, 1000);
-        ASSERT_GT(few, 0u) << place;
-        EXPECT_EQ(many, few) << place;
-        EXPECT_LE(many, 4u) << place;
+        const uint64_t names = names_read_for_members(place, 2000);
+        ASSERT_GT(names, 0u) << place;
+        EXPECT_LE(names, 4u * 2000) << place;
     }
 }
 
-// The count is real: without the kernel's reports each member's lookup
-// reads the folder.
+// Creating files one after the other, without renames: the lookups read the
+// folder until they have read many names, then the drive keeps its names.
+uint64_t names_read_for_creates(int count) {
+    DriveFixture f;
+    const uint64_t before = names_read();
+    for (int i = 0; i < count; ++i) {
+        char name[16];
+        std::snprintf(name, sizeof name, "N%05d.TXT", i);
+        if (!f.drives.create_file(name, true)) return 0;
+    }
+    if (testing::host_names(f.folder).size() != static_cast<size_t>(count)) return 0;
+    return names_read() - before;
+}
+
+TEST(FolderIndex, CreatingManyFilesReadsABoundedNumberOfNames) {
+    const uint64_t few = names_read_for_creates(2000);
+    const uint64_t many = names_read_for_creates(4000);
+    ASSERT_GT(few, 0u);
+    EXPECT_LT(few, 2000u * 1999 / 2 / 4);
+    EXPECT_EQ(many, few);
+}
+
+// The descriptors of this process that are inotify instances.
+int inotify_instances() {
+    int count = 0;
+    for (const auto& entry : fs::directory_iterator("/proc/self/fd")) {
+        std::error_code error;
+        if (fs::read_symlink(entry.path(), error).string() == "anon_inode:inotify") ++count;
+    }
+    return count;
+}
+
+// A few lookups of missing names in a small folder (a program starting up)
+// read it: reports would cost more when the drive ends than the passes.
+TEST(FolderIndex, AFewLookupsInASmallFolderStartNoReports) {
+    DriveFixture f;
+    write_file(f.folder / "A.TXT");
+    const int before = inotify_instances();
+    for (const char* name : {"DIR", "NONE.TXT", "Q\\X.TXT", "DIR", "A.TXT"})
+        (void)f.drives.open_file(name, emulated::file_access::read);
+    EXPECT_EQ(opened(f, "A.TXT"), "data");
+    EXPECT_EQ(inotify_instances(), before);
+}
+
+// The count is real: without the kernel's reports each member's lookups
+// read the folder.
 TEST(FolderIndex, WithoutInotifyEachMemberReadsTheFolder) {
-    EXPECT_TRUE(without_call(SYS_inotify_init1, [] { return reads_for_members("", 200) >= 200; }));
+    EXPECT_TRUE(without_call(SYS_inotify_init1,
+                             [] { return names_read_for_members("", 200) >= 200u * 199 / 2; }));
 }
 
 }  // namespace

@@ -115,9 +115,9 @@ class HostFolder final : public emulated::DriveFolder {
     std::unique_ptr<io::DosAttributes> attributes_;
 };
 
-// The passes over host directories this process has made: tests tell by it
-// that a walk does not read a folder once for every name.
-uint64_t directory_reads();
+// The names that passes over host directories have read in this process:
+// tests tell by it that a walk does not read a folder once for every name.
+uint64_t names_read();
 
 // A mount of the host folder `folder` as drive `letter`: without a folder
 // (no drive) when it cannot be opened.
