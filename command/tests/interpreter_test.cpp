@@ -418,7 +418,8 @@ void PrintTo(const SearchCase& c, std::ostream* out) {
     *out << c.name;
 }
 
-class ProgramSearchTest : public InterpreterTest, public ::testing::WithParamInterface<SearchCase> {};
+class ProgramSearchTest : public InterpreterTest,
+                          public ::testing::WithParamInterface<SearchCase> {};
 
 TEST_P(ProgramSearchTest, StopsAtTheFirstProgramFound) {
     const SearchCase& c = GetParam();
