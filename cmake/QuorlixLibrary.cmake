@@ -26,3 +26,15 @@ function(quorlix_host_program target)
     target_link_options(${target} PRIVATE -static-libstdc++ -static-libgcc)
   endif()
 endfunction()
+
+# quorlix_bash_test(NAME SCRIPT TIMEOUT [LABEL LABEL] [ARGS ARG...]): a test
+# NAME that runs the bash SCRIPT of the current source folder with ARGS, ended
+# after TIMEOUT seconds.
+function(quorlix_bash_test name script timeout)
+  cmake_parse_arguments(PARSE_ARGV 3 arg "" "LABEL" "ARGS")
+  add_test(NAME ${name} COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/${script} ${arg_ARGS})
+  set_tests_properties(${name} PROPERTIES TIMEOUT ${timeout})
+  if(arg_LABEL)
+    set_tests_properties(${name} PROPERTIES LABELS ${arg_LABEL})
+  endif()
+endfunction()

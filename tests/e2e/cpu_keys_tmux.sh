@@ -6,18 +6,9 @@
 # back; Ctrl-\ ends the whole run with 131, the terminal's modes given back.
 #   cpu_keys_tmux.sh QUORLIX-COMMAND
 set -euo pipefail
-# shellcheck source-path=SCRIPTDIR source=../support/shell_test.sh
-source "$(dirname "$0")/../support/shell_test.sh"
 command=$(realpath -- "$1")
-command -v tmux >/dev/null || fail "tmux is not installed"
-work=$(mktemp -d)
-socket=$work/tmux.socket
-tmux_() { tmux -S "$socket" "$@"; }
-cleanup() {
-    tmux_ kill-server 2>/dev/null || true
-    rm -rf -- "$work"
-}
-trap cleanup EXIT
+# shellcheck source-path=SCRIPTDIR source=../support/tmux_server.sh
+source "$(dirname "$0")/../support/tmux_server.sh"
 mkdir "$work/c"
 printf '\xfa\xeb\xfe' >"$work/c/LOOP.COM"
 # mov dx,10Ah; mov ah,9; int 21h; jmp 100h; "flood $"

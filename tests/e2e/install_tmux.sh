@@ -9,17 +9,9 @@ source "$(dirname "$0")/lib.sh"
 
 installer=$(realpath -- "$1")
 fresh_copy "$2"
-command -v tmux >/dev/null || fail "tmux is not installed"
-
-# A server of our own, so that no other tmux session is touched; its socket
-# in the work folder, so that it goes with it (kill-server leaves the file).
-socket=$work/tmux.socket
-tmux_() { tmux -S "$socket" "$@"; }
-cleanup() {
-    tmux_ kill-server 2>/dev/null || true
-    rm -rf -- "$work"
-}
-trap cleanup EXIT
+# A server of our own, so that no other tmux session is touched.
+# shellcheck source-path=SCRIPTDIR source=../support/tmux_server.sh
+source "$(dirname "$0")/../support/tmux_server.sh"
 
 # The pane stays open after the installer ends, so its last screen can be read.
 printf '%s\n' "cd \"\$1\" && \"\$2\" --drive C=. ; echo \$? >\"\$3\"; exec sleep 300" >"$work/run.sh"

@@ -1,29 +1,13 @@
 # SPDX-License-Identifier: GPL-2.0-or-later
 # Shared by the tests that run quorlix-install in a real terminal: a tmux
-# server of the test's own, one session at 80x25 per case, and waiting for
-# what the pane shows, and fail(). Needs $installer; sets $work, a temporary
-# folder removed with the server on exit (or keeps the caller's $work).
+# server of the test's own (tmux_server.sh), one session at 80x25 per case,
+# and waiting for what the pane shows, and fail(). Needs $installer; sets
+# $work, a temporary folder removed with the server on exit (or keeps the
+# caller's $work).
 # shellcheck shell=bash
 
-# shellcheck source-path=SCRIPTDIR source=shell_test.sh
-source "$(dirname "${BASH_SOURCE[0]}")/shell_test.sh"
-
-command -v tmux >/dev/null || fail "tmux is not installed"
-
-work=${work:-$(mktemp -d)}
-# The server's socket in the work folder: no name shared with another test,
-# and nothing left behind (tmux keeps its socket file after kill-server).
-tmux_socket=$work/tmux.socket
-tmux_() { tmux -S "$tmux_socket" "$@"; }
-# A session that outlives the cases: a server whose last session is killed
-# exits, and a case started during that exit fails with "server exited
-# unexpectedly".
-tmux_ -f /dev/null new-session -d -s keep-server sleep 3600
-end_tmux_cases() {
-    tmux_ kill-server 2>/dev/null || true
-    rm -rf -- "$work"
-}
-trap end_tmux_cases EXIT
+# shellcheck source-path=SCRIPTDIR source=tmux_server.sh
+source "$(dirname "${BASH_SOURCE[0]}")/tmux_server.sh"
 
 # run.sh CASE FOLDER: in FOLDER, the terminal's modes before, the installer
 # (its pid kept in CASE.pid), its status and the modes after, each in $work.

@@ -262,14 +262,34 @@ void Cpu::stop() {
 }
 
 void Cpu::forget_code(uint32_t linear, uint32_t size) {
-    if (size == 0 || linear >= address_space) return;
-    const uint64_t end = std::min<uint64_t>(uint64_t{linear} + size, address_space);
-    library_.ctl(engine_, UC_CTL_WRITE(UC_CTL_TB_REMOVE_CACHE, 2), uint64_t{linear}, end);
-    // The same bytes seen through the wrap.
-    if (linear < wrapped)
-        library_.ctl(engine_, UC_CTL_WRITE(UC_CTL_TB_REMOVE_CACHE, 2),
-                     uint64_t{linear} + first_megabyte,
-                     std::min<uint64_t>(end, wrapped) + first_megabyte);
+    const auto forget = [this](uint64_t begin, uint64_t end) {
+        library_.ctl(engine_, UC_CTL_WRITE(UC_CTL_TB_REMOVE_CACHE, 2), begin, end);
+    };
+    // Past 1 MiB the bytes are those at the start again; and the first
+    // 64 KiB are seen at both addresses.
+    linear %= first_megabyte;
+    size = std::min(size, first_megabyte);
+    while (size != 0) {
+        const uint32_t piece = std::min(size, first_megabyte - linear);
+        forget(linear, uint64_t{linear} + piece);
+        if (linear < wrapped)
+            forget(uint64_t{linear} + first_megabyte,
+                   uint64_t{std::min(linear + piece, wrapped)} + first_megabyte);
+        size -= piece;
+        linear = 0;
+    }
+}
+
+void Cpu::on_watched(uc_engine*, uint64_t address, uint32_t, void* self) {
+    Cpu& cpu = *static_cast<Cpu*>(self);
+    cpu.handler_.watched_code(cpu, static_cast<uint32_t>(address));
+}
+
+bool Cpu::watch_code(uint32_t first, uint32_t last) {
+    uc_hook hook = 0;
+    return library_.hook_add(engine_, &hook, UC_HOOK_CODE,
+                             reinterpret_cast<void*>(&Cpu::on_watched), this, uint64_t{first},
+                             uint64_t{last}) == UC_ERR_OK;
 }
 
 void Cpu::count_instructions() {

@@ -98,7 +98,7 @@ bool DosRunner::dos_console_service(CpuRegisters& registers) {
             for (uint16_t i = 0; i < length; ++i)
                 memory.set_byte(registers.ds, static_cast<uint16_t>(buffer + 2 + i), line[i]);
             memory.set_byte(registers.ds, static_cast<uint16_t>(buffer + 2 + length), '\r');
-            wrote(registers.ds, buffer, uint32_t{room} + 2);
+            wrote_in_segment(registers.ds, buffer, uint32_t{room} + 2);
             return true;
         }
         case 0x0B:
@@ -189,11 +189,8 @@ bool DosRunner::dos_files_service(CpuRegisters& registers) {
             return true;
         case 0x3F:
         case 0x40: {
+            // Past 1 MiB the buffer goes on at the start of memory.
             const uint16_t count = registers.cx();
-            if (!in_memory(registers.ds, registers.dx(), count)) {
-                set_result(registers, dos_error::access_denied);
-                return true;
-            }
             uint8_t* buffer = linear(registers.ds, registers.dx());
             handle_result(function == 0x3F ? machine_.read_handle(registers.bx(), buffer, count)
                                            : machine_.write_handle(registers.bx(), buffer, count));
@@ -282,7 +279,7 @@ bool DosRunner::dos_files_service(CpuRegisters& registers) {
             for (size_t i = 0; i < length; ++i)
                 memory.set_byte(registers.ds, static_cast<uint16_t>(registers.si() + i),
                                 static_cast<uint8_t>(directory[i]));
-            wrote(registers.ds, registers.si(), static_cast<uint32_t>(length));
+            wrote_in_segment(registers.ds, registers.si(), static_cast<uint32_t>(length));
             succeed(registers);
             registers.set_ax(0x0100);
             return true;
@@ -295,7 +292,7 @@ bool DosRunner::dos_files_service(CpuRegisters& registers) {
             uint16_t segment = 0;
             uint16_t offset = 0;
             if (memory.contains(machine_.current_process().transfer_address, segment, offset))
-                wrote(segment, offset, 0x2B);
+                wrote_in_segment(segment, offset, 0x2B);
             set_result(registers, found ? 0 : machine_.last_error());
             if (found) registers.set_ax(0);
             return true;
@@ -334,7 +331,7 @@ bool DosRunner::dos_files_service(CpuRegisters& registers) {
             for (size_t i = 0; i <= name->size(); ++i)
                 memory.set_byte(registers.es, static_cast<uint16_t>(registers.di() + i),
                                 static_cast<uint8_t>(name->c_str()[i]));
-            wrote(registers.es, registers.di(), 128);
+            wrote_in_segment(registers.es, registers.di(), 128);
             succeed(registers);
             return true;
         }

@@ -18,14 +18,27 @@ uint32_t footprint(uint16_t paragraphs) {
 uint32_t block_end(const MemoryBlock& block) {
     return block.segment + uint32_t{block.paragraphs};
 }
+
+// The first megabyte as shared pages at `area`, and its first 64 KiB again
+// right above it: a second mapping of the same pages (no file, so no limit
+// on file sizes applies).
+bool map_wrapped(uint8_t* area) {
+    const uint32_t wrapped = Memory::size - Memory::first_megabyte;
+    return mmap(area, Memory::first_megabyte, PROT_READ | PROT_WRITE,
+                MAP_SHARED | MAP_ANONYMOUS | MAP_FIXED, -1, 0) != MAP_FAILED &&
+           mremap(area, 0, wrapped, MREMAP_MAYMOVE | MREMAP_FIXED, area + Memory::first_megabyte) !=
+               MAP_FAILED;
+}
+
 }  // namespace
 
 // Page-aligned, so that the CPU can take the same pages as its memory; the
 // zero pages come from the system as they are touched, not all at start.
 Memory::Memory() {
-    void* pages = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (pages == MAP_FAILED) throw std::bad_alloc();
-    data_.reset(static_cast<uint8_t*>(pages));
+    void* area = mmap(nullptr, size, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (area == MAP_FAILED) throw std::bad_alloc();
+    data_.reset(static_cast<uint8_t*>(area));
+    if (!map_wrapped(data_.get())) throw std::bad_alloc();
 }
 
 void Memory::Free::operator()(uint8_t* p) const {
@@ -62,11 +75,11 @@ uint16_t Memory::largest_resize(uint16_t segment) const {
 }
 
 uint8_t Memory::byte(uint16_t segment, uint16_t offset) const {
-    return data_[segment * 16u + offset];
+    return data_[linear(segment, offset)];
 }
 
 void Memory::set_byte(uint16_t segment, uint16_t offset, uint8_t value) {
-    data_[segment * 16u + offset] = value;
+    data_[linear(segment, offset)] = value;
 }
 
 uint16_t Memory::word(uint16_t segment, uint16_t offset) const {

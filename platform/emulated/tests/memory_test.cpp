@@ -12,10 +12,30 @@ TEST(Memory, FarPointerIsSegmentTimesSixteenPlusOffset) {
     Memory memory;
     far_set(memory.far(0x1234, 0x0005), 0xAB);
     EXPECT_EQ(memory.base()[0x12345], 0xAB);
-    // The highest pair lands inside the slack.
+    // The highest pair lands inside, on the wrap.
     far_set(memory.far(0xFFFF, 0xFFFF), 0x5A);
     EXPECT_EQ(memory.byte(0xFFFF, 0xFFFF), 0x5A);
     EXPECT_EQ(memory.base()[0x10FFEF], 0x5A);
+}
+
+// As the CPU sees it with the A20 line off: past 1 MiB the first 64 KiB
+// again, through a far pointer, the services' accessors and the host
+// address alike; a run across the line goes on at the start.
+TEST(Memory, PastOneMibTheFirstSixtyFourKibComeAgain) {
+    Memory memory;
+    far_set(memory.far(0xFFFF, 0x0010), 0x11);
+    EXPECT_EQ(memory.byte(0x0000, 0x0000), 0x11);
+    memory.set_byte(0x0000, 0xFFEF, 0x22);
+    EXPECT_EQ(far_get(memory.far(0xFFFF, 0xFFFF)), 0x22);
+    EXPECT_EQ(memory.byte(0xFFFF, 0xFFFF), 0x22);
+    EXPECT_EQ(Memory::linear(0xFFFF, 0xFFFF), 0xFFEFu);
+    EXPECT_EQ(memory.at(0xFFFF, 0xFFFF), memory.base() + 0xFFEF);
+    memory.set_byte(0xF000, 0xFFFF, 0x33);
+    uint8_t* across = memory.at(0xFFFF, 0x000F);
+    EXPECT_EQ(across[0], 0x33);
+    EXPECT_EQ(across[1], 0x11);
+    across[2] = 0x44;
+    EXPECT_EQ(memory.byte(0x0000, 0x0001), 0x44);
 }
 
 TEST(Memory, OffsetsWrapInsideTheirSegment) {

@@ -169,6 +169,29 @@ const ProgramCase program_cases[] = {
      "",
      emulated::fault_return_code,
      "Unsupported service INT 13h"},
+    // jmp far F000:0123: the number byte of INT 48h's entry.
+    {"AJumpIntoTheInterruptEntriesIsAWildJump",
+     {0xEA, 0x23, 0x01, 0x00, 0xF0},
+     "",
+     emulated::fault_return_code,
+     "Jump into the BIOS at F000:0123, where no interrupt's entry is"},
+    // jmp far F000:0102: the IRET of INT 40h's entry, without its INT.
+    {"AJumpToAnEntrysIretIsAWildJump",
+     {0xEA, 0x02, 0x01, 0x00, 0xF0},
+     "",
+     emulated::fault_return_code,
+     "Jump into the BIOS at F000:0102, where no interrupt's entry is"},
+    {"AJumpPastTheInterruptEntriesIsAWildJump",
+     {0xEA, 0x00, 0x08, 0x00, 0xF0},
+     "",
+     emulated::fault_return_code,
+     "Jump into the BIOS at F000:0800, where no interrupt's entry is"},
+    // jmp far FFFF:0000, as programs restart the PC.
+    {"ARestartIsNotServed",
+     {0xEA, 0x00, 0x00, 0xFF, 0xFF},
+     "",
+     emulated::fault_return_code,
+     "Restart of the PC (a jump to F000:FFF0) is not served"},
 };
 
 class ProgramCases : public ::testing::TestWithParam<ProgramCase> {};
@@ -283,6 +306,222 @@ TEST(DosCpu, WhatAProgramWroteBeforeItLoopsIsShownAtTheEndOfASlice) {
     EXPECT_EQ(showings.screens[0].find("time limit"), std::string::npos);
 }
 
+// A program put together from a few instructions; `name_at` and `code_at`
+// are where the fixed names "IN.TXT" and "RUN.BIN" stand in its segment.
+class Code {
+  public:
+    static constexpr uint16_t name_at = 0x1F0;
+    static constexpr uint16_t code_at = 0x1F8;
+    static constexpr uint16_t wrap = 0xFFFF;  // its offsets from 10h on lie past 1 MiB
+
+    Code& ds(uint16_t segment) { return bytes({0xB8, lo(segment), hi(segment), 0x8E, 0xD8}); }
+    Code& ds_own() { return bytes({0x0E, 0x1F}); }  // push cs; pop ds
+    Code& es(uint16_t segment) { return bytes({0xB8, lo(segment), hi(segment), 0x8E, 0xC0}); }
+    Code& bx(uint16_t value) { return bytes({0xBB, lo(value), hi(value)}); }
+    Code& cx(uint16_t value) { return bytes({0xB9, lo(value), hi(value)}); }
+    Code& dx(uint16_t value) { return bytes({0xBA, lo(value), hi(value)}); }
+    Code& si(uint16_t value) { return bytes({0xBE, lo(value), hi(value)}); }
+    Code& di(uint16_t value) { return bytes({0xBF, lo(value), hi(value)}); }
+    Code& bx_from_ax() { return bytes({0x89, 0xC3}); }
+    Code& dos(uint8_t function) { return bytes({0xB4, function, 0xCD, 0x21}); }
+    Code& dos(uint8_t function, uint8_t al) { return bytes({0xB8, al, function, 0xCD, 0x21}); }
+    // The CPU itself stores `text` from `segment`:`offset` on (through ES).
+    Code& put(uint16_t segment, uint16_t offset, const std::string& text) {
+        es(segment);
+        for (size_t i = 0; i < text.size(); ++i) {
+            const auto at = static_cast<uint16_t>(offset + i);
+            bytes({0x26, 0xC6, 0x06, lo(at), hi(at), static_cast<uint8_t>(text[i])});
+        }
+        return *this;
+    }
+    // Ends with the byte that the CPU reads at `segment`:`offset`.
+    Code& end_with_byte_at(uint16_t segment, uint16_t offset) {
+        ds(segment);
+        return bytes({0xA0, lo(offset), hi(offset), 0xB4, 0x4C, 0xCD, 0x21});
+    }
+    Code& end_with_al() { return bytes({0xB4, 0x4C, 0xCD, 0x21}); }
+    Code& call_far(uint16_t segment, uint16_t offset) {
+        return bytes({0x9A, lo(offset), hi(offset), lo(segment), hi(segment)});
+    }
+
+    Bytes image() const {
+        Bytes image = code_;
+        image.resize(name_at - 0x100, 0x90);
+        const std::string names("IN.TXT\0\0RUN.BIN", 16);
+        image.insert(image.end(), names.begin(), names.end());
+        image.push_back(0);
+        return image;
+    }
+
+  private:
+    static uint8_t lo(uint16_t value) { return static_cast<uint8_t>(value); }
+    static uint8_t hi(uint16_t value) { return static_cast<uint8_t>(value >> 8); }
+    Code& bytes(std::initializer_list<uint8_t> more) {
+        code_.insert(code_.end(), more.begin(), more.end());
+        return *this;
+    }
+    Bytes code_;
+};
+
+struct WrapCase {
+    const char* name;
+    Code code;
+    std::string keys;
+    uint16_t word;            // the child return code word
+    const char* screen;       // what the first row begins with
+    const char* directory{};  // made by the program, when given
+};
+
+// Each service is given an address past 1 MiB (FFFFh:1010h is 1000h as the
+// CPU sees it), or a buffer across the line; what the service reads there is
+// what the CPU put there, and what it writes there is what the CPU reads.
+const WrapCase wrap_cases[] = {
+    {"WriteTakesItsBufferFromTheWrap",
+     Code()
+         .put(Code::wrap, 0x1010, "wrap")
+         .ds(Code::wrap)
+         .bx(1)
+         .cx(4)
+         .dx(0x1010)
+         .dos(0x40, 0)
+         .end_with_al(),
+     "", 0x0004, "wrap"},
+    {"WriteAcrossTheLineGoesOnAtTheStart",
+     Code()
+         .put(Code::wrap, 0x000E, "ab")
+         .put(0, 0, "cd")
+         .ds(Code::wrap)
+         .bx(1)
+         .cx(4)
+         .dx(0x000E)
+         .dos(0x40, 0)
+         .end_with_al(),
+     "", 0x0004, "abcd"},
+    {"ReadFillsTheBufferInTheWrap",
+     Code()
+         .dx(Code::name_at)
+         .dos(0x3D, 0)
+         .bx_from_ax()
+         .ds(Code::wrap)
+         .cx(3)
+         .dx(0x1010)
+         .dos(0x3F)
+         .end_with_byte_at(Code::wrap, 0x1011),
+     "", 'y', ""},
+    {"ReadAcrossTheLineGoesOnAtTheStart",
+     Code()
+         .dx(Code::name_at)
+         .dos(0x3D, 0)
+         .bx_from_ax()
+         .ds(Code::wrap)
+         .cx(4)
+         .dx(0x000E)
+         .dos(0x3F)
+         .end_with_byte_at(0, 0x0001),
+     "", '1', ""},
+    {"SearchFillsATransferAreaInTheWrap",
+     Code()
+         .ds(Code::wrap)
+         .dx(0x1010)
+         .dos(0x1A)
+         .ds_own()
+         .cx(0)
+         .dx(Code::name_at)
+         .dos(0x4E)
+         .end_with_byte_at(Code::wrap, 0x1010 + 0x1E),
+     "", 'I', ""},
+    // The record's name at 1Eh wraps within the segment, to FFFFh:000Eh.
+    {"SearchFillsATransferAreaAtTheSegmentsEnd",
+     Code()
+         .ds(Code::wrap)
+         .dx(0xFFF0)
+         .dos(0x1A)
+         .ds_own()
+         .cx(0)
+         .dx(Code::name_at)
+         .dos(0x4E)
+         .end_with_byte_at(Code::wrap, 0x000E),
+     "", 'I', ""},
+    {"PrintStringFromTheWrap",
+     Code().put(Code::wrap, 0x1010, "hi$").ds(Code::wrap).dx(0x1010).dos(0x09).dos(0x4C, 0), "",
+     0x0000, "hi"},
+    {"PathsFromTheWrapAndTheDirectoryIntoIt",
+     Code()
+         .put(Code::wrap, 0x1010, std::string("NEWDIR", 7))
+         .ds(Code::wrap)
+         .dx(0x1010)
+         .dos(0x39)
+         .dx(0x1010)
+         .dos(0x3B)
+         .si(0x1010)
+         .dx(0)
+         .dos(0x47)
+         .end_with_byte_at(Code::wrap, 0x1010),
+     "", 'N', "", "NEWDIR"},
+    {"OpenNamedInTheWrap",
+     Code()
+         .put(Code::wrap, 0x1010, std::string("IN.TXT", 7))
+         .ds(Code::wrap)
+         .dx(0x1010)
+         .dos(0x3D, 0)
+         .end_with_al(),
+     "", 0x0003, ""},
+    {"BufferedInputIntoTheWrap",
+     Code()
+         .put(Code::wrap, 0x1010, "\x0A")
+         .ds(Code::wrap)
+         .dx(0x1010)
+         .dos(0x0A)
+         .end_with_byte_at(Code::wrap, 0x1012),
+     "ok\r", 'o', ""},
+    {"TrueNameIntoTheWrap",
+     Code()
+         .si(Code::name_at)
+         .es(Code::wrap)
+         .di(0x1010)
+         .dos(0x60)
+         .end_with_byte_at(Code::wrap, 0x1010),
+     "", 'C', ""},
+    // Code the CPU ran in the wrap and a read replaced: the new code runs.
+    {"CodeReadIntoTheWrapRunsAsRead",
+     Code()
+         .put(Code::wrap, 0x1010, "\xB0\x01\xCB")
+         .call_far(Code::wrap, 0x1010)
+         .dx(Code::code_at)
+         .dos(0x3D, 0)
+         .bx_from_ax()
+         .ds(Code::wrap)
+         .cx(3)
+         .dx(0x1010)
+         .dos(0x3F)
+         .call_far(Code::wrap, 0x1010)
+         .end_with_al(),
+     "", 0x0002, ""},
+};
+
+void PrintTo(const WrapCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class WrapCases : public ::testing::TestWithParam<WrapCase> {};
+
+TEST_P(WrapCases, SeeWhatTheCpuSees) {
+    const WrapCase& c = GetParam();
+    DriveFixture f;
+    write_file(f.folder / "IN.TXT", "xyz1");
+    write_file(f.folder / "RUN.BIN", "\xB0\x02\xCB");  // mov al,2; retf
+    const ProgramRun run = run_program(f, c.code.image(), c.keys);
+    ASSERT_TRUE(run.loaded);
+    EXPECT_EQ(run.word, c.word);
+    EXPECT_EQ(run.screen.rfind(c.screen, 0), 0u) << run.screen;
+    if (c.directory != nullptr) {
+        EXPECT_TRUE(fs::is_directory(f.folder / c.directory));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(DosCpu, WrapCases, ::testing::ValuesIn(wrap_cases),
+                         [](const auto& param_info) { return std::string(param_info.param.name); });
+
 // create "OUT.TXT", write "abc", close; open it, read 3 bytes to 200h,
 // close; write them to handle 1; end with the handle of the second open.
 const Bytes file_round_trip = with_text(
@@ -347,6 +586,37 @@ TEST(DosCpu, ParentRunsAChildAndReadsItsReturnCode) {
     const ProgramRun run = run_program(f, parent);
     ASSERT_TRUE(run.loaded);
     EXPECT_EQ(run.word, 0x0006);
+}
+
+// The parent hooks INT 21h with a handler that jumps on to the old vector
+// and runs the child through it: the child's calls and the load and execute
+// itself go through the BIOS's entry, whose IRET brings the parent back.
+TEST(DosCpu, ParentRunsAChildThroughAChainedVector) {
+    DriveFixture f;
+    write_file(f.folder / "CHILD.COM", std::string("\xB8\x05\x4C\xCD\x21", 5));
+    Bytes parent = {
+        0xBB, 0x00, 0x10, 0xB4, 0x4A, 0xCD, 0x21,        // 100 resize to 64 KiB
+        0xB8, 0x21, 0x35, 0xCD, 0x21,                    // 107 get vector 21h
+        0x89, 0x1E, 0x43, 0x01, 0x8C, 0x06, 0x45, 0x01,  // 10C keep it at 143h
+        0xB8, 0x21, 0x25, 0xBA, 0x3E, 0x01, 0xCD, 0x21,  // 114 set it to 13Eh
+        0x0E, 0x07, 0xBB, 0x51, 0x01,                    // 11C es:bx = block
+        0x8C, 0x0E, 0x55, 0x01,                          // 121 tail segment
+        0xBA, 0x47, 0x01, 0xB8, 0x00, 0x4B, 0xCD, 0x21,  // 125 exec CHILD.COM
+        0x72, 0x0A,                                      // 12D jc 139h
+        0xB4, 0x4D, 0xCD, 0x21,                          // 12F child return code
+        0x04, 0x01, 0xB4, 0x4C, 0xCD, 0x21,              // 133 al+1, end
+        0xB8, 0x63, 0x4C, 0xCD, 0x21,                    // 139 end 63h
+        0x2E, 0xFF, 0x2E, 0x43, 0x01,                    // 13E jmp far cs:[143h]
+        0x00, 0x00, 0x00, 0x00,                          // 143 old vector
+    };
+    const std::string path("CHILD.COM\0", 10);
+    parent.insert(parent.end(), path.begin(), path.end());
+    // 151 block: no environment of its own, the tail at 15Fh, no FCBs.
+    const Bytes block = {0, 0, 0x5F, 0x01, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x0D};
+    parent.insert(parent.end(), block.begin(), block.end());
+    const ProgramRun run = run_program(f, parent);
+    ASSERT_TRUE(run.loaded);
+    EXPECT_EQ(run.word, 0x0006) << run.screen;
 }
 
 TEST(DosCpu, CodeTheCpuLibraryGivesUpOnEndsThatProgramAndTheNextRunsOnANewCpu) {

@@ -50,8 +50,9 @@ inline FarPtr far_from_near(const void* p) {
 #else
 
 // On the emulated PC a far pointer is the host address of its segment's base
-// plus the 16-bit offset; the machine's memory has 64 KiB of slack above 1 MiB
-// so that every segment:offset pair lands inside it.
+// plus the 16-bit offset; the machine's memory goes on for 64 KiB above 1 MiB,
+// so that every segment:offset pair lands inside it, and those 64 KiB are the
+// first 64 KiB again, as the CPU sees them.
 struct FarPtr {
     uint8_t* segment_base;
     uint16_t offset;

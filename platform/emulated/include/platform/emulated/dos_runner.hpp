@@ -37,6 +37,10 @@ class DosRunner final : public InterruptHandler {
 
     void interrupt(Cpu& cpu, CpuRegisters& registers, uint8_t number) override;
     bool slice_end_wanted() override;
+    // Code run in the BIOS segment: only the entries of the default vectors
+    // (INT n, and its IRET after a chained call) are code; anything else
+    // there is a wild jump, which ends the program.
+    void watched_code(Cpu& cpu, uint32_t linear) override;
 
     // Counts the CPU's instructions from now on (for measuring; it slows the
     // CPU down).
@@ -52,6 +56,9 @@ class DosRunner final : public InterruptHandler {
     // DOS's break: "^C", then the program's INT 23h, else its end. In a
     // DOS call (`in_call`) the handler is given the call to make again.
     void take_break(CpuRegisters& registers, bool in_call);
+    // A new CPU, counting and watching as this runner does; nullptr, with
+    // the reason in cpu_error_, when none can be made.
+    std::unique_ptr<Cpu> make_cpu();
     // A new CPU in place of one that the library gave up.
     void renew_cpu();
     // Runs the current process from `entry` until it ends (by exception).
@@ -78,13 +85,17 @@ class DosRunner final : public InterruptHandler {
     void set_result(CpuRegisters& registers, uint16_t error);
     void succeed(CpuRegisters& registers);
 
-    // Guest memory as the host sees it.
+    // Guest memory as the host sees it: the bytes from `segment`:`offset` on
+    // as the CPU reaches them (see Memory::at).
     uint8_t* linear(uint16_t segment, uint16_t offset);
     // A NUL-terminated string at `segment`:`offset`, at most `limit` bytes.
     std::string guest_string(uint16_t segment, uint16_t offset, size_t limit = 128);
-    // Whether `count` bytes from `segment`:`offset` lie below 1 MiB.
-    bool in_memory(uint16_t segment, uint16_t offset, uint32_t count) const;
+    // The host wrote `count` bytes from `segment`:`offset` on, straight on
+    // past the segment's end.
     void wrote(uint16_t segment, uint16_t offset, uint32_t count);
+    // The same for bytes written within the segment, whose offsets wrap at
+    // its end.
+    void wrote_in_segment(uint16_t segment, uint16_t offset, uint32_t count);
 
     Machine& machine_;
     std::unique_ptr<Cpu> cpu_;
@@ -100,6 +111,10 @@ class DosRunner final : public InterruptHandler {
     bool counting_ = false;
     // A Ctrl-C typed while BREAK is off, for the next console call.
     bool break_typed_ = false;
+    // The offset in the BIOS segment of the IRET that a chained INT served
+    // last goes on to (none: above the entries).
+    uint32_t chained_iret_ = no_iret;
+    static constexpr uint32_t no_iret = 0x10000;
     // Video memory at B800h shows the screen as it stood after the last
     // service: what has changed since is copied there.
     void mirror_screen();

@@ -24,9 +24,13 @@ struct MemoryBlock {
 
 class Memory {
   public:
-    // 1 MiB plus 64 KiB of slack, so that every segment:offset pair lands
-    // inside, FFFFh:FFFFh included.
+    // 1 MiB and the 64 KiB above it, so that every segment:offset pair
+    // lands inside, FFFFh:FFFFh included. The 64 KiB above 1 MiB are the
+    // same host pages as the first 64 KiB (the A20 wrap, as the CPU sees
+    // it), so that a far pointer walked by the host reads what the CPU
+    // reads there.
     static constexpr uint32_t size = 0x110000;
+    static constexpr uint32_t first_megabyte = 0x100000;
     // The arena DOS hands out: from the first free paragraph (the one below
     // holds nothing of ours) to the start of video memory.
     static constexpr uint16_t arena_start = 0x0700;
@@ -34,6 +38,16 @@ class Memory {
 
     Memory();
 
+    // The address that the CPU reaches for `segment`:`offset`: past 1 MiB
+    // it wraps to the start, as with the A20 line off. Every guest address
+    // that a service is given goes through here.
+    static constexpr uint32_t linear(uint16_t segment, uint16_t offset) {
+        return (segment * 16u + offset) % first_megabyte;
+    }
+    // Host memory from that address on: `count` bytes (at most 64 KiB) from
+    // there are the bytes from `segment`:`offset` on as the CPU sees them,
+    // wrapped past 1 MiB, without wrapping at the segment's end.
+    uint8_t* at(uint16_t segment, uint16_t offset) { return data_.get() + linear(segment, offset); }
     FarPtr far(uint16_t segment, uint16_t offset) { return {data_.get() + segment * 16u, offset}; }
     uint8_t* base() { return data_.get(); }
     const uint8_t* base() const { return data_.get(); }
