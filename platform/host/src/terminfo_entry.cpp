@@ -109,11 +109,18 @@ bool string_of(const std::string& bytes, const Layout& layout, size_t index, std
 }
 
 // All of a file of at most `limit` bytes; nothing when it cannot be read or
-// is larger.
+// is larger. Only its own size is allocated (and so touched).
 std::optional<std::string> file_bytes(const std::string& path, size_t limit) {
     const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) return std::nullopt;
-    std::string bytes(limit + 1, '\0');
+    struct stat status {};
+    if (fstat(fd, &status) != 0 || status.st_size < 0 ||
+        static_cast<uint64_t>(status.st_size) > limit) {
+        close(fd);
+        return std::nullopt;
+    }
+    // One byte more than the size: a file that grew meanwhile is refused.
+    std::string bytes(static_cast<size_t>(status.st_size) + 1, '\0');
     size_t done = 0;
     bool failed = false;
     while (done < bytes.size()) {
