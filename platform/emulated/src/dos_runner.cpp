@@ -196,6 +196,9 @@ void DosRunner::renew_cpu() {
 }
 
 void DosRunner::watched_code(Cpu& cpu, uint32_t linear) {
+    // The run is ending for a service: the instruction is run, if at all,
+    // when it goes on.
+    if (pending_ != Pending::none || pending_exception_) return;
     const uint32_t offset = linear - uint32_t{bios_segment} * 16;
     if (offset < 0x400 && offset % 4 == 0) return;  // INT n: a chain on to the vector
     if (offset == chained_iret_) {
@@ -204,7 +207,6 @@ void DosRunner::watched_code(Cpu& cpu, uint32_t linear) {
     }
     // Elsewhere only a jump or call that went astray lands; the bytes there
     // are no program's code.
-    if (pending_ != Pending::none || pending_exception_) return;
     const std::string at = address(bios_segment, static_cast<uint16_t>(offset));
     fault_message_ = offset == restart_offset
                          ? "Restart of the PC (a jump to " + at + ") is not served"
