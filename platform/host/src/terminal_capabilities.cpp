@@ -1,11 +1,9 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "platform/host/terminal_capabilities.hpp"
 
-#include <optional>
 #include <unordered_map>
 
 #include "platform/emulated/screen.hpp"
-#include "terminfo_entry.hpp"
 
 namespace {
 // Before <term.h>, whose macros take the names "columns" and "lines".
@@ -19,8 +17,6 @@ constexpr int pc_columns = platform::emulated::Screen::columns;
 #include <term.h>
 
 namespace platform::host {
-
-using terminfo::fill_plain_cup;
 
 namespace {
 
@@ -53,6 +49,45 @@ std::string capability(const char* name) {
     return output_form(raw_capability(name));
 }
 
+// "cup" filled in with `row` and `column` for the plain form that nearly
+// every terminal has: text, "%i", "%p1" or "%p2" each printed at once by
+// "%d", and "%%". False for any other form, which tiparm then fills.
+bool fill_plain_cup(const std::string& cup, int row, int column, std::string& out) {
+    int parameters[2] = {row, column};
+    bool pushed = false;
+    int value = 0;
+    for (size_t at = 0; at < cup.size(); ++at) {
+        if (cup[at] != '%') {
+            out += cup[at];
+            continue;
+        }
+        if (++at == cup.size()) return false;
+        switch (cup[at]) {
+            case '%':
+                out += '%';
+                break;
+            case 'i':
+                ++parameters[0];
+                ++parameters[1];
+                break;
+            case 'p':
+                if (pushed || ++at == cup.size() || (cup[at] != '1' && cup[at] != '2'))
+                    return false;
+                value = parameters[cup[at] - '1'];
+                pushed = true;
+                break;
+            case 'd':
+                if (!pushed) return false;
+                out += std::to_string(value);
+                pushed = false;
+                break;
+            default:
+                return false;
+        }
+    }
+    return !pushed;
+}
+
 // The entry loaded by setupterm, made current only while a sequence is made
 // from it, so that other users of terminfo see the terminal they had.
 class Current {
@@ -69,8 +104,6 @@ class Current {
 }  // namespace
 
 struct TerminalCapabilities::Entry {
-    // None for a plain entry read without the library: its "cup" needs no
-    // tiparm.
     TERMINAL* terminal = nullptr;
     std::string cup;
     std::unordered_map<int, std::string> cells;
@@ -87,11 +120,9 @@ const std::string& TerminalCapabilities::cursor_to(int row, int column) const {
     const int cell = row * pc_columns + column;
     const auto made = entry->cells.find(cell);
     if (made != entry->cells.end()) return made->second;
-    std::optional<Current> current;
-    if (entry->terminal != nullptr) current.emplace(entry->terminal);
     std::string filled;
+    const Current current(entry->terminal);
     if (!fill_plain_cup(entry->cup, row, column, filled)) {
-        if (entry->terminal == nullptr) return none;
         const char* expanded = tiparm(entry->cup.c_str(), row, column);
         filled = expanded != nullptr ? expanded : "";
     }
@@ -102,32 +133,7 @@ const std::string& TerminalCapabilities::cursor_to(int row, int column) const {
     return entry->cells.emplace(cell, std::move(sequence)).first->second;
 }
 
-namespace {
-
-// A plain entry as the library would have given it: the same sequences,
-// made without it.
-TerminalCapabilities from_plain_entry(const terminfo::PlainEntry& plain) {
-    TerminalCapabilities found;
-    if (!plain.address_cursor.empty()) {
-        found.addresses_cursor = true;
-        found.entry = std::make_shared<TerminalCapabilities::Entry>();
-        found.entry->cup = plain.address_cursor;
-    }
-    found.reset_attributes = plain.reset_attributes;
-    found.show_cursor = plain.show_cursor;
-    found.home_and_clear = plain.home_and_clear;
-    return found;
-}
-
-}  // namespace
-
 TerminalCapabilities terminal_capabilities(int fd) {
-    // The usual terminal is read at once; the library's setup (its search,
-    // its copies of the entry, the terminal's modes) costs a start more than
-    // the rest of it.
-    if (const std::optional<terminfo::PlainEntry> plain =
-            terminfo::find_plain_entry(terminfo::lookup_from_environment()))
-        return from_plain_entry(*plain);
     TerminalCapabilities found;
     int error = 0;
     TERMINAL* previous = cur_term;
