@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // Shared pieces of the fuzz targets: a check that stops the run with a
-// message, input split into fields, a trace sink that keeps nothing, and a
-// service double whose services do nothing.
+// message, input split into fields, a trace sink that keeps nothing and an
+// emulated PC with it, and a service double whose services do nothing.
 #pragma once
 
 #include <cstdint>
@@ -69,6 +69,16 @@ class CountingTrace final : public platform::emulated::TraceSink {
         if (line.rfind("10.0E", 0) == 0 || line.rfind("21.02", 0) == 0) ++output_calls;
     }
     size_t output_calls = 0;
+};
+
+// The emulated PC, its trace counting the output calls.
+struct TracedMachine {
+    CountingTrace trace;
+    platform::emulated::Machine machine{[this] {
+        platform::emulated::MachineConfig config;
+        config.trace = &trace;
+        return config;
+    }()};
 };
 
 // The neutral test double with what the targets need on top: the transfer

@@ -45,13 +45,7 @@ std::vector<uint8_t> expected_dos_output(const std::string& text) {
     return out;
 }
 
-struct Setup {
-    fuzz::CountingTrace trace;
-    platform::emulated::Machine machine{[this] {
-        platform::emulated::MachineConfig config;
-        config.trace = &trace;
-        return config;
-    }()};
+struct Setup : fuzz::TracedMachine {
     RecordingDos recorder;
 };
 

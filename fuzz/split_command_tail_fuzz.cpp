@@ -54,13 +54,7 @@ std::vector<std::string> expected_arguments(std::string text) {
     return arguments;
 }
 
-struct Setup {
-    fuzz::CountingTrace trace;
-    platform::emulated::Machine machine{[this] {
-        platform::emulated::MachineConfig config;
-        config.trace = &trace;
-        return config;
-    }()};
+struct Setup : fuzz::TracedMachine {
     std::unique_ptr<installer::InstallerData> data = std::make_unique<installer::InstallerData>();
     Setup() { machine.boot(""); }
 };

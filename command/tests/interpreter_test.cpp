@@ -418,9 +418,10 @@ void PrintTo(const SearchCase& c, std::ostream* out) {
     *out << c.name;
 }
 
-class ProgramSearch : public InterpreterTest, public ::testing::WithParamInterface<SearchCase> {};
+class ProgramSearchTest : public InterpreterTest,
+                          public ::testing::WithParamInterface<SearchCase> {};
 
-TEST_P(ProgramSearch, StopsAtTheFirstProgramFound) {
+TEST_P(ProgramSearchTest, StopsAtTheFirstProgramFound) {
     const SearchCase& c = GetParam();
     fs::create_directory(folder / "bin");
     for (const auto& [name, bytes] : c.files) {
@@ -441,7 +442,7 @@ TEST_P(ProgramSearch, StopsAtTheFirstProgramFound) {
 const char* const bad_format = "Invalid program file format - ";
 
 INSTANTIATE_TEST_SUITE_P(
-    Places, ProgramSearch,
+    Places, ProgramSearchTest,
     ::testing::Values(
         SearchCase{
             "BadProgramHereHidesAGoodOneOnPath",

@@ -87,16 +87,23 @@ def case_extended_key_at_second_pause(folder):
     check(not any(kind == "bell" for kind, _ in events), "a bell rang")
 
 
+def children_are(folder, program):
+    """Makes the archive and the setup program both PROGRAM, one of the test
+    programs (DOS loads a COM image whatever the extension says); gives its
+    bytes."""
+    folder.add_program(program)
+    image = folder.read(program)
+    folder.write("VORTALIN.095", image)
+    folder.write("QRXSETUP.EXE", image)
+    return image
+
+
 def case_installation(folder):
     # The archive and the setup program are both TAILDUMP.COM, which records
-    # the tail and first FCB it was started with (DOS loads a COM image
-    # whatever the extension says).
+    # the tail and first FCB it was started with.
     for name in ("GO-QRX.EXE", "README.QRX"):
         folder.write(name, b"old")
-    folder.add_program("TAILDUMP.COM")
-    tail_dump = folder.read("TAILDUMP.COM")
-    folder.write("VORTALIN.095", tail_dump)
-    folder.write("QRXSETUP.EXE", tail_dump)
+    tail_dump = children_are(folder, "TAILDUMP.COM")
     code, events, _ = run_installer(folder, b"", b"  Y")
     check(code == 0, f"return code {code}, not 0")
     check(len(screens_of(events)) == 3, "the installation read keys")
@@ -114,10 +121,7 @@ def case_memory_kept(folder):
     # The archive and the setup program are BLOCK.COM, which records the size
     # of its parent's memory block: INSTALL.COM keeps the stack segment less
     # its prefix plus 60h paragraphs (its stack and 512 bytes above it).
-    folder.add_program("BLOCK.COM")
-    block = folder.read("BLOCK.COM")
-    folder.write("VORTALIN.095", block)
-    folder.write("QRXSETUP.EXE", block)
+    children_are(folder, "BLOCK.COM")
     code, _, _ = run_installer(folder, b"", b"  Y")
     check(code == 0, f"return code {code}, not 0")
     stack_base = None

@@ -280,6 +280,18 @@ void Cpu::forget_code(uint32_t linear, uint32_t size) {
     }
 }
 
+void Cpu::on_watched(uc_engine*, uint64_t address, uint32_t, void* self) {
+    Cpu& cpu = *static_cast<Cpu*>(self);
+    cpu.handler_.watched_code(cpu, static_cast<uint32_t>(address));
+}
+
+bool Cpu::watch_code(uint32_t first, uint32_t last) {
+    uc_hook hook = 0;
+    return library_.hook_add(engine_, &hook, UC_HOOK_CODE,
+                             reinterpret_cast<void*>(&Cpu::on_watched), this, uint64_t{first},
+                             uint64_t{last}) == UC_ERR_OK;
+}
+
 void Cpu::count_instructions() {
     uc_hook hook = 0;
     library_.hook_add(engine_, &hook, UC_HOOK_CODE, reinterpret_cast<void*>(&Cpu::on_instruction),

@@ -18,6 +18,8 @@ constexpr uint32_t default_vector(uint8_t number) {
 }
 
 constexpr uint16_t bios_data = 0x40;
+// Where a PC starts: a program jumps there (or to FFFFh:0000h) to restart it.
+constexpr uint32_t restart_offset = 0xFFF0;
 constexpr uint16_t video_segment = 0xB800;
 constexpr uint8_t normal_attribute = 0x07;
 
@@ -73,9 +75,8 @@ void DosRunner::set_up_vectors() {
 
 DosResult<> DosRunner::execute(const char* name, const DosImage& image, const ProgramStart& start) {
     if (!cpu_ && !vectors_set_ && cpu_error_.empty()) {
-        cpu_ = Cpu::create(machine_.memory().base(), *this, cpu_error_);
+        cpu_ = make_cpu();
         if (cpu_) set_up_vectors();
-        if (cpu_ && counting_) cpu_->count_instructions();
         vectors_set_ = cpu_ != nullptr;
     }
     if (!cpu_ && !vectors_set_) {
@@ -109,6 +110,7 @@ DosResult<> DosRunner::execute(const char* name, const DosImage& image, const Pr
 }
 
 void DosRunner::run_process(CpuRegisters registers) {
+    chained_iret_ = no_iret;
     while (true) {
         pending_ = Pending::none;
         if (time_limited_ && time_left_us_ == 0) fault("The CPU time limit is spent");
@@ -176,10 +178,41 @@ void DosRunner::take_break(CpuRegisters& registers, bool in_call) {
     deliver(registers, 0x23, vector);
 }
 
+std::unique_ptr<Cpu> DosRunner::make_cpu() {
+    std::unique_ptr<Cpu> cpu = Cpu::create(machine_.memory().base(), *this, cpu_error_);
+    if (!cpu) return nullptr;
+    if (counting_) cpu->count_instructions();
+    const uint32_t bios = uint32_t{bios_segment} * 16;
+    if (!cpu->watch_code(bios, bios + 0xFFFF)) {
+        cpu_error_ = "the BIOS segment cannot be watched";
+        return nullptr;
+    }
+    return cpu;
+}
+
 void DosRunner::renew_cpu() {
-    cpu_ = Cpu::create(machine_.memory().base(), *this, cpu_error_);
+    cpu_ = make_cpu();
     if (!cpu_) fault("The CPU cannot be made again: " + cpu_error_);
-    if (counting_) cpu_->count_instructions();
+}
+
+void DosRunner::watched_code(Cpu& cpu, uint32_t linear) {
+    // The run is ending for a service: the instruction is run, if at all,
+    // when it goes on.
+    if (pending_ != Pending::none || pending_exception_) return;
+    const uint32_t offset = linear - uint32_t{bios_segment} * 16;
+    if (offset < 0x400 && offset % 4 == 0) return;  // INT n: a chain on to the vector
+    if (offset == chained_iret_) {
+        chained_iret_ = no_iret;
+        return;
+    }
+    // Elsewhere only a jump or call that went astray lands; the bytes there
+    // are no program's code.
+    const std::string at = address(bios_segment, static_cast<uint16_t>(offset));
+    fault_message_ = offset == restart_offset
+                         ? "Restart of the PC (a jump to " + at + ") is not served"
+                         : "Jump into the BIOS at " + at + ", where no interrupt's entry is";
+    pending_ = Pending::fault;
+    cpu.stop();
 }
 
 void DosRunner::fault(const std::string& message) {
@@ -202,6 +235,7 @@ void DosRunner::interrupt(Cpu& cpu, CpuRegisters& registers, uint8_t number) {
                                 memory.word(0, static_cast<uint16_t>(number * 4));
         const bool chained = registers.cs == bios_segment && registers.ip == number * 4u + 2;
         if (chained) {
+            chained_iret_ = registers.ip;
             // The IRET behind takes the flags from the stack: the result goes
             // there.
             const auto at = static_cast<uint16_t>(registers.sp() + 4);
@@ -334,7 +368,11 @@ void DosRunner::exec(CpuRegisters& registers) {
     ExecBlock block{memory.word(es, bx), far_at(2), far_at(6), far_at(10)};
     SavedStack saved{registers.sp(), registers.ss};
     const CpuRegisters kept = registers;
+    // The child's calls go through the same entries; a call chained on to
+    // 4Bh goes on at its IRET.
+    const uint32_t iret = chained_iret_;
     const bool loaded = machine_.load_and_execute(path.c_str(), block, saved);
+    chained_iret_ = iret;
     registers = kept;
     // The child may have written anywhere on the screen.
     mirrored_redraws_ = ~uint64_t{0};

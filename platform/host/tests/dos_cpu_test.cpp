@@ -169,6 +169,29 @@ const ProgramCase program_cases[] = {
      "",
      emulated::fault_return_code,
      "Unsupported service INT 13h"},
+    // jmp far F000:0123: the number byte of INT 48h's entry.
+    {"AJumpIntoTheInterruptEntriesIsAWildJump",
+     {0xEA, 0x23, 0x01, 0x00, 0xF0},
+     "",
+     emulated::fault_return_code,
+     "Jump into the BIOS at F000:0123, where no interrupt's entry is"},
+    // jmp far F000:0102: the IRET of INT 40h's entry, without its INT.
+    {"AJumpToAnEntrysIretIsAWildJump",
+     {0xEA, 0x02, 0x01, 0x00, 0xF0},
+     "",
+     emulated::fault_return_code,
+     "Jump into the BIOS at F000:0102, where no interrupt's entry is"},
+    {"AJumpPastTheInterruptEntriesIsAWildJump",
+     {0xEA, 0x00, 0x08, 0x00, 0xF0},
+     "",
+     emulated::fault_return_code,
+     "Jump into the BIOS at F000:0800, where no interrupt's entry is"},
+    // jmp far FFFF:0000, as programs restart the PC.
+    {"ARestartIsNotServed",
+     {0xEA, 0x00, 0x00, 0xFF, 0xFF},
+     "",
+     emulated::fault_return_code,
+     "Restart of the PC (a jump to F000:FFF0) is not served"},
 };
 
 class ProgramCases : public ::testing::TestWithParam<ProgramCase> {};
@@ -563,6 +586,37 @@ TEST(DosCpu, ParentRunsAChildAndReadsItsReturnCode) {
     const ProgramRun run = run_program(f, parent);
     ASSERT_TRUE(run.loaded);
     EXPECT_EQ(run.word, 0x0006);
+}
+
+// The parent hooks INT 21h with a handler that jumps on to the old vector
+// and runs the child through it: the child's calls and the load and execute
+// itself go through the BIOS's entry, whose IRET brings the parent back.
+TEST(DosCpu, ParentRunsAChildThroughAChainedVector) {
+    DriveFixture f;
+    write_file(f.folder / "CHILD.COM", std::string("\xB8\x05\x4C\xCD\x21", 5));
+    Bytes parent = {
+        0xBB, 0x00, 0x10, 0xB4, 0x4A, 0xCD, 0x21,        // 100 resize to 64 KiB
+        0xB8, 0x21, 0x35, 0xCD, 0x21,                    // 107 get vector 21h
+        0x89, 0x1E, 0x43, 0x01, 0x8C, 0x06, 0x45, 0x01,  // 10C keep it at 143h
+        0xB8, 0x21, 0x25, 0xBA, 0x3E, 0x01, 0xCD, 0x21,  // 114 set it to 13Eh
+        0x0E, 0x07, 0xBB, 0x51, 0x01,                    // 11C es:bx = block
+        0x8C, 0x0E, 0x55, 0x01,                          // 121 tail segment
+        0xBA, 0x47, 0x01, 0xB8, 0x00, 0x4B, 0xCD, 0x21,  // 125 exec CHILD.COM
+        0x72, 0x0A,                                      // 12D jc 139h
+        0xB4, 0x4D, 0xCD, 0x21,                          // 12F child return code
+        0x04, 0x01, 0xB4, 0x4C, 0xCD, 0x21,              // 133 al+1, end
+        0xB8, 0x63, 0x4C, 0xCD, 0x21,                    // 139 end 63h
+        0x2E, 0xFF, 0x2E, 0x43, 0x01,                    // 13E jmp far cs:[143h]
+        0x00, 0x00, 0x00, 0x00,                          // 143 old vector
+    };
+    const std::string path("CHILD.COM\0", 10);
+    parent.insert(parent.end(), path.begin(), path.end());
+    // 151 block: no environment of its own, the tail at 15Fh, no FCBs.
+    const Bytes block = {0, 0, 0x5F, 0x01, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x0D};
+    parent.insert(parent.end(), block.begin(), block.end());
+    const ProgramRun run = run_program(f, parent);
+    ASSERT_TRUE(run.loaded);
+    EXPECT_EQ(run.word, 0x0006) << run.screen;
 }
 
 TEST(DosCpu, CodeTheCpuLibraryGivesUpOnEndsThatProgramAndTheNextRunsOnANewCpu) {

@@ -10,22 +10,7 @@ _start:
     // Our own stack (see dos.ld); SS stays DS. 32-bit code addresses the
     // stack through ESP, so its high half is cleared too.
     movl $quorlix_stack_top, %esp
-    // DOS does not clear memory.
-    movw $quorlix_bss_start, %di
-    movw $quorlix_bss_end, %cx
-    subw %di, %cx
-    xorb %al, %al
-    rep stosb
-    // Constructors of static objects, should there be any.
-    movw $quorlix_init_array_start, %si
-1:  cmpw $quorlix_init_array_end, %si
-    jae 2f
-    calll *(%si)
-    addw $4, %si
-    jmp 1b
-2:  calll quorlix_entry
-    movw $0x4C00, %ax
-    int $0x21
+#include "run_entry.inc"
 
 // Read through CS while DS and SS are not yet the program's own again, after
 // load and execute.

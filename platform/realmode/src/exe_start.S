@@ -22,21 +22,8 @@ _start:
     int $0x21
     movw $0x4C08, %ax
     int $0x21
-    // DOS does not clear memory.
-1:  movw $quorlix_bss_start, %di
-    movw $quorlix_bss_end, %cx
-    subw %di, %cx
-    xorb %al, %al
-    rep stosb
-    movw $quorlix_init_array_start, %si
-2:  cmpw $quorlix_init_array_end, %si
-    jae 3f
-    calll *(%si)
-    addw $4, %si
-    jmp 2b
-3:  calll quorlix_entry
-    movw $0x4C00, %ax
-    int $0x21
+1:
+#include "run_entry.inc"
 
 quorlix_no_memory:
     .ascii "Not enough memory for this program.\r\n$"

@@ -64,6 +64,9 @@ class InterruptHandler {
     // or show the screen (only the running program's thread touches the
     // display).
     virtual bool slice_end_wanted() { return false; }
+    // An instruction at `linear`, inside a range given to Cpu::watch_code,
+    // is about to run.
+    virtual void watched_code(Cpu& /*cpu*/, uint32_t /*linear*/) {}
 
   protected:
     ~InterruptHandler() = default;
@@ -100,6 +103,10 @@ class Cpu {
     // `linear` on (wrapping past 1 MiB): code translated from it must go.
     void forget_code(uint32_t linear, uint32_t size);
 
+    // Every instruction from `first` to `last` (linear, both included) is
+    // told to the handler before it runs; code elsewhere runs at full speed.
+    bool watch_code(uint32_t first, uint32_t last);
+
     // Counts the instructions run, at a cost (for measuring only).
     void count_instructions();
     uint64_t instructions() const { return instructions_; }
@@ -108,6 +115,7 @@ class Cpu {
     Cpu(const UnicornLibrary& library, uc_struct* engine, InterruptHandler& handler);
     static void on_interrupt(uc_struct* engine, uint32_t number, void* self);
     static void on_instruction(uc_struct* engine, uint64_t address, uint32_t size, void* self);
+    static void on_watched(uc_struct* engine, uint64_t address, uint32_t size, void* self);
     void read_registers(CpuRegisters& registers);
     void write_registers(const CpuRegisters& registers);
 

@@ -37,6 +37,10 @@ class DosRunner final : public InterruptHandler {
 
     void interrupt(Cpu& cpu, CpuRegisters& registers, uint8_t number) override;
     bool slice_end_wanted() override;
+    // Code run in the BIOS segment: only the entries of the default vectors
+    // (INT n, and its IRET after a chained call) are code; anything else
+    // there is a wild jump, which ends the program.
+    void watched_code(Cpu& cpu, uint32_t linear) override;
 
     // Counts the CPU's instructions from now on (for measuring; it slows the
     // CPU down).
@@ -52,6 +56,9 @@ class DosRunner final : public InterruptHandler {
     // DOS's break: "^C", then the program's INT 23h, else its end. In a
     // DOS call (`in_call`) the handler is given the call to make again.
     void take_break(CpuRegisters& registers, bool in_call);
+    // A new CPU, counting and watching as this runner does; nullptr, with
+    // the reason in cpu_error_, when none can be made.
+    std::unique_ptr<Cpu> make_cpu();
     // A new CPU in place of one that the library gave up.
     void renew_cpu();
     // Runs the current process from `entry` until it ends (by exception).
@@ -104,6 +111,10 @@ class DosRunner final : public InterruptHandler {
     bool counting_ = false;
     // A Ctrl-C typed while BREAK is off, for the next console call.
     bool break_typed_ = false;
+    // The offset in the BIOS segment of the IRET that a chained INT served
+    // last goes on to (none: above the entries).
+    uint32_t chained_iret_ = no_iret;
+    static constexpr uint32_t no_iret = 0x10000;
     // Video memory at B800h shows the screen as it stood after the last
     // service: what has changed since is copied there.
     void mirror_screen();

@@ -236,7 +236,7 @@ class Machine final : public Dos, public DosShell, public DosFiles {
     bool keys_redirected() const { return config_.keys_redirected; }
     // DOS's error code of the last service that failed through one of the
     // bool services above (0 after one that succeeded).
-    uint16_t last_error() const { return last_error_; }
+    uint16_t last_error() const override { return last_error_; }
     bool break_on() const { return break_on_; }
     // A program set BREAK off (33h 01h with DL=0) and has not set it on.
     bool break_turned_off() const { return break_turned_off_; }
