@@ -133,6 +133,7 @@ std::string Machine::environment_strings(uint16_t segment) const {
     const MemoryBlock* block = memory_.block(segment);
     uint32_t limit = block != nullptr ? block->paragraphs * 16u : max_environment;
     limit = std::min({limit, max_environment, Memory::size - segment * 16u});
+    if (segment > Memory::last_base_below_wrap) memory_.reach_past_first_megabyte();
     const uint8_t* bytes = memory_.base() + segment * 16u;
     std::string strings;
     uint32_t i = 0;

@@ -2,6 +2,7 @@
 #include "platform/emulated/memory.hpp"
 
 #include <sys/mman.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -19,26 +20,77 @@ uint32_t block_end(const MemoryBlock& block) {
     return block.segment + uint32_t{block.paragraphs};
 }
 
-// The first megabyte as shared pages at `area`, and its first 64 KiB again
-// right above it: a second mapping of the same pages (no file, so no limit
-// on file sizes applies).
-bool map_wrapped(uint8_t* area) {
-    const uint32_t wrapped = Memory::size - Memory::first_megabyte;
-    return mmap(area, Memory::first_megabyte, PROT_READ | PROT_WRITE,
-                MAP_SHARED | MAP_ANONYMOUS | MAP_FIXED, -1, 0) != MAP_FAILED &&
-           mremap(area, 0, wrapped, MREMAP_MAYMOVE | MREMAP_FIXED, area + Memory::first_megabyte) !=
-               MAP_FAILED;
+constexpr uint32_t wrapped_size = Memory::size - Memory::first_megabyte;
+constexpr int read_write = PROT_READ | PROT_WRITE;
+
+// Copies the pages of the first megabyte at `from` that hold anything but
+// zeros to `to`, where all are zeros: the pages never touched are left
+// untouched at both.
+void copy_written(const uint8_t* from, uint8_t* to) {
+    constexpr uint32_t page = 4096;
+    for (uint32_t at = 0; at < Memory::first_megabyte; at += page) {
+        const uint8_t* bytes = from + at;
+        if (std::any_of(bytes, bytes + page, [](uint8_t b) { return b != 0; }))
+            std::memcpy(to + at, bytes, page);
+    }
+}
+
+// The first megabyte at `area` turned into shared pages with the same bytes,
+// and its first 64 KiB mapped again right above it: a second mapping of the
+// same pages, made by mremap from a size of 0 (no file, so no limit on file
+// sizes applies). The shared pages are filled aside and then moved in, so
+// that `area` keeps its bytes if anything fails.
+bool wrap_without_file(uint8_t* area) {
+    void* aside =
+        mmap(nullptr, Memory::first_megabyte, read_write, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+    if (aside == MAP_FAILED) return false;
+    copy_written(area, static_cast<uint8_t*>(aside));
+    if (mremap(aside, Memory::first_megabyte, Memory::first_megabyte, MREMAP_MAYMOVE | MREMAP_FIXED,
+               area) == MAP_FAILED) {
+        munmap(aside, Memory::first_megabyte);
+        return false;
+    }
+    return mremap(area, 0, wrapped_size, MREMAP_MAYMOVE | MREMAP_FIXED,
+                  area + Memory::first_megabyte) != MAP_FAILED;
+}
+
+// The same with a memory file mapped twice, for where mremap cannot map the
+// same pages again (valgrind does not follow it).
+bool wrap_with_file(uint8_t* area) {
+    const int file = memfd_create("memory", MFD_CLOEXEC);
+    if (file < 0) return false;
+    void* aside = MAP_FAILED;
+    if (ftruncate(file, Memory::first_megabyte) == 0)
+        aside = mmap(nullptr, Memory::first_megabyte, read_write, MAP_SHARED, file, 0);
+    bool mapped = false;
+    if (aside != MAP_FAILED) {
+        copy_written(area, static_cast<uint8_t*>(aside));
+        munmap(aside, Memory::first_megabyte);
+        mapped = mmap(area, Memory::first_megabyte, read_write, MAP_SHARED | MAP_FIXED, file, 0) !=
+                     MAP_FAILED &&
+                 mmap(area + Memory::first_megabyte, wrapped_size, read_write,
+                      MAP_SHARED | MAP_FIXED, file, 0) != MAP_FAILED;
+    }
+    close(file);
+    return mapped;
 }
 
 }  // namespace
 
 // Page-aligned, so that the CPU can take the same pages as its memory; the
 // zero pages come from the system as they are touched, not all at start.
+// Above 1 MiB nothing is mapped until the wrap is.
 Memory::Memory() {
     void* area = mmap(nullptr, size, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (area == MAP_FAILED) throw std::bad_alloc();
     data_.reset(static_cast<uint8_t*>(area));
-    if (!map_wrapped(data_.get())) throw std::bad_alloc();
+    if (mprotect(area, first_megabyte, read_write) != 0) throw std::bad_alloc();
+}
+
+void Memory::reach_past_first_megabyte() const {
+    if (wrapped_) return;
+    if (!wrap_without_file(data_.get()) && !wrap_with_file(data_.get())) throw std::bad_alloc();
+    wrapped_ = true;
 }
 
 void Memory::Free::operator()(uint8_t* p) const {

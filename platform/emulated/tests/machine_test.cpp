@@ -36,6 +36,20 @@ TEST(MachineBoot, BuildsTheProgramSegmentPrefix) {
         testing_support::far_equal(machine.get_transfer_address(), machine.far_address(psp, 0x80)));
 }
 
+// An environment block given at FFFFh:0000h runs past 1 MiB into the
+// first bytes of memory, as the CPU reads it.
+TEST(MachineEnvironment, ABlockAtTheTopGoesOnAtTheStartOfMemory) {
+    Machine machine({});
+    Memory& memory = machine.memory();
+    const std::string top = "ABCDEFGHIJKLMN=x";
+    const std::string start("yz\0B=\0\0", 7);
+    for (uint16_t i = 0; i < top.size(); ++i)
+        memory.set_byte(0xFFFF, i, static_cast<uint8_t>(top[i]));
+    for (uint16_t i = 0; i < start.size(); ++i)
+        memory.set_byte(0, i, static_cast<uint8_t>(start[i]));
+    EXPECT_EQ(machine.environment_strings(0xFFFF), std::string("ABCDEFGHIJKLMN=xyz\0B=\0", 22));
+}
+
 TEST(MachineTrace, WithoutASinkNoLineIsKeptByDefault) {
     Machine machine({});
     machine.boot("");

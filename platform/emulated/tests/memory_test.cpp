@@ -38,6 +38,36 @@ TEST(Memory, PastOneMibTheFirstSixtyFourKibComeAgain) {
     EXPECT_EQ(memory.byte(0x0000, 0x0001), 0x44);
 }
 
+// The wrap is made when a walk past 1 MiB first needs it: what was written
+// anywhere before keeps its value, in the first 64 KiB (then seen twice)
+// and up to the last byte below 1 MiB, and later writes are seen at both
+// addresses.
+TEST(Memory, BytesWrittenBeforeTheWrapKeepTheirValues) {
+    const uint32_t written[] = {0x00000, 0x00FFF, 0x01000, 0x0FFFF, 0x10000,
+                                0x12345, 0xEFFFF, 0xF0000, 0xFFFFF};
+    Memory memory;
+    for (const uint32_t at : written)
+        memory.set_byte(static_cast<uint16_t>(at >> 4), at & 0xF,
+                        static_cast<uint8_t>(at % 251 + 1));
+    const FarPtr wrap = memory.far(0xFFFF, 0);
+    for (const uint32_t at : written) {
+        EXPECT_EQ(memory.base()[at], at % 251 + 1) << std::hex << at;
+        if (at < 0xFFF0) {
+            EXPECT_EQ(far_get(far_add(wrap, static_cast<uint16_t>(at + 0x10))), at % 251 + 1);
+        }
+        if (at < 0x10000) {
+            EXPECT_EQ(memory.base()[Memory::first_megabyte + at], at % 251 + 1);
+        }
+    }
+    EXPECT_EQ(far_get(far_add(wrap, 0x0F)), 0xFFFFF % 251 + 1);
+    memory.set_byte(0x0100, 0x0002, 0x7E);
+    EXPECT_EQ(far_get(far_add(wrap, 0x1012)), 0x7E);
+    far_set(far_add(wrap, 0x1013), 0x7F);
+    EXPECT_EQ(memory.byte(0x0000, 0x1003), 0x7F);
+    // A second walk past 1 MiB finds the wrap as it is.
+    EXPECT_EQ(memory.at(0xFFFF, 0x1012)[1], 0x7F);
+}
+
 TEST(Memory, OffsetsWrapInsideTheirSegment) {
     Memory memory;
     memory.set_word(0x2000, 0xFFFF, 0x1234);

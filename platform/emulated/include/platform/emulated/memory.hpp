@@ -28,7 +28,10 @@ class Memory {
     // lands inside, FFFFh:FFFFh included. The 64 KiB above 1 MiB are the
     // same host pages as the first 64 KiB (the A20 wrap, as the CPU sees
     // it), so that a far pointer walked by the host reads what the CPU
-    // reads there.
+    // reads there. That second mapping costs a shared memory object and
+    // dearer page faults, so it is made only when the host is first given
+    // a pointer that can reach past 1 MiB (see reach_past_first_megabyte);
+    // until then nothing is mapped above 1 MiB.
     static constexpr uint32_t size = 0x110000;
     static constexpr uint32_t first_megabyte = 0x100000;
     // The arena DOS hands out: from the first free paragraph (the one below
@@ -47,8 +50,23 @@ class Memory {
     // Host memory from that address on: `count` bytes (at most 64 KiB) from
     // there are the bytes from `segment`:`offset` on as the CPU sees them,
     // wrapped past 1 MiB, without wrapping at the segment's end.
-    uint8_t* at(uint16_t segment, uint16_t offset) { return data_.get() + linear(segment, offset); }
-    FarPtr far(uint16_t segment, uint16_t offset) { return {data_.get() + segment * 16u, offset}; }
+    uint8_t* at(uint16_t segment, uint16_t offset) {
+        const uint32_t address = linear(segment, offset);
+        if (address > last_base_below_wrap * 16u) [[unlikely]]
+            reach_past_first_megabyte();
+        return data_.get() + address;
+    }
+    FarPtr far(uint16_t segment, uint16_t offset) {
+        if (segment > last_base_below_wrap) [[unlikely]]
+            reach_past_first_megabyte();
+        return {data_.get() + segment * 16u, offset};
+    }
+    // Makes the 64 KiB above 1 MiB the first 64 KiB again, if they are not
+    // yet: for a host walk of memory from a segment above F000h, whose
+    // offsets reach past 1 MiB. The bytes stay where they are.
+    void reach_past_first_megabyte() const;
+    // The highest segment whose 64 KiB all lie below 1 MiB.
+    static constexpr uint16_t last_base_below_wrap = 0xF000;
     uint8_t* base() { return data_.get(); }
     const uint8_t* base() const { return data_.get(); }
 
@@ -93,6 +111,7 @@ class Memory {
         void operator()(uint8_t* p) const;
     };
     std::unique_ptr<uint8_t[], Free> data_;
+    mutable bool wrapped_ = false;     // the mapping changes, never the bytes
     std::vector<MemoryBlock> blocks_;  // sorted by segment
 };
 
