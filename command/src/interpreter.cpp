@@ -127,13 +127,13 @@ bool execute_line(CommandData& data) {
     return record(data, entry->handler(data, arguments));
 }
 
-void command_main(CommandData& data) {
+uint8_t command_main(CommandData& data) {
     take_command_tail(data);
     const char* position = data.line;
     while (is_blank(*position)) ++position;
     if (position[0] == '/' && position[1] == '?') {
         write_interpreter_help(data);
-        data.area.dos->end_program(return_code::success);
+        return return_code::success;
     }
     if (position[0] == '/' && upper(position[1]) == 'C') {
         // Move the command to the start of the line and carry it out.
@@ -143,7 +143,7 @@ void command_main(CommandData& data) {
             if (*source == 0) break;
         }
         execute_line(data);
-        data.area.dos->end_program(data.return_code);
+        return data.return_code;
     }
     for (;;) {
         if (!data.echo_off) {
@@ -153,8 +153,7 @@ void command_main(CommandData& data) {
         read_line(data);
         if (!execute_line(data) || data.editor.input_ended) break;
     }
-    data.area.dos->end_program(data.return_code);
-    __builtin_unreachable();  // the virtual call hides its noreturn from the compiler
+    return data.return_code;
 }
 
 }  // namespace command

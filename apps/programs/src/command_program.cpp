@@ -12,11 +12,12 @@ namespace {
 constexpr uint16_t command_image_paragraphs = 0x200;
 
 // Each start gets a data object of its own, value-initialised as a loaded
-// program's static data is.
-void command_entry(platform::Dos& dos, platform::DosShell& shell) {
+// program's static data is. The interpreter's return code ends it, as its
+// start-up code would end it on DOS.
+uint8_t command_entry(platform::Dos& dos, platform::DosShell& shell) {
     const auto data = std::make_unique<command::CommandData>();
     command::bind(*data, dos, shell);
-    command::command_main(*data);
+    return command::command_main(*data);
 }
 
 }  // namespace

@@ -84,8 +84,9 @@ struct CommandData {
 // done once, before the entry point runs.
 void bind(CommandData& data, platform::Dos& dos, platform::DosShell& shell);
 
-// Reads the command tail and runs; ends the program.
-[[noreturn]] void command_main(CommandData& data);
+// Reads the command tail and runs; gives the return code that the program
+// ends with, for its start-up to end it by.
+uint8_t command_main(CommandData& data);
 
 // Carries out the NUL-terminated command line in `data.line` and sets
 // `data.return_code`. False after EXIT.

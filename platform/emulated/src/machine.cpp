@@ -78,7 +78,10 @@ RunResult Machine::start_program(const BuiltinProgram& program, const ProgramSta
     };
     uint8_t how = termination::normal;
     try {
-        program.entry(*this, *this);
+        if (const std::optional<uint8_t> code = program.entry(*this, *this)) {
+            trace_end_program(*code);
+            result.return_code = *code;
+        }
     } catch (const ProgramEnd& end) {
         result.return_code = end.return_code;
         how = end.how;
@@ -335,8 +338,12 @@ bool Machine::load_and_execute(const char* path, ExecBlock& block, SavedStack& s
     return file_result("21.4B load_and_execute", arguments, loaded);
 }
 
-void Machine::end_program(uint8_t return_code) {
+void Machine::trace_end_program(uint8_t return_code) {
     if (trace_.on()) trace_.line(call("21.4C", "end_program") + ' ' + Trace::hex8(return_code));
+}
+
+void Machine::end_program(uint8_t return_code) {
+    trace_end_program(return_code);
     if (final_end_ != nullptr && processes_.size() == 1) {
         // The last program ends: as start_program() would end it, and then
         // the host, without an exception unwound through the program.

@@ -3,7 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <exception>
 #include <string>
+#include <vector>
 
 #include "platform/testing/far_compare.hpp"
 
@@ -399,6 +402,59 @@ TEST(MachineRun, OutOfInputInAChildEndsEveryProgram) {
     EXPECT_EQ(result->end, ProgramRun::End::out_of_input);
     EXPECT_FALSE(family.after_child);
     EXPECT_TRUE(machine.memory().blocks().empty());
+}
+
+// Notes how the child's code was left: a local's destructor runs with an
+// exception under way when end program unwinds it.
+struct Leaving {
+    bool left = false;
+    bool by_exception = false;
+};
+
+struct LocalOfTheChild {
+    Leaving& leaving;
+    ~LocalOfTheChild() {
+        leaving.left = true;
+        leaving.by_exception = std::uncaught_exceptions() > 0;
+    }
+};
+
+// A child whose code gives back its return code ends as by end program with
+// it (the same return code word for the parent, the same trace), and is left
+// by returning, nothing thrown.
+TEST(MachineRun, ChildThatGivesBackItsCodeEndsAsByEndProgram) {
+    std::vector<std::string> traces[2];
+    Leaving leavings[2];
+    for (const bool gives_back : {false, true}) {
+        Machine machine(traced());
+        Leaving& leaving = leavings[gives_back];
+        const auto ends = [&leaving](Dos& dos) {
+            const LocalOfTheChild local{leaving};
+            dos.display_char('c');
+            dos.end_program(0x2A);
+        };
+        const auto gives = [&leaving](Dos& dos) -> uint8_t {
+            const LocalOfTheChild local{leaving};
+            dos.display_char('c');
+            return 0x2A;
+        };
+        Family family = gives_back ? make_family({"CHILD.COM", gives, 0x10})
+                                   : make_family({"CHILD.COM", ends, 0x10});
+        const RunResult result = machine.run(parent_of(family), "");
+        ASSERT_TRUE(family.child_result.has_value());
+        EXPECT_EQ(family.child_result->return_code, 0x2A);
+        EXPECT_EQ(family.child_result->end, ProgramRun::End::normal);
+        EXPECT_EQ(family.child_word, 0x002A);
+        EXPECT_EQ(result->return_code, 1);
+        EXPECT_TRUE(machine.memory().blocks().empty());
+        traces[gives_back] = machine.trace().lines();
+    }
+    EXPECT_EQ(traces[1], traces[0]);
+    EXPECT_NE(std::find(traces[1].begin(), traces[1].end(), "21.4C end_program 2Ah"),
+              traces[1].end());
+    EXPECT_TRUE(leavings[0].left && leavings[0].by_exception);
+    EXPECT_TRUE(leavings[1].left);
+    EXPECT_FALSE(leavings[1].by_exception);
 }
 
 void child_checks_environment(Dos& dos) {

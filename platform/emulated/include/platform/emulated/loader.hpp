@@ -26,7 +26,11 @@ struct ExecTarget;
 
 // A built-in program's code; what it captures is its own, as a loaded
 // program's data would be. It is given the DOS services, and the command
-// interpreter's own services when it takes them as a second argument.
+// interpreter's own services when it takes them as a second argument. Code
+// that gives back a return code (uint8_t) has ended the program with it, as
+// a DOS program's start-up code ends it by end program (4Ch) when its main
+// returns: the program is left without an exception. Code that gives back
+// nothing ends by end program (or, returning, with 0).
 class ProgramEntry {
   public:
     ProgramEntry() = default;
@@ -34,17 +38,28 @@ class ProgramEntry {
     template <typename Code>
     ProgramEntry(Code code) {
         if constexpr (std::is_invocable_v<Code&, Dos&, DosShell&>) {
-            run_ = std::move(code);
+            run_ = [code](Dos& dos, DosShell& shell) mutable { return ended(code, dos, shell); };
         } else {
-            run_ = [code](Dos& dos, DosShell&) mutable { code(dos); };
+            run_ = [code](Dos& dos, DosShell&) mutable { return ended(code, dos); };
         }
     }
 
-    void operator()(Dos& dos, DosShell& shell) const { run_(dos, shell); }
+    // The return code that the code gave back, if it gives one.
+    std::optional<uint8_t> operator()(Dos& dos, DosShell& shell) const { return run_(dos, shell); }
     explicit operator bool() const { return static_cast<bool>(run_); }
 
   private:
-    std::function<void(Dos&, DosShell&)> run_;
+    template <typename Code, typename... Services>
+    static std::optional<uint8_t> ended(Code& code, Services&... services) {
+        if constexpr (std::is_same_v<std::invoke_result_t<Code&, Services&...>, uint8_t>) {
+            return code(services...);
+        } else {
+            code(services...);
+            return std::nullopt;
+        }
+    }
+
+    std::function<std::optional<uint8_t>(Dos&, DosShell&)> run_;
 };
 
 struct BuiltinProgram {

@@ -262,6 +262,9 @@ class Machine final : public Dos, public DosShell, public DosFiles {
     // The new environment block's segment.
     DosResult<uint16_t> create_environment(const ProgramStart& start, const char* name);
     void end_process(uint8_t return_code, uint8_t how);
+    // The trace's line of end program (4Ch), called or stood for by a
+    // built-in program's return.
+    void trace_end_program(uint8_t return_code);
     // The handle table of the process at `psp`: a fresh one (standard
     // handles on the console) or a copy of the parent's, each file shared.
     void write_handle_table(uint16_t psp, uint16_t parent);
