@@ -18,6 +18,27 @@ _quorlix_words() {
     prev=${rest##*[[:space:]]}
 }
 
+# _quorlix_after_options: true when a word before cur ends the options: the
+# first argument or "--" (the programs read options up to there only). A
+# value-taking option, also abbreviated, takes the next word as its value.
+_quorlix_after_options() {
+    local line=${COMP_LINE:0:COMP_POINT} word name takes_value=
+    local -a words
+    read -r -a words <<<"${line%"$cur"}"
+    for word in "${words[@]:1}"; do
+        if [[ -n $takes_value ]]; then
+            takes_value=
+        elif [[ $word == -- || $word != -?* ]]; then
+            return 0
+        elif [[ $word == --?* && $word != *=* ]]; then
+            for name in drive env unset-env screens display trace; do
+                [[ --$name == "$word"* ]] && takes_value=1
+            done
+        fi
+    done
+    return 1
+}
+
 # _quorlix_reply CANDIDATES...: COMPREPLY from candidates for all of cur,
 # each without the part that bash keeps: up to the last break character.
 _quorlix_reply() {
@@ -29,6 +50,7 @@ _quorlix_reply() {
 _quorlix() {
     local cur prev option value
     _quorlix_words
+    _quorlix_after_options && return 0
     # "--option=value" as one word, or "--option" "value".
     if [[ $cur == --*=* ]]; then
         option=${cur%%=*}

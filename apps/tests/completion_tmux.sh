@@ -67,4 +67,12 @@ expect_completion 'quorlix-command --display scr' 'quorlix-command --display scr
 # Files for the screens and the trace.
 expect_completion 'quorlix-install --screens pla' 'quorlix-install --screens plainfile'
 expect_completion 'quorlix-install --trace=pla' 'quorlix-install --trace=plainfile'
+# Options are completed up to the first argument or "--" only: the words
+# after them go to DOS. A value (after an abbreviated option too) is no argument.
+expect_completion 'quorlix-install --env X=1 --dri' 'quorlix-install --env X=1 --drive'
+expect_completion 'quorlix-install --en X=1 --h' 'quorlix-install --en X=1 --help'
+expect_completion 'quorlix-command --display=stream --unset' 'quorlix-command --display=stream --unset-env'
+# Tab there changes nothing: the letter typed after it follows the word.
+expect_completion $'quorlix-command /C --dri\tX' 'quorlix-command /C --driX'
+expect_completion $'quorlix-install --env X=1 -- --dri\tX' 'quorlix-install --env X=1 -- --driX'
 echo "PASS"

@@ -45,12 +45,27 @@ for program in "$install_program" "$command_program"; do
         "2|--drive Z=a: Z: is the emulated PC's built-in drive; take a letter from A to Y|--drive;Z=a" \
         "2|--drive takes LETTER=FOLDER with a letter from A to Y, not \"1=a\"|--drive;1=a" \
         "2|--env takes NAME=VALUE, not \"PATH\"|--env;PATH" \
-        "2|--env: 1 required NAME=VALUE missing|--env" \
-        "2|The following argument was not expected: --nosuch|--nosuch" \
+        "2|--env takes NAME=VALUE, not \"\"|--en=" \
+        "2|--trace: At Most 1 required but received 2|--trace;a;--tr;b" \
+        "2|option '--env' requires an argument|--env" \
+        "2|unrecognized option '--nosuch'|--nosuch;--help" \
+        "2|option '--d' is ambiguous; possibilities: '--drive' '--display'|--d;C=a" \
+        "2|option '--children-on-terminal' doesn't allow an argument|--children-on-terminal=1" \
+        "2|invalid option -- '5'|-5" \
         "2|cannot open the screens file nothere/s.txt: No such file or directory|--screens;nothere/s.txt" \
         "2|cannot open the trace file nothere/t.txt: No such file or directory|--trace;nothere/t.txt" \
         "2|the arguments make a DOS command tail of 128 bytes; DOS allows at most 126|$long_tail"
 done
+# A getopt message is followed by the pointer to --help.
+"$install_program" --nosuch 2>stderr && fail "--nosuch was taken"
+[[ $(sed -n 2p stderr) == "Try 'quorlix-install --help' for more information." ]] ||
+    fail "--nosuch: no pointer to --help but \"$(sed -n 2p stderr)\""
+# From the first argument on, and after --, every word goes to DOS as it is.
+"$command_program" --drive=C=a /C echo --help -5 '[a,b]' -- /C </dev/null >out.txt ||
+    fail "/C echo with options after it ended with $?"
+[[ $(cat out.txt) == "--help -5 [a,b] -- /C" ]] || fail "/C echo printed \"$(cat out.txt)\""
+"$command_program" --dr C=a -- /C echo -h </dev/null >out.txt || fail "-- /C echo -h ended with $?"
+[[ $(cat out.txt) == "-h" ]] || fail "-- /C echo -h printed \"$(cat out.txt)\""
 # Out of input at a pause. (At the interpreter's prompt the end of the input
 # ends it quietly: command_streams.sh.)
 check_errors "$install_program" "3|end of input while the program waits for a key|"

@@ -55,11 +55,17 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         // Brackets and commas are text like any other, not a list.
         TailCase{"BracketsStayWhole", {"/C", "echo", "[a,b]", "[]"}, " /C echo [a,b] []"},
-        TailCase{"DashAndNumbersAreArguments", {"-", "-5", "-1x"}, " - -5 -1x"},
-        TailCase{"ThreeDashesOrABangAreArguments", {"---x", "--!x", "-!"}, " ---x --!x -!"},
+        // The first argument ends the options: what follows goes to DOS,
+        // options, numbers and --help included.
+        TailCase{"OptionsEndAtTheFirstArgument",
+                 {"--env", "X=1", "a", "--env", "Y=2", "-5", "/C", "--help", "-h"},
+                 " a --env Y=2 -5 /C --help -h"},
+        TailCase{"DashAloneIsTheFirstArgument", {"-", "--env", "-x"}, " - --env -x"},
+        TailCase{"DoubleDashEndsTheOptions", {"--env", "X=1", "--", "--env", "-5"}, " --env -5"},
         TailCase{"ASecondDoubleDashIsAnArgument", {"--", "--", "--env"}, " -- --env"},
-        TailCase{"OptionsBetweenArguments", {"a", "--env", "X=1", "b"}, " a b"},
-        TailCase{"EmptyArgumentsKeepTheirBlanks", {"", "", "x"}, "   x"}),
+        TailCase{"DoubleDashAfterAnArgumentIsAnArgument", {"a", "--", "b"}, " a -- b"},
+        TailCase{"EmptyArgumentsKeepTheirBlanks", {"", "", "x"}, "   x"},
+        TailCase{"NoArgumentsNoTail", {"--env", "X=1"}, ""}),
     testing_support::CaseName());
 
 struct FaultCase {
@@ -83,37 +89,76 @@ TEST_P(Faults, ReportTheFirstByPrecedence) {
     EXPECT_EQ(outcome.error, GetParam().error);
 }
 
-const std::string help_start = "The installer\nUsage: quorlix-install [OPTIONS] [ARG...]\n";
+const std::string help_start = "The installer\nUsage: quorlix-install [OPTIONS] [--] [ARG...]\n";
 const std::string version_start = "quorlix-install ";
+
+std::string usage(const std::string& message) {
+    return "quorlix-install: " + message + try_help;
+}
 
 INSTANTIATE_TEST_SUITE_P(
     CommandLine, Faults,
     ::testing::Values(
-        // Words no option takes are listed together, the last one first.
-        FaultCase{"UnexpectedListedLastFirst",
-                  {"--nosuch", "arg", "-x", "--a=1"},
+        // getopt_long's own messages, the program's name first; the first
+        // fault ends the reading.
+        FaultCase{"UnknownLongOption",
+                  {"--nosuch", "--help", "-x"},
                   exit_status::bad_command_line,
                   "",
-                  std::string("quorlix-install: The following arguments were not expected: --a=1 "
-                              "-x --nosuch") +
-                      try_help},
-        // No abbreviations and no other case.
-        FaultCase{"NoAbbreviation",
-                  {"--dri", "C=a"},
+                  usage("unrecognized option '--nosuch'")},
+        FaultCase{"UnknownLongOptionWithValue",
+                  {"--nosuch=1"},
                   exit_status::bad_command_line,
                   "",
-                  std::string("quorlix-install: The following argument was not expected: --dri") +
-                      try_help},
-        FaultCase{"HelpBeforeUnexpected", {"--nosuch", "--help"}, 0, help_start, ""},
+                  usage("unrecognized option '--nosuch=1'")},
+        FaultCase{"OtherCaseIsUnknown",
+                  {"--Env", "X=1"},
+                  exit_status::bad_command_line,
+                  "",
+                  usage("unrecognized option '--Env'")},
+        FaultCase{"UnknownShortOption",
+                  {"-x"},
+                  exit_status::bad_command_line,
+                  "",
+                  usage("invalid option -- 'x'")},
+        // Before the first argument a number is an option; -- passes it.
+        FaultCase{"NumberFirstIsAnOption",
+                  {"-5"},
+                  exit_status::bad_command_line,
+                  "",
+                  usage("invalid option -- '5'")},
+        FaultCase{"AmbiguousAbbreviation",
+                  {"--d", "C=a"},
+                  exit_status::bad_command_line,
+                  "",
+                  usage("option '--d' is ambiguous; possibilities: '--drive' '--display'")},
+        FaultCase{"MissingValueAtTheEnd",
+                  {"--env", "X=1", "--screens"},
+                  exit_status::bad_command_line,
+                  "",
+                  usage("option '--screens' requires an argument")},
+        FaultCase{"AbbreviationNamedInFull",
+                  {"--scr"},
+                  exit_status::bad_command_line,
+                  "",
+                  usage("option '--screens' requires an argument")},
+        FaultCase{"NoValueForAnOptionWithout",
+                  {"--children-on-terminal=yes"},
+                  exit_status::bad_command_line,
+                  "",
+                  usage("option '--children-on-terminal' doesn't allow an argument")},
+        FaultCase{"NoValueForVersion",
+                  {"--version=no"},
+                  exit_status::bad_command_line,
+                  "",
+                  usage("option '--version' doesn't allow an argument")},
+        // --help and --version act where they stand.
+        FaultCase{"HelpBeforeAFault", {"--help", "--nosuch"}, 0, help_start, ""},
+        FaultCase{"HelpBeforeABadValue", {"--display", "foo", "--help"}, 0, help_start, ""},
         FaultCase{"ShortHelpWithMoreBehind", {"-hx"}, 0, help_start, ""},
-        FaultCase{"VersionBeforeHelp", {"--help", "--version"}, 0, version_start, ""},
-        FaultCase{"FalseVersionIsNone",
-                  {"--version=no", "--nosuch"},
-                  exit_status::bad_command_line,
-                  "",
-                  std::string("quorlix-install: The following argument was not expected: "
-                              "--nosuch") +
-                      try_help},
+        FaultCase{"HelpAbbreviated", {"--he"}, 0, help_start, ""},
+        FaultCase{"HelpBeforeVersion", {"--help", "--version"}, 0, help_start, ""},
+        FaultCase{"VersionBeforeHelp", {"--vers", "--help"}, 0, version_start, ""},
         // A value is the next word, whatever it looks like.
         FaultCase{"ValueIsTheNextWord",
                   {"--drive", "--env"},
@@ -121,77 +166,85 @@ INSTANTIATE_TEST_SUITE_P(
                   "",
                   "quorlix-install: --drive takes LETTER=FOLDER with a letter from A to Y, not "
                   "\"--env\"\n"},
-        FaultCase{"EmptyValueAfterEqualsTakesTheNextWord",
-                  {"--env=", "NOEQUALS"},
+        FaultCase{"EmptyValueAfterEquals",
+                  {"--env=", "X=1"},
                   exit_status::bad_command_line,
                   "",
-                  "quorlix-install: --env takes NAME=VALUE, not \"NOEQUALS\"\n"},
-        // A value missing at the end is found while reading: before --help.
-        FaultCase{"MissingValueBeforeHelp",
-                  {"--help", "--screens"},
-                  exit_status::bad_command_line,
-                  "",
-                  std::string("quorlix-install: --screens: 1 required FILE missing") + try_help},
+                  "quorlix-install: --env takes NAME=VALUE, not \"\"\n"},
+        // Our own checks of the values come after the reading.
         FaultCase{"GivenTwice",
-                  {"--nosuch", "--trace", "a", "--trace", "b"},
+                  {"--trace", "a", "--tr=b", "--trace", "c"},
                   exit_status::bad_command_line,
                   "",
-                  std::string("quorlix-install: --trace: At Most 1 required but received 2") +
-                      try_help},
+                  usage("--trace: At Most 1 required but received 3")},
         // Each value is checked before the count.
         FaultCase{"DisplayValueBeforeCount",
                   {"--display", "foo", "--display", "bar"},
                   exit_status::bad_command_line,
                   "",
-                  std::string("quorlix-install: --display: foo not in {screen,stream}") +
-                      try_help},
-        FaultCase{"FlagValueNoTruthBeforeHelp",
-                  {"--help", "--children-on-terminal", "--children-on-terminal=maybe"},
-                  exit_status::bad_command_line,
-                  "",
-                  std::string("quorlix-install: Could not convert: --children-on-terminal = "
-                              "true,maybe") +
-                      try_help},
+                  usage("--display: foo not in {screen,stream}")},
         // A control byte in an option is shown, not sent to the terminal.
         FaultCase{"ControlBytesShown",
                   {"--a\x1b[2J"},
                   exit_status::bad_command_line,
                   "",
-                  std::string("quorlix-install: The following argument was not expected: "
-                              "--a\\x1b[2J") +
-                      try_help}),
+                  usage("unrecognized option '--a\\x1b[2J'")}),
     testing_support::CaseName());
 
-struct FlagCase {
+struct SpellingCase {
     const char* name;
-    std::string value;
-    bool on;
+    std::vector<std::string> arguments;
 };
 
-class FlagValue : public ::testing::TestWithParam<FlagCase> {};
+class Spelling : public ::testing::TestWithParam<SpellingCase> {};
 
-TEST_P(FlagValue, IsATruth) {
+// Every spelling of "set X=1, remove PATH, children on the terminal, then
+// the argument a".
+TEST_P(Spelling, GivesTheSameOptions) {
     Options options;
-    const Outcome outcome = parse({"--children-on-terminal=" + GetParam().value}, options);
+    const Outcome outcome = parse(GetParam().arguments, options);
     ASSERT_EQ(outcome.status, std::nullopt) << outcome.error;
-    EXPECT_EQ(options.children_on_terminal, GetParam().on);
+    const std::vector<std::pair<std::string, std::string>> environment = {
+        {"COMSPEC", "Z:\\COMMAND.COM"}, {"X", "1"}};
+    EXPECT_EQ(options.environment, environment);
+    EXPECT_TRUE(options.children_on_terminal);
+    EXPECT_EQ(options.tail, " a");
 }
 
-INSTANTIATE_TEST_SUITE_P(CommandLine, FlagValue,
-                         ::testing::Values(FlagCase{"Empty", "", true},
-                                           FlagCase{"Braces", "{}", true},
-                                           FlagCase{"False", "false", false},
-                                           FlagCase{"Off", "OFF", false},
-                                           FlagCase{"Y", "Y", true},
-                                           FlagCase{"Minus", "-", false},
-                                           FlagCase{"Zero", "0", false},
-                                           FlagCase{"Number", "12", true},
-                                           FlagCase{"NegativeNumber", "-3", false},
-                                           FlagCase{"NumberTooLarge", "99999999999999999999",
-                                                    true},
-                                           FlagCase{"NegativeTooLarge", "-99999999999999999999",
-                                                    false}),
-                         testing_support::CaseName());
+INSTANTIATE_TEST_SUITE_P(
+    CommandLine, Spelling,
+    ::testing::Values(
+        SpellingCase{"ValueAsTheNextWord",
+                     {"--env", "X=1", "--unset-env", "PATH", "--children-on-terminal", "a"}},
+        SpellingCase{"ValueAfterEquals",
+                     {"--env=X=1", "--unset-env=PATH", "--children-on-terminal", "a"}},
+        SpellingCase{"Abbreviated", {"--en", "X=1", "--u=PATH", "--ch", "a"}},
+        SpellingCase{
+            "OptionGivenTwice",
+            {"--children-on-terminal", "--env=X=1", "--unset-env=PATH", "--ch", "--", "a"}}),
+    testing_support::CaseName());
+
+TEST(CommandLine, WithoutTheOptionChildrenStayOffTheTerminal) {
+    Options options;
+    ASSERT_EQ(parse({"a"}, options).status, std::nullopt);
+    EXPECT_FALSE(options.children_on_terminal);
+}
+
+// The parser runs again in one process: getopt_long's state from a reading
+// that stopped inside "-hx" or at an argument must not carry over.
+TEST(CommandLine, EachReadingStartsAfresh) {
+    const std::vector<std::vector<std::string>> before = {
+        {"-hx"}, {"--env", "X=1", "first", "second"}, {"--nosuch", "b"}};
+    for (const std::vector<std::string>& arguments : before) {
+        Options first;
+        parse(arguments, first);
+        Options options;
+        const Outcome outcome = parse({"--env", "X=1", "a"}, options);
+        ASSERT_EQ(outcome.status, std::nullopt) << arguments[0] << ": " << outcome.error;
+        EXPECT_EQ(options.tail, " a") << arguments[0];
+        EXPECT_EQ(outcome.out, "") << arguments[0];
+    }
+}
 
 }  // namespace
 }  // namespace frontend
