@@ -1,18 +1,15 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "frontend/command_line.hpp"
 
-#include <getopt.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
 #include <cctype>
-#include <cstdio>
-#include <cstdlib>
-#include <string_view>
 
 #include "frontend/folder_path.hpp"
 #include "help_text.hpp"
+#include "option_reading.hpp"
 #include "platform/emulated/machine.hpp"
 #include "platform/host/host_folder.hpp"
 #include "platform/host/shown_text.hpp"
@@ -47,67 +44,9 @@ struct BadCommandLine {
     std::string message;
 };
 
-// The options, in the order --help lists them and their values are checked.
-namespace option {
-enum : size_t {
-    help,
-    version,
-    drive,
-    env,
-    unset_env,
-    screens,
-    display,
-    trace,
-    children_on_terminal,
-    count
-};
-}  // namespace option
-
-constexpr std::array<OptionRow, option::count> option_rows{{
-    {"help", nullptr, "Print this help message and exit", false},
-    {"version", nullptr, "Display program version information and exit", false},
-    {"drive", "LETTER=FOLDER",
-     "Mount host FOLDER as DOS drive LETTER (A to Y); repeatable. C: is the current folder "
-     "unless given",
-     true},
-    {"env", "NAME=VALUE",
-     "Set a variable of the DOS environment (default COMSPEC=Z:\\COMMAND.COM, PATH=Z:\\); "
-     "repeatable",
-     true},
-    {"unset-env", "NAME",
-     "Remove a variable from the DOS environment, after every --env; repeatable", true},
-    {"screens", "FILE",
-     "Append every screen (25 UTF-8 lines and a separator line) before each key read and at "
-     "the end; - writes them to standard output instead of the display",
-     false},
-    {"display", "screen|stream",
-     "Show the PC's screen mirrored on the terminal (screen) or as lines of text (stream); by "
-     "default screen on a terminal of at least 80x25 that can address the cursor, else stream",
-     false},
-    {"trace", "FILE", "Write one line per DOS or BIOS service call", false},
-    {"children-on-terminal", nullptr,
-     "Let host programs write on the terminal and read it themselves, as a full-screen program "
-     "needs, instead of showing their output on the PC's screen",
-     false},
-}};
 constexpr const char* arguments_help =
     "Arguments; each goes into the DOS command tail behind one blank. The options end at the "
     "first argument (or at --): what follows, options included, goes to DOS as it is";
-
-// getopt_long gives 'h' for -h and --help, and first_code + the index for
-// the other options, which have no short form.
-constexpr int first_code = 256;
-
-constexpr std::array<::option, option::count + 1> getopt_table() {
-    std::array<::option, option::count + 1> table{};
-    for (size_t i = 0; i < option::count; ++i) {
-        const OptionRow& row = option_rows[i];
-        table[i] = {row.name, row.value_name == nullptr ? no_argument : required_argument, nullptr,
-                    i == option::help ? 'h' : first_code + static_cast<int>(i)};
-    }
-    return table;
-}
-constexpr std::array<::option, option::count + 1> long_options = getopt_table();
 
 bool same_name(const std::string& a, const std::string& b) {
     return std::equal(a.begin(), a.end(), b.begin(), b.end(),
@@ -238,69 +177,6 @@ int show_help(const ProgramInfo& info) {
     return 0;
 }
 
-// What the command line gave: the values of each option in the order given
-// (an empty one for an option without a value) and the arguments.
-struct Scan {
-    std::array<std::vector<std::string>, option::count> values;
-    std::vector<std::string> arguments;
-};
-
-// getopt_long writes its message for a bad option on stderr. It is caught
-// in memory instead, so that it goes out as every other message does: the
-// option's control bytes shown as \xHH, the pointer to --help behind it.
-class CaughtStderr {
-  public:
-    CaughtStderr() : saved_(stderr), caught_(open_memstream(&text_, &size_)) {
-        if (caught_ != nullptr) stderr = caught_;
-    }
-    ~CaughtStderr() {
-        stderr = saved_;
-        if (caught_ != nullptr) std::fclose(caught_);
-        std::free(text_);
-    }
-    CaughtStderr(const CaughtStderr&) = delete;
-    CaughtStderr& operator=(const CaughtStderr&) = delete;
-
-    // The message without the program's name before it and the line end.
-    std::string message(const char* name) {
-        if (caught_ == nullptr || std::fflush(caught_) != 0) return {};
-        std::string_view text(text_, size_);
-        const std::string prefix = std::string(name) + ": ";
-        if (text.starts_with(prefix)) text.remove_prefix(prefix.size());
-        if (text.ends_with('\n')) text.remove_suffix(1);
-        return std::string(text);
-    }
-
-  private:
-    FILE* saved_;
-    char* text_ = nullptr;
-    size_t size_ = 0;
-    FILE* caught_;
-};
-
-enum class Reading { done, help, version };
-
-// The options up to the first argument or "--", in order; --help and
-// --version end the reading where they stand, and so does getopt_long's
-// first fault. `words` ends with a null pointer, as getopt_long needs.
-Reading read_options(std::vector<char*>& words, const char* name, Scan& scan) {
-    const int count = static_cast<int>(words.size()) - 1;
-    optind = 0;  // glibc starts again at words[1] and reads the option string anew
-    opterr = 1;
-    CaughtStderr caught;
-    for (;;) {
-        const int code = getopt_long(count, words.data(), "+h", long_options.data(), nullptr);
-        if (code == -1) break;
-        if (code == 'h') return Reading::help;
-        if (code < first_code) throw BadUsage{caught.message(name)};
-        const size_t index = static_cast<size_t>(code - first_code);
-        if (index == option::version) return Reading::version;
-        scan.values[index].emplace_back(optarg != nullptr ? optarg : "");
-    }
-    for (int i = optind; i < count; ++i) scan.arguments.emplace_back(words[static_cast<size_t>(i)]);
-    return Reading::done;
-}
-
 const std::vector<std::string>& values_of(const Scan& scan, size_t index) {
     return scan.values[index];
 }
@@ -380,19 +256,16 @@ void unset_variable(std::vector<std::pair<std::string, std::string>>& environmen
 
 std::optional<int> parse_command_line(int argc, const char* const* argv, const ProgramInfo& info,
                                       Options& options) {
-    // getopt_long takes the words as char* const*: with "+" it neither
-    // reorders them nor writes them. Its messages name the program as
-    // ours do.
-    std::vector<char*> words{const_cast<char*>(info.name)};
-    for (int i = 1; i < argc; ++i) words.push_back(const_cast<char*>(argv[i]));
-    words.push_back(nullptr);
     Scan scan;
     try {
-        switch (read_options(words, info.name, scan)) {
+        std::string fault;
+        switch (read_options(argc, argv, info.name, scan, fault)) {
             case Reading::help:
                 return show_help(info);
             case Reading::version:
                 return show_version(info);
+            case Reading::fault:
+                throw BadUsage{fault};
             case Reading::done:
                 break;
         }

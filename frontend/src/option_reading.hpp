@@ -1,0 +1,74 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+// The options of the Linux programs, read with glibc's getopt_long.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "help_text.hpp"
+
+namespace frontend {
+
+// The options, in the order --help lists them and their values are checked.
+namespace option {
+enum : size_t {
+    help,
+    version,
+    drive,
+    env,
+    unset_env,
+    screens,
+    display,
+    trace,
+    children_on_terminal,
+    count
+};
+}  // namespace option
+
+inline constexpr std::array<OptionRow, option::count> option_rows{{
+    {"help", nullptr, "Print this help message and exit", false},
+    {"version", nullptr, "Display program version information and exit", false},
+    {"drive", "LETTER=FOLDER",
+     "Mount host FOLDER as DOS drive LETTER (A to Y); repeatable. C: is the current folder "
+     "unless given",
+     true},
+    {"env", "NAME=VALUE",
+     "Set a variable of the DOS environment (default COMSPEC=Z:\\COMMAND.COM, PATH=Z:\\); "
+     "repeatable",
+     true},
+    {"unset-env", "NAME",
+     "Remove a variable from the DOS environment, after every --env; repeatable", true},
+    {"screens", "FILE",
+     "Append every screen (25 UTF-8 lines and a separator line) before each key read and at "
+     "the end; - writes them to standard output instead of the display",
+     false},
+    {"display", "screen|stream",
+     "Show the PC's screen mirrored on the terminal (screen) or as lines of text (stream); by "
+     "default screen on a terminal of at least 80x25 that can address the cursor, else stream",
+     false},
+    {"trace", "FILE", "Write one line per DOS or BIOS service call", false},
+    {"children-on-terminal", nullptr,
+     "Let host programs write on the terminal and read it themselves, as a full-screen program "
+     "needs, instead of showing their output on the PC's screen",
+     false},
+}};
+
+// What the command line gave: the values of each option in the order given
+// (an empty one for an option without a value) and the arguments.
+struct Scan {
+    std::array<std::vector<std::string>, option::count> values;
+    std::vector<std::string> arguments;
+};
+
+enum class Reading { done, help, version, fault };
+
+// The options of `argv` up to the first argument or "--", in order, into
+// `scan`, the arguments after them. --help and --version end the reading
+// where they stand, and so does getopt_long's first fault: `fault` is then
+// its message, without the program's name `name` before it.
+Reading read_options(int argc, const char* const* argv, const char* name, Scan& scan,
+                     std::string& fault);
+
+}  // namespace frontend
