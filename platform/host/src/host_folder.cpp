@@ -117,15 +117,18 @@ bool HostFolder::lookup(int folder, const std::string& name, std::string_view sp
 }
 
 int HostFolder::open_directory(const DosDirectory& directory, std::string* path) const {
-    int current = fcntl(root_, F_DUPFD_CLOEXEC, 0);
     if (path != nullptr) *path = root_path_;
+    if (directory.empty()) return fcntl(root_, F_DUPFD_CLOEXEC, 0);
+    // The first name is looked up in the root's own descriptor, which is
+    // held open: no copy of it to make and close, and its identity known.
+    int current = root_;
     for (const std::string& component : directory) {
         if (current < 0) return -1;
         HostEntry entry;
         int next = -1;
         if (lookup(current, component, entry) && S_ISDIR(entry.status.st_mode))
             next = io::open_beneath(current, entry.host_name, directory_flags);
-        close(current);
+        if (current != root_) close(current);
         current = next;
         if (path != nullptr) *path += "/" + entry.host_name;
     }

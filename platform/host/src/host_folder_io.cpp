@@ -201,24 +201,31 @@ uint64_t names_read() {
     return names_read_so_far.load(std::memory_order_relaxed);
 }
 
+// The directory's own descriptor, read from its start: a copy for a
+// directory stream would share its offset all the same, and cost a copy,
+// a status and two flag calls and a close on every pass.
 bool read_names(int directory, const std::function<void(const char* name)>& take) {
-    const int copy = fcntl(directory, F_DUPFD_CLOEXEC, 0);
-    if (copy < 0) return false;
-    DIR* stream = fdopendir(copy);
-    if (stream == nullptr) {
-        close(copy);
-        return false;
-    }
-    rewinddir(stream);
+    if (lseek(directory, 0, SEEK_SET) < 0) return false;
+    alignas(dirent64) char buffer[32768];
     uint64_t names = 0;
-    while (const dirent* entry = readdir(stream)) {
-        const char* name = entry->d_name;
-        if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) continue;
-        ++names;
-        take(name);
+    bool first = true;
+    for (;;) {
+        const ssize_t length = getdents64(directory, buffer, sizeof buffer);
+        // A descriptor that is no directory fails at once; a failure later
+        // ends the pass, as readdir would end it.
+        if (length < 0 && first) return false;
+        if (length <= 0) break;
+        first = false;
+        for (ssize_t at = 0; at < length;) {
+            const auto* entry = reinterpret_cast<const dirent64*>(buffer + at);
+            at += entry->d_reclen;
+            const char* name = entry->d_name;
+            if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) continue;
+            ++names;
+            take(name);
+        }
     }
     names_read_so_far.fetch_add(names, std::memory_order_relaxed);
-    closedir(stream);
     return true;
 }
 

@@ -77,6 +77,33 @@ TEST(HostFolder, SubdirectoriesListTheirOwnEntriesWithDirectoriesOnly) {
     EXPECT_EQ(f.names("*.*", attribute::directory), (Names{"SUB"}));
 }
 
+// A folder whose names take several reads of the system is read whole, at
+// the root and two directories down; a mixed-case name is found there by
+// reading, and the root still answers after the walks down and back.
+TEST(HostFolder, FoldersOfManyNamesAreReadWholeAtEveryDepth) {
+    DriveFixture f;
+    const fs::path deep = f.folder / "ONE" / "Two";
+    fs::create_directories(deep);
+    constexpr int count = 2500;  // far more than one read's 32 KiB of entries
+    for (int i = 0; i < count; ++i) {
+        write_file(f.folder / ("f" + std::to_string(i) + ".txt"));
+        write_file(deep / ("g" + std::to_string(i) + ".txt"));
+    }
+    write_file(deep / "MiXeD.TxT", "deep");
+    write_file(f.folder / "LaSt.TxT", "root");
+    EXPECT_EQ(f.names("*.TXT").size(), count + 1u);
+    EXPECT_EQ(f.names("ONE\\TWO\\*.TXT").size(), count + 1u);
+    EXPECT_EQ(f.names("one\\two\\G2499.*"), (Names{"G2499.TXT"}));
+    auto deep_file = f.drives.open_file("ONE\\TWO\\MIXED.TXT", emulated::file_access::read);
+    ASSERT_TRUE(deep_file);
+    uint8_t bytes[8] = {};
+    EXPECT_EQ((*deep_file)->read(bytes, sizeof bytes).value_or(0), 4u);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(bytes), 4), "deep");
+    EXPECT_FALSE(f.drives.open_file("ONE\\NONE\\X.TXT", emulated::file_access::read));
+    EXPECT_TRUE(f.drives.open_file("LAST.TXT", emulated::file_access::read));
+    EXPECT_EQ(f.names("LAST.*"), (Names{"LAST.TXT"}));
+}
+
 TEST(HostFolder, AttributesFromPermissionsAndDosAttrib) {
     DriveFixture f;
     write_file(f.folder / "RO.TXT");
