@@ -112,7 +112,18 @@ const BuiltinProgram* Loader::find_builtin(const std::string& name) const {
 }
 
 DosResult<> Loader::load_and_execute(Machine& machine, const char* path, ExecBlock& block) {
-    if (const std::optional<DosResult<>> ran = run_dos_program(machine, path, block)) return *ran;
+    DosResult<std::unique_ptr<DriveFile>> file =
+        machine.drives().open_file(path, file_access::read);
+    // A directory that is not there holds no program to start either: the
+    // same answer without looking it up again (a launcher that tries
+    // extensions along PATH asks for many such paths). A name missing as a
+    // file may still be a built-in program.
+    if (!file && file.error() == dos_error::path_not_found) return dos_failure(file.error());
+    if (file) {
+        if (const std::optional<DosResult<>> ran =
+                run_dos_program(machine, path, std::move(*file), block))
+            return *ran;
+    }
     const ExecTarget target = machine.drives().resolve_program(path);
     switch (target.kind) {
         case ExecTarget::Kind::none:
@@ -132,12 +143,10 @@ DosResult<> Loader::load_and_execute(Machine& machine, const char* path, ExecBlo
 }
 
 std::optional<DosResult<>> Loader::run_dos_program(Machine& machine, const char* path,
+                                                   std::unique_ptr<DriveFile> file,
                                                    const ExecBlock& block) {
-    DosResult<std::unique_ptr<DriveFile>> file =
-        machine.drives().open_file(path, file_access::read);
-    if (!file) return std::nullopt;
-    std::vector<uint8_t> bytes = read_whole(**file);
-    file->reset();
+    std::vector<uint8_t> bytes = read_whole(*file);
+    file.reset();
     const DosResult<std::string> full = machine.drives().full_path(path);
     if (!full || host_program_file(bytes)) return std::nullopt;
     const std::string name = full->substr(full->find_last_of('\\') + 1);

@@ -152,6 +152,32 @@ TEST(HostProgram, ScriptWithoutItsInterpreterIsABadFormatToDos) {
     EXPECT_TRUE(reported);
 }
 
+// A load from a directory that is not there says so, as when the name is
+// missing, after one look at the folder: a launcher trying extensions
+// along PATH asks for many such paths.
+TEST(HostProgram, ALoadFromADirectoryThatIsNotThereLooksOnce) {
+    DriveFixture f;
+    constexpr int files = 50;
+    for (int i = 0; i < files; ++i) write_file(f.folder / ("f" + std::to_string(i) + ".txt"));
+    fs::create_directory(f.folder / "BIN");
+    write_file(f.folder / "BIN" / "TOOL.SH", "#!/bin/sh\nexit 0\n");
+    fs::permissions(f.folder / "BIN" / "TOOL.SH", executable);
+    PosixProcessRunner runner;
+    emulated::MachineConfig config;
+    config.drives = {host_drive('C', f.folder.string())};
+    config.host_runner = &runner;
+    emulated::Machine machine(std::move(config));
+    machine.boot("");
+    const uint64_t before = names_read();
+    EXPECT_FALSE(testing::execute_with_empty_tail(machine, "NONE\\TOOL.SH"));
+    EXPECT_EQ(machine.last_error(), dos_error::path_not_found);
+    // The root's names (and BIN), read once for the mixed-case spellings.
+    EXPECT_EQ(names_read() - before, files + 1u);
+    EXPECT_FALSE(testing::execute_with_empty_tail(machine, "BIN\\NONE.SH"));
+    EXPECT_EQ(machine.last_error(), dos_error::file_not_found);
+    EXPECT_TRUE(testing::execute_with_empty_tail(machine, "BIN\\TOOL.SH"));
+}
+
 // The emulated PC starts only host programs it did not write: a DOS
 // program that creates (truncates) an executable script, writes a script
 // of its own into it and starts it gets "bad format" rather than host code

@@ -129,9 +129,11 @@ class Loader {
 
   private:
     // A DOS program file run on the CPU: an MZ program, or else (as DOS
-    // loads any other file) a COM image; nothing when `path` names a host
-    // program (ELF or "#!") or no file of a drive.
+    // loads any other file) a COM image; nothing when `file`, opened from
+    // `path`, is a host program (ELF or "#!"). The file is closed before
+    // the program runs.
     std::optional<DosResult<>> run_dos_program(Machine& machine, const char* path,
+                                               std::unique_ptr<DriveFile> file,
                                                const ExecBlock& block);
     DosResult<> run_builtin(Machine& machine, const BuiltinProgram& program,
                             const ExecBlock& block);
