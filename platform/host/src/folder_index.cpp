@@ -12,6 +12,7 @@
 #include <cstring>
 
 #include "host_folder_io.hpp"
+#include "inotify_reports.hpp"
 #include "platform/emulated/dos_name.hpp"
 
 namespace platform::host {
@@ -20,7 +21,6 @@ namespace {
 
 constexpr uint32_t name_changes = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO;
 constexpr uint32_t directory_gone = IN_IGNORED | IN_DELETE_SELF | IN_UNMOUNT;
-constexpr size_t largest_report = sizeof(inotify_event) + NAME_MAX + 1;
 // Enough for the folders a program works in at once: a few flat ones, or an
 // archive's tree filled one directory after the other.
 constexpr size_t most_directories = 8;
@@ -212,29 +212,19 @@ FolderIndex::Directory* FolderIndex::read(int watch, int directory) {
 }
 
 bool FolderIndex::take_reports() {
-    alignas(inotify_event) char reports[4096 + largest_report];
-    for (;;) {
-        const ssize_t length = ::read(reports_, reports, sizeof reports);
-        if (length < 0) return errno == EAGAIN;
-        for (ssize_t at = 0; at < length;) {
-            inotify_event report;
-            std::memcpy(&report, reports + at, sizeof report);
-            const char* name = reports + at + sizeof report;
-            at += static_cast<ssize_t>(sizeof report + report.len);
-            if ((report.mask & IN_Q_OVERFLOW) != 0) return false;
-            Directory* directory = watched_by(report.wd);
-            if (directory == nullptr) continue;
-            if ((report.mask & directory_gone) != 0) {
-                drop(directory);
-            } else if (directory->reading) {
-                directory->disturbed = true;
-            } else if (report.len > 0) {
-                enter(*directory, name, (report.mask & (IN_CREATE | IN_MOVED_TO)) != 0);
-            }
+    return take_inotify_reports(reports_, [this](const inotify_event& report, const char* name) {
+        if ((report.mask & IN_Q_OVERFLOW) != 0) return false;
+        Directory* directory = watched_by(report.wd);
+        if (directory == nullptr) return true;
+        if ((report.mask & directory_gone) != 0) {
+            drop(directory);
+        } else if (directory->reading) {
+            directory->disturbed = true;
+        } else if (report.len > 0) {
+            enter(*directory, name, (report.mask & (IN_CREATE | IN_MOVED_TO)) != 0);
         }
-        // Room for one more report left over: nothing more was waiting.
-        if (static_cast<size_t>(length) + largest_report <= sizeof reports) return true;
-    }
+        return true;
+    });
 }
 
 void FolderIndex::enter(Directory& directory, const char* host_name, bool present) {

@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "host_folder_io.hpp"
+#include "inotify_reports.hpp"
 #include "platform/emulated/dos_name.hpp"
 
 namespace platform::host {
@@ -17,7 +18,6 @@ namespace {
 
 constexpr uint32_t name_changes = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO;
 constexpr uint32_t lost_track = IN_Q_OVERFLOW | IN_IGNORED | IN_DELETE_SELF | IN_UNMOUNT;
-constexpr size_t largest_report = sizeof(inotify_event) + NAME_MAX + 1;
 
 bool same_time(const timespec& a, const timespec& b) {
     return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
@@ -160,23 +160,13 @@ bool TakenNames::watch(int directory) {
 }
 
 bool TakenNames::take_reports() {
-    alignas(inotify_event) char reports[4096 + largest_report];
-    for (;;) {
-        const ssize_t length = ::read(watch_, reports, sizeof reports);
-        if (length < 0) return errno == EAGAIN;
-        for (ssize_t at = 0; at < length;) {
-            inotify_event report;
-            std::memcpy(&report, reports + at, sizeof report);
-            const char* name = reports + at + sizeof report;
-            at += static_cast<ssize_t>(sizeof report + report.len);
-            if ((report.mask & lost_track) != 0) return false;
-            if (report.len == 0) continue;
-            if ((report.mask & (IN_CREATE | IN_MOVED_TO)) != 0) counts_.add(name);
-            if ((report.mask & (IN_DELETE | IN_MOVED_FROM)) != 0) counts_.remove(name);
-        }
-        // Room for one more report left over: nothing more was waiting.
-        if (static_cast<size_t>(length) + largest_report <= sizeof reports) return true;
-    }
+    return take_inotify_reports(watch_, [this](const inotify_event& report, const char* name) {
+        if ((report.mask & lost_track) != 0) return false;
+        if (report.len == 0) return true;
+        if ((report.mask & (IN_CREATE | IN_MOVED_TO)) != 0) counts_.add(name);
+        if ((report.mask & (IN_DELETE | IN_MOVED_FROM)) != 0) counts_.remove(name);
+        return true;
+    });
 }
 
 void TakenNames::renamed(int to, const std::string& old_host_name, bool same_directory,
