@@ -48,6 +48,13 @@ void Screen::control(uint8_t byte) {
             cursor_column_ = 0;
             place_cursor();
             return;
+        case '\t':
+            // Blanks, as the console writes them; at the last stop of a row
+            // the blanks wrap it to the start of the next.
+            do {
+                teletype(' ');
+            } while (cursor_column_ % tab_width != 0);
+            return;
         default:  // '\n'
             line_feed();
     }

@@ -24,12 +24,15 @@ class Screen {
 
     explicit Screen(ScreenObserver* observer = nullptr);
 
-    // Teletype: bell, backspace, carriage return and line feed act; every
-    // other byte is shown and the cursor advances, wrapping at the right
-    // edge and scrolling at the bottom. Inline: programs call it for every
-    // byte they write.
+    // Teletype: bell, backspace, tab (blanks up to the next column that is
+    // a multiple of 8, wrapping as glyphs do), carriage return and line feed
+    // act; every other byte is shown and the cursor advances, wrapping at
+    // the right edge and scrolling at the bottom. Inline: programs call it
+    // for every byte they write.
+    static constexpr int tab_width = 8;
     void teletype(uint8_t byte) {
-        constexpr uint32_t controls = 1u << '\a' | 1u << '\b' | 1u << '\n' | 1u << '\r';
+        constexpr uint32_t controls =
+            1u << '\a' | 1u << '\b' | 1u << '\t' | 1u << '\n' | 1u << '\r';
         if (byte <= '\r' && (controls >> byte & 1u) != 0) {
             control(byte);
             return;
@@ -71,7 +74,7 @@ class Screen {
     std::string text_utf8() const;
 
   private:
-    // Bell, backspace, carriage return or line feed.
+    // Bell, backspace, tab, carriage return or line feed.
     void control(uint8_t byte);
     void line_feed();
     // Where row `row` begins in `cells_`: the rows are kept as a ring, so
