@@ -160,6 +160,7 @@ class Machine final : public Dos, public DosShell, public DosFiles {
     bool get_current_directory(uint8_t drive, char* directory) override;
     bool change_directory(const char* path) override;
     bool get_free_space(uint8_t drive, DiskSpace& space) override;
+    [[noreturn]] void end_by_break() override;
 
     // The file services of programs (machine_files.cpp). Handles index the
     // current process's handle table in its prefix.
