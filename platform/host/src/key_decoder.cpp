@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "platform/host/key_decoder.hpp"
 
-#include "platform/emulated/code_page.hpp"
-#include "platform/emulated/screen.hpp"
+#include "platform/emulated/devices/code_page.hpp"
+#include "platform/emulated/devices/screen.hpp"
 #include "text/control.hpp"
 #include "text/scan_codes.hpp"
 #include "text/utf8.hpp"

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "platform/emulated/code_page.hpp"
+#include "platform/emulated/devices/code_page.hpp"
 #include "platform/host/host_result.hpp"
 
 namespace platform::host {
