@@ -6,7 +6,7 @@
 #include <string>
 
 #include "platform/host/code_pages.hpp"
-#include "platform/testing/case_names.hpp"
+#include "base/testing/case_names.hpp"
 
 namespace platform::host {
 namespace {
