@@ -8,6 +8,7 @@
 #include <cstring>
 #include <new>
 
+#include "platform/host/code_pages.hpp"
 #include "platform/host/shown_text.hpp"
 #include "platform/host/signals.hpp"
 #include "platform/host/standard_descriptors.hpp"
@@ -72,12 +73,18 @@ Session::Session(const Options& options, const char* program_name)
       input_is_terminal_(isatty(STDIN_FILENO) == 1),
       runner_(this, options.children_on_terminal ? nullptr : this) {}
 
-Session::~Session() = default;
+Session::~Session() {
+    emulated::set_code_page(nullptr);
+}
 
 HostResult<std::unique_ptr<Session>> Session::create(const Options& options,
                                                      std::vector<emulated::BuiltinProgram> programs,
                                                      const char* program_name) {
     std::unique_ptr<Session> session(new Session(options, program_name));
+    HostResult<emulated::CodePage> code_page = load_code_page(options.code_page);
+    if (!code_page) return host_failure(code_page.error());
+    session->code_page_ = std::make_unique<emulated::CodePage>(*code_page);
+    emulated::set_code_page(session->code_page_.get());
     if (!options.screens_file.empty()) {
         if (const HostResult<> opened = session->screens_.open(options.screens_file); !opened)
             return host_failure(opened.error());
