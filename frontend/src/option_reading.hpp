@@ -21,6 +21,7 @@ enum : size_t {
     unset_env,
     screens,
     display,
+    code_page,
     trace,
     children_on_terminal,
     host_programs,
@@ -48,6 +49,10 @@ inline constexpr std::array<OptionRow, option::count> option_rows{{
     {"display", "screen|stream",
      "Show the PC's screen mirrored on the terminal (screen) or as lines of text (stream); by "
      "default screen on a terminal of at least 80x25 that can address the cursor, else stream",
+     false},
+    {"code-page", "NUMBER",
+     "The PC's code page, whose glyphs the screen shows and typed text becomes: 437 (the "
+     "default), 850, 852, 857, 860, 861, 863, 865, 866 or 869",
      false},
     {"trace", "FILE", "Write one line per DOS or BIOS service call", false},
     {"children-on-terminal", nullptr,

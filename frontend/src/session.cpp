@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/host/code_pages.hpp"
 #include "platform/host/shown_text.hpp"
 #include "platform/host/signals.hpp"
 #include "platform/host/standard_descriptors.hpp"
@@ -96,12 +97,18 @@ Session::Session(const Options& options, const char* program_name)
       runner_(this, options.children_on_terminal ? nullptr : this),
       host_programs_(std::make_unique<HostPrograms>(runner_, options.host_programs)) {}
 
-Session::~Session() = default;
+Session::~Session() {
+    emulated::set_code_page(nullptr);
+}
 
 HostResult<std::unique_ptr<Session>> Session::create(const Options& options,
                                                      std::vector<emulated::BuiltinProgram> programs,
                                                      const char* program_name) {
     std::unique_ptr<Session> session(new Session(options, program_name));
+    HostResult<emulated::CodePage> code_page = load_code_page(options.code_page);
+    if (!code_page) return host_failure(code_page.error());
+    session->code_page_ = std::make_unique<emulated::CodePage>(*code_page);
+    emulated::set_code_page(session->code_page_.get());
     if (!options.screens_file.empty()) {
         if (const HostResult<> opened = session->screens_.open(options.screens_file); !opened)
             return host_failure(opened.error());

@@ -53,6 +53,7 @@ struct Options {
     std::vector<std::pair<std::string, std::string>> environment;
     std::string screens_file;  // "-": standard output, and no display there
     DisplayChoice display = DisplayChoice::automatic;
+    uint16_t code_page = 437;
     std::string trace_file;
     // A host child writes on the terminal itself rather than on the PC's
     // screen (a full-screen program).

@@ -93,6 +93,8 @@ class Session final : private TerminalModes,
 
     Options options_;
     const char* program_name_;
+    // The PC's code page, in use while the session lives.
+    std::unique_ptr<emulated::CodePage> code_page_;
     bool input_is_terminal_;
     std::unique_ptr<TerminalKeys> terminal_keys_;
     std::unique_ptr<StreamKeys> stream_keys_;
