@@ -1,15 +1,15 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // The FCB file services on a host folder mounted as C:, with FCBs and
 // transfer areas in the machine's memory as a program lays them out.
-#include "platform/emulated/fcb_files.hpp"
+#include "platform/emulated/kernel/fcb_files.hpp"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "host_folder_fixture.hpp"
-#include "platform/emulated/fcb.hpp"
-#include "platform/emulated/memory.hpp"
+#include "platform/emulated/kernel/fcb.hpp"
+#include "platform/emulated/kernel/memory.hpp"
 
 namespace platform::host {
 namespace {
@@ -58,7 +58,8 @@ struct FcbFixture : DriveFixture {
     std::string area_text(uint16_t count, GuestAddress at = area_at) {
         std::string text;
         for (uint16_t i = 0; i < count; ++i)
-            text += static_cast<char>(memory.byte(at.segment, static_cast<uint16_t>(at.offset + i)));
+            text +=
+                static_cast<char>(memory.byte(at.segment, static_cast<uint16_t>(at.offset + i)));
         return text;
     }
     void fill_area(const std::string& text) {
