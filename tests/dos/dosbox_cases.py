@@ -18,6 +18,7 @@ import subprocess
 import sys
 
 import runtime_cases
+import service_cases
 from pc_harness import PcFolder
 from dosbox_harness import (DOSBOX_TIMEOUT, CaseFailure, DosFolder, bells_before_each_screen,
                             case_main, check, errorlevel_lines, folder_cases, parse_screens_log,
@@ -283,6 +284,10 @@ LINUX_CASES = {"screens_match_linux": case_screens_match_linux}
 # The installer's runtime on DOS: file commands and command runner, in
 # runtime_cases.py.
 CASES.update(runtime_cases.CASES)
+
+# DOS services that programs of others call, through the probes of
+# probes/, in service_cases.py.
+CASES.update(service_cases.CASES)
 
 
 # The cases that need what only DOSBox has: its drives and images (mount,

@@ -229,6 +229,7 @@ FcbBlockResult FcbFiles::transfer(const Block& block, GuestAddress area, uint32_
         block.set_dword(fcb::field::file_size, static_cast<uint32_t>(position));
         return {fcb::done, 0};
     }
+    if (!write) transfer_written_ = done;
     auto records = static_cast<uint16_t>(done / size);
     uint8_t al = fcb::done;
     if (write) {
@@ -241,6 +242,7 @@ FcbBlockResult FcbFiles::transfer(const Block& block, GuestAddress area, uint32_
             const uint32_t partial_end = (done / size + 1) * size;
             std::fill(data + done, data + partial_end, uint8_t{0});
             ++records;
+            transfer_written_ = partial_end;
             al = fcb::partial_record;
         } else {
             al = fcb::end_of_file;
@@ -348,6 +350,7 @@ void FcbFiles::write_found(const Block& block, GuestAddress area, const uint8_t*
     const auto length = static_cast<uint16_t>(at + 1 + fcb::directory_entry_size);
     for (uint16_t i = 0; i < length; ++i)
         memory_.set_byte(area.segment, static_cast<uint16_t>(area.offset + i), out[i]);
+    transfer_written_ = length;
     // The state that find next goes on from, in the searching FCB.
     block.set_dword(fcb::field::search_state, record.search_id());
     block.set_dword(fcb::field::search_state + 4, record.position());

@@ -67,6 +67,13 @@ class FcbFiles {
 
     // The name the last call worked on ("C:FOO.TXT"), for the trace.
     const std::string& last_name() const { return last_name_; }
+    // How many bytes of the transfer area the calls since the last look
+    // wrote, from its start; set back to 0.
+    uint32_t take_transfer_written() {
+        const uint32_t written = transfer_written_;
+        transfer_written_ = 0;
+        return written;
+    }
     // The bytes from an FCB's first byte that a call may have written.
     static constexpr uint16_t written_span = 7 + 0x25;
 
@@ -105,6 +112,7 @@ class FcbFiles {
     std::vector<OpenFcb> open_;
     uint32_t next_id_ = 1;
     std::string last_name_;
+    uint32_t transfer_written_ = 0;
 };
 
 }  // namespace platform::emulated
