@@ -3,8 +3,8 @@
 
 #include <algorithm>
 
+#include "platform/emulated/devices/code_page.hpp"
 #include "text/control.hpp"
-#include "text/cp437.hpp"
 
 namespace platform::emulated {
 
@@ -71,7 +71,7 @@ void ChildOutput::take_text(uint8_t byte) {
 }
 
 void ChildOutput::character(uint32_t code_point) {
-    const uint8_t byte = code_point == no_character ? 0 : text::cp437_byte(code_point);
+    const uint8_t byte = code_point == no_character ? 0 : code_page().byte_of(code_point);
     screen_.teletype(byte == 0 || teletype_acts_on(byte) ? replacement : byte);
 }
 

@@ -502,8 +502,8 @@ bool DosRunner::dos_process_service(CpuRegisters& registers) {
         case 0x66:
             if (registers.al() == 1) {
                 succeed(registers);
-                registers.set_bx(437);
-                registers.set_dx(437);
+                registers.set_bx(code_page().number());
+                registers.set_dx(code_page().number());
                 return true;
             }
             return false;

@@ -258,7 +258,10 @@ class Machine final : public Dos, public DosShell, public DosFiles {
     // `segment`, read up to its end or the end of its memory block.
     std::string environment_strings(uint16_t segment) const;
 
+    static constexpr uint16_t bios_data_segment = 0x40;
+
   private:
+    void write_bios_data();
     // Allocates and fills the blocks of a new process and pushes it; DOS's
     // error when there is no room.
     DosResult<> create_process(const BuiltinProgram& program, const ProgramStart& start);
