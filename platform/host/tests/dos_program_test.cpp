@@ -870,8 +870,8 @@ TEST(DosCpuTrace, EachServiceCallIsOneLineUnderItsOwnNumber) {
     ASSERT_GE(calls.end() - exec, 7) << ::testing::PrintToString(run.trace);
     const std::vector<std::string> child(exec + 1, exec + 6);
     EXPECT_EQ(child, (std::vector<std::string>{
-                         "21.06 direct_console_output \"A\"",
-                         "21.06 direct_console_input -> 78h",
+                         "21.06 direct_output \"A\"",
+                         "21.06 direct_input -> 78h",
                          "21.7139 long_file_name -> not supported CF=1 AX=7100h",
                          "2F.1600 installation_check -> not installed",
                          "21.34 in_dos_flag -> 0060h:0001h",

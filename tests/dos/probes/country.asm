@@ -4,7 +4,7 @@
 ; that a single-user DOS without network or long names answers, and INT 2Fh
 ; installation checks; a line per call.
     org 100h
-%include "probe.inc"
+%include "say.inc"
 start:
     push ds
     pop es

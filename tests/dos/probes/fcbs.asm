@@ -5,7 +5,7 @@
 ; call left in the FCB and the transfer area. The case lays out A.DAT,
 ; B.TXT and the directory SUB first.
     org 100h
-%include "probe.inc"
+%include "say.inc"
 
 ; Parses the name at `%1` into the FCB at `%2` (the drive byte first).
 %macro parse 2

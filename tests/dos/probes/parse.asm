@@ -4,7 +4,7 @@
 ; extension. The FCB holds drive 5 and "OLDNAME OLD" before each parse, so
 ; that what the options keep shows.
     org 100h
-%include "probe.inc"
+%include "say.inc"
 start:
     mov bp, cases
 next_case:

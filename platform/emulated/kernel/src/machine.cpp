@@ -281,6 +281,13 @@ uint8_t Machine::read_key_direct_as(const char* service) {
     return end_of_file_key;
 }
 
+bool Machine::key_ready(const char* service) {
+    const bool ready = keyboard_.key_ready();
+    if (service != nullptr && trace_.on())
+        trace_.line(std::string(service) + (ready ? " -> ready" : " -> none"));
+    return ready;
+}
+
 uint8_t Machine::read_key() {
     const bool scan_code = keyboard_.scan_code_pending();
     const uint8_t byte = next_key_byte("21.08 read_key");

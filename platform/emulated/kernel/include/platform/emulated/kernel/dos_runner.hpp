@@ -89,6 +89,10 @@ class DosRunner final : public InterruptHandler {
     void multiplex_service(CpuRegisters& registers);
     // A trace line, when the trace is on.
     void trace_call(const std::string& line);
+    // 44h, IOCTL (ioctl_service.cpp); false for a subfunction not served.
+    bool ioctl_service(CpuRegisters& registers);
+    // 44h 0Dh with 0866h: the media ID into DS:DX.
+    bool media_id(CpuRegisters& registers);
     void video_service(CpuRegisters& registers);
     void keyboard_service(CpuRegisters& registers);
     void clock_service(CpuRegisters& registers);
