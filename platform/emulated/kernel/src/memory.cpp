@@ -9,6 +9,8 @@
 #include <cstring>
 #include <new>
 
+#include "platform/emulated/kernel/country.hpp"
+
 namespace platform::emulated {
 
 namespace {
@@ -79,6 +81,9 @@ uint8_t* map_memory() {
     }
     return static_cast<uint8_t*>(area);
 }
+
+static_assert(country::data_segment * 16u + country::place::end <= Memory::dos_data * 16u,
+              "the country data and DOS's tables overlap");
 
 // The word before the list of lists: the first header's segment.
 constexpr uint32_t head = Memory::dos_data * 16u + Memory::list_of_lists - 2;

@@ -100,10 +100,11 @@ class Memory {
     std::optional<MemoryBlock> block(uint16_t segment) const { return arena_.block(segment); }
     std::vector<MemoryBlock> blocks() const { return arena_.blocks(); }
 
-    // Where DOS's own tables stand, below the arena: the list of lists (see
-    // 52h) at dos_data:list_of_lists, the first header's segment in the word
-    // before it.
-    static constexpr uint16_t dos_data = 0x0070;
+    // Where DOS's own tables stand, below the arena and above the country
+    // data (0060h:0000h to 0088h): the list of lists (see 52h) at
+    // dos_data:list_of_lists, the first header's segment in the word before
+    // it, and the tables it leads to behind it, up to arena_start.
+    static constexpr uint16_t dos_data = 0x0090;
     static constexpr uint16_t list_of_lists = 0x0026;
 
   private:
