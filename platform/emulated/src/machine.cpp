@@ -203,6 +203,7 @@ ProgramPrefix Machine::prefix(uint16_t psp) {
 void Machine::end_process(uint8_t return_code, uint8_t how) {
     const Process ended = processes_.back();
     close_handle_table(ended.psp_segment);
+    remove_pipe_files(ended.psp_segment);
     processes_.pop_back();
     memory_.free_owned_by(ended.psp_segment);
     // The parent, a prompt too perhaps, gets its own end-of-file mark.
@@ -224,6 +225,10 @@ std::string Machine::describe(FarPtr p) const {
 // INT 21h
 
 void Machine::display_char(uint8_t byte) {
+    if (output_redirected()) {
+        (void)write_handle(1, &byte, 1);
+        return;
+    }
     if (trace_.on()) [[unlikely]] {
         traced_output("21.02", "display_char", byte);
         return;
@@ -258,6 +263,7 @@ uint8_t Machine::next_key_byte(const char* service) {
 // read after that ends the program as any read past the end does.
 uint8_t Machine::read_key_direct() {
     uint8_t byte = 0;
+    if (redirected_input_byte(byte)) return byte;
     if (take_key_byte("21.07 read_key_direct", byte)) return byte;
     if (end_of_input_given_) throw OutOfInput{};
     end_of_input_given_ = true;
@@ -265,6 +271,7 @@ uint8_t Machine::read_key_direct() {
 }
 
 uint8_t Machine::read_key() {
+    if (uint8_t byte = 0; redirected_input_byte(byte)) return byte;
     const bool scan_code = keyboard_.scan_code_pending();
     const uint8_t byte = next_key_byte("21.08 read_key");
     if (byte == ctrl_c_key && !scan_code) {
