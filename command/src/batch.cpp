@@ -24,12 +24,14 @@ bool is_delimiter(char c) {
 
 void save_frame(CommandData& data, uint16_t segment) {
     const auto* bytes = reinterpret_cast<const uint8_t*>(&data.batch);
-    for (uint16_t i = 0; i < sizeof data.batch; ++i) far_set(data.area.dos->far_address(segment, i), bytes[i]);
+    for (uint16_t i = 0; i < sizeof data.batch; ++i)
+        far_set(data.area.dos->far_address(segment, i), bytes[i]);
 }
 
 void load_frame(CommandData& data, uint16_t segment) {
     auto* bytes = reinterpret_cast<uint8_t*>(&data.batch);
-    for (uint16_t i = 0; i < sizeof data.batch; ++i) bytes[i] = far_get(data.area.dos->far_address(segment, i));
+    for (uint16_t i = 0; i < sizeof data.batch; ++i)
+        bytes[i] = far_get(data.area.dos->far_address(segment, i));
 }
 
 // Ends the batch file being carried out and goes back to its caller.
@@ -60,7 +62,8 @@ bool read_batch_line(CommandData& data, char* line) {
     uint16_t length = 0;
     bool any = false;
     bool ended = false;
-    if (files.seek_file(handle, platform::seek_origin::start, static_cast<int32_t>(frame.position), position)) {
+    if (files.seek_file(handle, platform::seek_origin::start, static_cast<int32_t>(frame.position),
+                        position)) {
         uint8_t chunk[64];
         uint16_t done = 0;
         while (!ended && files.read_file(handle, chunk, sizeof chunk, done) && done > 0) {
@@ -121,11 +124,13 @@ void expand(CommandData& data, const char* raw) {
             // %NAME%; a % with no other behind it is dropped.
             uint16_t name_length = 0;
             const char* end = c + 1;
-            while (*end != 0 && *end != '%' && name_length + 1 < line_size) name[name_length++] = *end++;
+            while (*end != 0 && *end != '%' && name_length + 1 < line_size)
+                name[name_length++] = *end++;
             if (*end != '%') continue;
             name[name_length] = 0;
             if (get_variable(data, name, data.argument, line_size)) {
-                for (const char* v = data.argument; *v != 0 && length < longest_batch_line; ++v) out[length++] = *v;
+                for (const char* v = data.argument; *v != 0 && length < longest_batch_line; ++v)
+                    out[length++] = *v;
             }
             c = end;
         }
@@ -190,8 +195,10 @@ void start_batch(CommandData& data, const char* arguments, bool call) {
     BatchFrame& frame = data.batch;
     for (uint16_t i = 0; i < path_size; ++i) frame.path[i] = data.full_name[i];
     uint16_t length = 0;
-    for (const char* c = data.program_name; *c != 0 && length < longest_batch_line; ++c) frame.arguments[length++] = *c;
-    for (const char* c = arguments; *c != 0 && length < longest_batch_line; ++c) frame.arguments[length++] = *c;
+    for (const char* c = data.program_name; *c != 0 && length < longest_batch_line; ++c)
+        frame.arguments[length++] = *c;
+    for (const char* c = arguments; *c != 0 && length < longest_batch_line; ++c)
+        frame.arguments[length++] = *c;
     frame.arguments[length] = 0;
     frame.position = 0;
     frame.shift = 0;

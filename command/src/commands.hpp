@@ -3,8 +3,8 @@
 #pragma once
 
 #include "command/command.hpp"
-#include "platform/dos_files.hpp"
 #include "command/command_table.hpp"
+#include "platform/dos_files.hpp"
 #include "text/control.hpp"
 #include "text/names.hpp"
 #include "text/strings.hpp"

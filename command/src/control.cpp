@@ -44,9 +44,11 @@ bool exists(CommandData& data, const char* path) {
         if (name == 0) return true;
         for (uint16_t i = 0; i < name; ++i) data.source[i] = path[i];
         data.source[name] = 0;
-        if (name > 1 && data.source[name - 1] == '\\' && data.source[name - 2] != ':') data.source[name - 1] = 0;
+        if (name > 1 && data.source[name - 1] == '\\' && data.source[name - 2] != ':')
+            data.source[name - 1] = 0;
         const uint16_t length = text_length(data.source);
-        if (length == 0 || data.source[length - 1] == '\\' || data.source[length - 1] == ':') return true;
+        if (length == 0 || data.source[length - 1] == '\\' || data.source[length - 1] == ':')
+            return true;
         return is_directory(data, data.source);
     }
     data.area.dos->set_transfer_address(platform::far_from_near(data.area.transfer_area));
@@ -71,7 +73,8 @@ void substitute(CommandData& data, const ForLoop& loop, const char* item) {
     uint16_t length = 0;
     for (const char* c = loop.text + loop.command; *c != 0 && length + 1 < line_size; ++c) {
         if (c[0] == '%' && c[1] == loop.variable) {
-            for (const char* i = item; *i != 0 && length + 1 < line_size; ++i) data.line[length++] = *i;
+            for (const char* i = item; *i != 0 && length + 1 < line_size; ++i)
+                data.line[length++] = *i;
             ++c;
         } else {
             data.line[length++] = *c;
@@ -88,17 +91,20 @@ bool next_match(CommandData& data, ForLoop& loop, bool first, char* item) {
     if (first) {
         found = dos.find_first(item, 0);
     } else {
-        for (uint16_t i = 0; i < sizeof loop.find_state; ++i) data.area.transfer_area[i] = loop.find_state[i];
+        for (uint16_t i = 0; i < sizeof loop.find_state; ++i)
+            data.area.transfer_area[i] = loop.find_state[i];
         found = dos.find_next();
     }
     if (!found) return false;
-    for (uint16_t i = 0; i < sizeof loop.find_state; ++i) loop.find_state[i] = data.area.transfer_area[i];
+    for (uint16_t i = 0; i < sizeof loop.find_state; ++i)
+        loop.find_state[i] = data.area.transfer_area[i];
     uint16_t length = 0;
     for (uint16_t i = loop.item_start; i < loop.cursor && !is_item_delimiter(loop.text[i]); ++i)
         item[length++] = loop.text[i];
     item[length] = 0;
     length = text::name_start(item);
-    const char* name = reinterpret_cast<const char*>(data.area.transfer_area + platform::FindRecord::name_offset);
+    const char* name =
+        reinterpret_cast<const char*>(data.area.transfer_area + platform::FindRecord::name_offset);
     for (; *name != 0 && length + 1 < line_size; ++name) item[length++] = *name;
     item[length] = 0;
     return true;
@@ -142,7 +148,8 @@ Outcome if_command(CommandData& data, const char* arguments) {
         condition = data.return_code >= level;
     } else if (takes_word(c, "EXIST")) {
         uint16_t length = 0;
-        for (; *c != 0 && !is_blank(*c) && length + 1 < line_size; ++c) data.argument[length++] = *c;
+        for (; *c != 0 && !is_blank(*c) && length + 1 < line_size; ++c)
+            data.argument[length++] = *c;
         data.argument[length] = 0;
         if (length == 0) return syntax_error(data);
         condition = exists(data, data.argument);
@@ -177,7 +184,8 @@ Outcome for_command(CommandData& data, const char* arguments) {
     }
     uint16_t length = 0;
     while (is_blank(*arguments)) ++arguments;
-    for (; arguments[length] != 0 && length + 1 < line_size; ++length) loop.text[length] = arguments[length];
+    for (; arguments[length] != 0 && length + 1 < line_size; ++length)
+        loop.text[length] = arguments[length];
     loop.text[length] = 0;
     const char* c = loop.text;
     if (c[0] != '%' || c[1] == 0 || c[1] == '%' || !is_blank(c[2])) return syntax_error(data);

@@ -20,7 +20,7 @@ struct CopyJob {
     int16_t destination = -1;  // its offset, or none
     bool ascii = false;
     bool binary = false;
-    int ask = -1;  // overwrite: -1 as the defaults say, 0 never ask, 1 ask
+    int ask = -1;      // overwrite: -1 as the defaults say, 0 never ask, 1 ask
     bool all = false;  // "All" was answered
     uint16_t copied = 0;
 };
@@ -129,12 +129,14 @@ void join(const char* path, const char* name, char* out) {
 }
 
 const char* found_name(CommandData& data) {
-    return reinterpret_cast<const char*>(data.area.transfer_area + platform::FindRecord::name_offset);
+    return reinterpret_cast<const char*>(data.area.transfer_area +
+                                         platform::FindRecord::name_offset);
 }
 
 bool same_file(CommandData& data, const char* first, const char* second) {
     char other[128];
-    if (!data.handles->full_path(first, data.full_name) || !data.handles->full_path(second, other)) return false;
+    if (!data.handles->full_path(first, data.full_name) || !data.handles->full_path(second, other))
+        return false;
     return names_equal(data.full_name, other);
 }
 
@@ -163,7 +165,8 @@ bool may_overwrite(CommandData& data, CopyJob& job, const char* path) {
             return answer != 'N';
         }
         new_line(data);
-        if (key.character == ctrl_c || (key.character == end_of_file && data.editor.input_ended)) return false;
+        if (key.character == ctrl_c || (key.character == end_of_file && data.editor.input_ended))
+            return false;
     }
 }
 
@@ -263,9 +266,11 @@ void copy_matches(CommandData& data, CopyJob& job, const char* source, const cha
         if (to_directory) {
             copy_text(data.target, target, path_size);
             length = text_length(data.target);
-            if (length > 0 && data.target[length - 1] != '\\' && data.target[length - 1] != ':' && length + 1 < path_size)
+            if (length > 0 && data.target[length - 1] != '\\' && data.target[length - 1] != ':' &&
+                length + 1 < path_size)
                 data.target[length++] = '\\';
-            for (const char* n = found_name(data); *n != 0 && length + 1 < path_size; ++n) data.target[length++] = *n;
+            for (const char* n = found_name(data); *n != 0 && length + 1 < path_size; ++n)
+                data.target[length++] = *n;
             data.target[length] = 0;
         } else if (has_wildcard(target)) {
             length = text::name_start(target);
@@ -357,7 +362,9 @@ Outcome copy(CommandData& data, const char* arguments) {
         target[0] = 0;
     }
     if (!drive_is_valid(data, target)) return Outcome::failed;
-    const bool combining = job.sources > 1 || (has_wildcard(first) && !is_directory_target(data, target) && !has_wildcard(target));
+    const bool combining =
+        job.sources > 1 ||
+        (has_wildcard(first) && !is_directory_target(data, target) && !has_wildcard(target));
     if (combining) {
         combine(data, job, target);
     } else {

@@ -36,7 +36,8 @@ uint16_t find_entry(CommandData& data, const char* name) {
     uint16_t offset = 0;
     while (offset < data.environment_size && byte_at(data, offset) != 0) {
         uint16_t i = 0;
-        while (name[i] != 0 && upper(static_cast<char>(byte_at(data, offset + i))) == upper(name[i]))
+        while (name[i] != 0 &&
+               upper(static_cast<char>(byte_at(data, offset + i))) == upper(name[i]))
             ++i;
         if (name[i] == 0 && byte_at(data, offset + i) == '=') return offset;
         while (offset < data.environment_size && byte_at(data, offset) != 0) ++offset;
@@ -87,7 +88,8 @@ bool get_variable(CommandData& data, const char* name, char* value, uint16_t siz
     if (byte_at(data, entry) == 0) return false;
     uint16_t offset = static_cast<uint16_t>(entry + text_length(name) + 1);
     uint16_t length = 0;
-    for (; byte_at(data, offset) != 0 && length + 1 < size; ++offset) value[length++] = static_cast<char>(byte_at(data, offset));
+    for (; byte_at(data, offset) != 0 && length + 1 < size; ++offset)
+        value[length++] = static_cast<char>(byte_at(data, offset));
     value[length] = 0;
     return true;
 }
@@ -99,9 +101,11 @@ bool set_variable(CommandData& data, const char* name, const char* value) {
     const uint16_t needed = static_cast<uint16_t>(text_length(name) + 1 + text_length(value) + 1);
     // The new entry and the empty one behind it.
     if (end + needed + 1 > data.environment_size) return false;
-    for (const char* c = name; *c != 0; ++c) far_set(environment_at(data, end++), static_cast<uint8_t>(upper(*c)));
+    for (const char* c = name; *c != 0; ++c)
+        far_set(environment_at(data, end++), static_cast<uint8_t>(upper(*c)));
     far_set(environment_at(data, end++), '=');
-    for (const char* c = value; *c != 0; ++c) far_set(environment_at(data, end++), static_cast<uint8_t>(*c));
+    for (const char* c = value; *c != 0; ++c)
+        far_set(environment_at(data, end++), static_cast<uint8_t>(*c));
     far_set(environment_at(data, end++), 0);
     far_set(environment_at(data, end), 0);
     return true;

@@ -57,7 +57,8 @@ Outcome type(CommandData& data, const char* arguments) {
     uint16_t handle = 0;
     if (has_wildcard(data.argument) ||
         !data.handles->open_file(data.argument, platform::open_mode::read, handle)) {
-        write_text(data, data.shell->last_error() == access_denied ? "Access denied - " : "File not found - ");
+        write_text(data, data.shell->last_error() == access_denied ? "Access denied - "
+                                                                   : "File not found - ");
         write_line(data, data.argument);
         return Outcome::failed;
     }

@@ -212,7 +212,9 @@ Outcome truename(CommandData& data, const char* arguments) {
     if (!next_argument(position, data.argument)) copy_text(data.argument, ".", line_size);
     if (!data.handles->full_path(data.argument, data.full_name)) {
         const uint16_t error = data.shell->last_error();
-        write_line(data, error == 3 ? "Path not found" : error == 15 ? "Invalid drive specification" : "File not found");
+        write_line(data, error == 3    ? "Path not found"
+                         : error == 15 ? "Invalid drive specification"
+                                       : "File not found");
         return Outcome::failed;
     }
     write_line(data, data.full_name);

@@ -137,7 +137,7 @@ bool execute_command(CommandData& data) {
     const CommandEntry* entry = find_command(data.program_name);
     if (entry == nullptr) {
         run_external(data, arguments, data.calling);
-        if (data.child_ctrl_c) ask_terminate_batch(data);
+        if (data.ended_by_break) ask_terminate_batch(data);
         return true;
     }
     if (asks_for_help(arguments)) {
@@ -168,7 +168,8 @@ bool execute_segment(CommandData& data, const char* pipe_input, const char* pipe
         data.return_code = return_code::failed;
         return true;
     }
-    if (redirection.input[0] == 0 && pipe_input != nullptr) copy_text(redirection.input, pipe_input, path_size);
+    if (redirection.input[0] == 0 && pipe_input != nullptr)
+        copy_text(redirection.input, pipe_input, path_size);
     if (redirection.output[0] == 0 && pipe_output != nullptr) {
         copy_text(redirection.output, pipe_output, path_size);
         redirection.append = false;
@@ -211,10 +212,10 @@ bool execute_line(CommandData& data) {
                 break;
             }
         }
-        data.child_ctrl_c = false;
+        data.ended_by_break = false;
         going_on = execute_segment(data, input, output);
         // A program ended by Ctrl-C ends the line.
-        if (!going_on || last || data.child_ctrl_c) break;
+        if (!going_on || last || data.ended_by_break) break;
         input = output;
         start = static_cast<uint16_t>(end + 1);
     }
@@ -237,7 +238,10 @@ uint8_t command_main(CommandData& data) {
             *destination++ = *source;
             if (*source == 0) break;
         }
-        if (execute_line(data)) run_batch(data);
+        const bool going_on = execute_line(data);
+        // The user broke off the program: so is the command carried out.
+        if (data.ended_by_break) data.shell->end_by_break();
+        if (going_on) run_batch(data);
         return data.return_code;
     }
     for (;;) {

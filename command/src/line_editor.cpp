@@ -31,7 +31,8 @@ bool same_text(const char* first, const char* second) {
 // The screen cells that the line's first `count` characters take.
 uint16_t cells(const LineEditor& editor, uint16_t count) {
     uint16_t taken = count;
-    for (uint16_t i = 0; i < count; ++i) taken = static_cast<uint16_t>(taken + (editor.text[i] == end_of_file));
+    for (uint16_t i = 0; i < count; ++i)
+        taken = static_cast<uint16_t>(taken + (editor.text[i] == end_of_file));
     return taken;
 }
 
@@ -60,8 +61,8 @@ void redraw(CommandData& data, uint16_t from, uint16_t erase) {
     uint8_t row = 0;
     uint8_t column = 0;
     data.shell->get_cursor_position(row, column);
-    editor.start =
-        static_cast<int16_t>(row * screen_columns + column - (cells(editor, editor.length) + erase));
+    editor.start = static_cast<int16_t>(row * screen_columns + column -
+                                        (cells(editor, editor.length) + erase));
     place_cursor(data, editor.cursor);
 }
 
@@ -226,7 +227,8 @@ void read_line(CommandData& data) {
         const InputKey key = read_input_key(data);
         // The end of the input ends the line too: a last line without a
         // line end is carried out.
-        if (key.character == carriage_return || (key.character == end_of_file && editor.input_ended))
+        if (key.character == carriage_return ||
+            (key.character == end_of_file && editor.input_ended))
             break;
         if (key.character == ctrl_c) {
             cancelled = true;

@@ -62,7 +62,8 @@ int try_place(CommandData& data, const char* directory, const char* name, int ex
     for (uint16_t i = 0; i <= name_length; ++i) path[directory_length + i] = name[i];
     if (extension >= 0) return file_there(data, path) ? extension : -1;
     for (int i = 0; i < 3; ++i) {
-        for (uint16_t j = 0; j <= 4; ++j) path[directory_length + name_length + j] = extensions[i][j];
+        for (uint16_t j = 0; j <= 4; ++j)
+            path[directory_length + name_length + j] = extensions[i][j];
         if (file_there(data, path)) return i;
     }
     return -1;
@@ -84,7 +85,8 @@ int find_program(CommandData& data, const char* name) {
         }
         if (*entry == ';') ++entry;
         if (length == 0 || length + 2 > path_size) continue;
-        if (directory[length - 1] != '\\' && directory[length - 1] != ':') directory[length++] = '\\';
+        if (directory[length - 1] != '\\' && directory[length - 1] != ':')
+            directory[length++] = '\\';
         directory[length] = 0;
         found = try_place(data, directory, name, extension);
         if (found >= 0) return found;
@@ -135,7 +137,7 @@ bool execute(CommandData& data, const char* arguments) {
     if (dos.load_and_execute(data.program_path, launcher.exec_block, launcher.saved_stack)) {
         const uint16_t status = dos.child_return_code();
         data.return_code = static_cast<uint8_t>(status & 0xFF);
-        data.child_ctrl_c = (status & 0xFF00) == ended_by_ctrl_c;
+        data.ended_by_break = (status & 0xFF00) == ended_by_ctrl_c;
         return true;
     }
     write_load_failure(data, data.shell->last_error());
@@ -146,7 +148,7 @@ bool execute(CommandData& data, const char* arguments) {
 }  // namespace
 
 void run_external(CommandData& data, const char* arguments, bool call) {
-    data.child_ctrl_c = false;
+    data.ended_by_break = false;
     const int found = find_program(data, data.program_name);
     if (found == static_cast<int>(batch_extension)) {
         start_batch(data, arguments, call);

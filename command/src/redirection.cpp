@@ -21,7 +21,8 @@ bool is_absent_device(const char* path) {
     const char* name = path + text::name_start(path);
     char base[9];
     uint16_t length = 0;
-    for (; name[length] != 0 && name[length] != '.' && length < 8; ++length) base[length] = upper(name[length]);
+    for (; name[length] != 0 && name[length] != '.' && length < 8; ++length)
+        base[length] = upper(name[length]);
     base[length] = 0;
     if (names_equal(base, "PRN") || names_equal(base, "AUX")) return true;
     if (length == 4 && base[3] >= '1' && base[3] <= '4')
@@ -44,7 +45,8 @@ char* take_name(char* c, char* name) {
 
 bool open_output(CommandData& data, const Redirection& redirection, uint16_t& handle) {
     platform::DosFiles& files = *data.handles;
-    if (redirection.append && files.open_file(redirection.output, platform::open_mode::write, handle)) {
+    if (redirection.append &&
+        files.open_file(redirection.output, platform::open_mode::write, handle)) {
         uint32_t position = 0;
         files.seek_file(handle, platform::seek_origin::end, 0, position);
         return true;
@@ -55,7 +57,8 @@ bool open_output(CommandData& data, const Redirection& redirection, uint16_t& ha
 // "Not ready error writing device PRN", and DOS's question about it.
 void device_not_ready(CommandData& data, const char* path) {
     write_text(data, "Not ready error writing device ");
-    for (const char* c = path + text::name_start(path); *c != 0 && *c != '.'; ++c) write_char(data, upper(*c));
+    for (const char* c = path + text::name_start(path); *c != 0 && *c != '.'; ++c)
+        write_char(data, upper(*c));
     new_line(data);
     write_text(data, "Abort, Retry, Ignore, Fail?");
     const char key = read_input_key(data).character;

@@ -72,8 +72,8 @@ struct ForLoop {
 // One batch file being carried out. A CALL keeps the caller's frame in a
 // memory block of its own, as DOS keeps a batch segment, and links it.
 struct BatchFrame {
-    char path[path_size];  // the file's true name
-    uint32_t position;     // where its next line begins
+    char path[path_size];       // the file's true name
+    uint32_t position;          // where its next line begins
     char arguments[line_size];  // %0 and the words after it
     uint8_t shift;              // how many SHIFTs have been done
     ForLoop loop;
@@ -108,18 +108,18 @@ struct CommandData {
     char directory[64];                    // a current directory, as DOS gives it
     char number_text[text::decimal_size];  // a number being written
     uint8_t return_code;                   // of the last command or program
+    bool ended_by_break;                   // DOS's break ended the last program run
     bool echo_off;                         // ECHO OFF: no prompt is shown
-    bool child_ctrl_c;                     // the last program was ended by Ctrl-C
     bool calling;                          // CALL's command is being carried out
     uint16_t environment;                  // the environment's segment
     uint16_t environment_size;             // its bytes
     // Batch files: the one being carried out (when depth is not 0).
     BatchFrame batch;
     uint16_t batch_depth;
-    bool echo_before_batch;  // ECHO's state when the first batch file began
-    bool batch_ended;        // Ctrl-C's "Terminate batch job" was answered Y
-    ForLoop prompt_loop;     // a FOR typed at the prompt
-    char pipeline[line_size];  // a line with pipes, while its commands run
+    bool echo_before_batch;              // ECHO's state when the first batch file began
+    bool batch_ended;                    // Ctrl-C's "Terminate batch job" was answered Y
+    ForLoop prompt_loop;                 // a FOR typed at the prompt
+    char pipeline[line_size];            // a line with pipes, while its commands run
     char pipe_files[2][pipe_path_size];  // made and not yet deleted: "" when none
     char copy_buffer[512];               // TYPE's and COPY's transfers
     char source[path_size];              // a path being built from a pattern

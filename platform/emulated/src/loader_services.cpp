@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // The services only the command interpreter calls: current drive, current
-// directory, change directory and free space.
+// directory, change directory and free space, the end by DOS's break.
 #include <string>
 
 #include "platform/emulated/machine.hpp"
@@ -42,6 +42,10 @@ bool Machine::get_free_space(uint8_t drive, DiskSpace& space) {
     last_error_ = found ? 0 : found.error();
     if (!trace_.on()) return found.has_value();
     return file_result("21.36 get_free_space", "drive=" + Trace::hex8(drive), found);
+}
+
+void Machine::end_by_break() {
+    throw ProgramEnd{0, termination::ctrl_c};
 }
 
 }  // namespace platform::emulated

@@ -320,6 +320,8 @@ DosResult<uint16_t> Machine::duplicate_handle(uint16_t handle) {
 DosResult<> Machine::force_duplicate(uint16_t handle, uint16_t target) {
     DosResult<> forced = file_index(handle).and_then([&](uint8_t index) -> DosResult<> {
         if (target >= handle_slots) return dos_failure(dos_error::invalid_handle);
+        // Closing the target first would close the source itself.
+        if (target == handle) return {};
         if (file_index(target)) (void)close_handle(target);
         memory_.set_byte(current_process().psp_segment,
                          static_cast<uint16_t>(handle_table_offset + target), index);

@@ -817,5 +817,30 @@ TEST(DosCpu, HandlesAreSharedWithAChildAndClosedWithTheirLastProcess) {
     EXPECT_FALSE(machine.read_handle(*handle, bytes, 1).has_value());
 }
 
+// 46h with the same handle twice succeeds and changes nothing: the file
+// stays open once, its position kept, for the console as for a file.
+TEST(DosCpu, ForceDuplicateOfAHandleOntoItselfChangesNothing) {
+    DriveFixture f;
+    write_file(f.folder / "FILE.TXT", "abcdef");
+    emulated::MachineConfig config;
+    config.drives = {host_drive('C', f.folder.string())};
+    emulated::Machine machine(std::move(config));
+    machine.boot("");
+    const auto handle = machine.open_handle("FILE.TXT", 0);
+    ASSERT_TRUE(handle.has_value());
+    uint8_t bytes[3] = {};
+    ASSERT_EQ(machine.read_handle(*handle, bytes, 2).value_or(0), 2);
+    EXPECT_TRUE(machine.force_duplicate(*handle, *handle).has_value());
+    ASSERT_EQ(machine.read_handle(*handle, bytes, 3).value_or(0), 3);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(bytes), 3), "cde");
+    // One close ends it: the handle was not counted twice.
+    ASSERT_TRUE(machine.close_handle(*handle).has_value());
+    EXPECT_FALSE(machine.read_handle(*handle, bytes, 1).has_value());
+    EXPECT_TRUE(machine.force_duplicate(1, 1).has_value());
+    EXPECT_EQ(machine.write_handle(1, bytes, 1).value_or(0), 1);
+    // A closed handle stays one to duplicate nothing from.
+    EXPECT_EQ(error_of(machine.force_duplicate(*handle, *handle)), dos_error::invalid_handle);
+}
+
 }  // namespace
 }  // namespace platform::host

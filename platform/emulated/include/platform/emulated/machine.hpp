@@ -160,6 +160,7 @@ class Machine final : public Dos, public DosShell, public DosFiles {
     bool get_current_directory(uint8_t drive, char* directory) override;
     bool change_directory(const char* path) override;
     bool get_free_space(uint8_t drive, DiskSpace& space) override;
+    [[noreturn]] void end_by_break() override;
     // The rest of DosShell (shell_services.cpp).
     DosFiles& files() override { return *this; }
     bool duplicate(uint16_t handle, uint16_t& copy) override;
