@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "command/command_table.hpp"
-#include "platform/emulated/machine.hpp"
+#include "platform/emulated/kernel/machine.hpp"
 #include "platform/host/host_folder.hpp"
 #include "platform/testing/host_files.hpp"
 #include "programs/programs.hpp"
