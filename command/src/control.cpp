@@ -145,7 +145,7 @@ Outcome if_command(CommandData& data, const char* arguments) {
         if (*c < '0' || *c > '9') return syntax_error(data);
         for (; *c >= '0' && *c <= '9'; ++c) level = static_cast<uint16_t>(level * 10 + (*c - '0'));
         if (!is_blank(*c)) return syntax_error(data);
-        condition = data.return_code >= level;
+        condition = data.errorlevel >= level;
     } else if (takes_word(c, "EXIST")) {
         uint16_t length = 0;
         for (; *c != 0 && !is_blank(*c) && length + 1 < line_size; ++c)

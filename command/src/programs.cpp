@@ -137,6 +137,7 @@ bool execute(CommandData& data, const char* arguments) {
     if (dos.load_and_execute(data.program_path, launcher.exec_block, launcher.saved_stack)) {
         const uint16_t status = dos.child_return_code();
         data.return_code = static_cast<uint8_t>(status & 0xFF);
+        data.errorlevel = data.return_code;
         data.ended_by_break = (status & 0xFF00) == ended_by_ctrl_c;
         return true;
     }

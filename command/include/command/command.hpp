@@ -69,6 +69,20 @@ struct ForLoop {
     uint8_t find_state[21];
 };
 
+// An entry of a directory as DIR lists it; kept for sorting with /O.
+struct DirEntry {
+    char name[13];
+    uint8_t attributes;
+    uint16_t time;
+    uint16_t date;
+    uint32_t size;
+};
+// The entries of one directory that DIR /O sorts; past them it lists in
+// the drive's order.
+inline constexpr uint16_t max_sorted_entries = 1024;
+// Directories DIR /S goes down into, one below the other.
+inline constexpr uint16_t max_tree_depth = 32;
+
 // One batch file being carried out. A CALL keeps the caller's frame in a
 // memory block of its own, as DOS keeps a batch segment, and links it.
 struct BatchFrame {
@@ -108,6 +122,7 @@ struct CommandData {
     char directory[64];                    // a current directory, as DOS gives it
     char number_text[text::decimal_size];  // a number being written
     uint8_t return_code;                   // of the last command or program
+    uint8_t errorlevel;                    // of the last program: IF ERRORLEVEL's
     bool ended_by_break;                   // DOS's break ended the last program run
     bool echo_off;                         // ECHO OFF: no prompt is shown
     bool calling;                          // CALL's command is being carried out
@@ -125,6 +140,8 @@ struct CommandData {
     char source[path_size];              // a path being built from a pattern
     char target[path_size];
     char full_name[128];  // a true name
+    DirEntry dir_entries[max_sorted_entries];
+    uint8_t tree_states[max_tree_depth][21];  // DIR /S: each level's search
 };
 
 // Ties the data to `dos` and `shell`, the program's environment and PATH;
