@@ -111,6 +111,26 @@ Outcome delete_asking(CommandData& data) {
     return all_deleted ? Outcome::done : fail(data, "Access denied");
 }
 
+// Whether the directory parts of `first` and `second` are the same
+// directory (a target without one is in the source's).
+bool same_directory(CommandData& data, const char* first, const char* second) {
+    const uint16_t second_end = text::name_start(second);
+    if (second_end == 0) return true;
+    char directories[2][path_size];
+    const char* paths[2] = {first, second};
+    for (int i = 0; i < 2; ++i) {
+        const uint16_t end = text::name_start(paths[i]);
+        uint16_t length = 0;
+        for (; length < end && length + 2 < path_size; ++length)
+            directories[i][length] = paths[i][length];
+        directories[i][length++] = '.';
+        directories[i][length] = 0;
+    }
+    char other[128];
+    return data.handles->full_path(directories[0], data.full_name) &&
+           data.handles->full_path(directories[1], other) && names_equal(data.full_name, other);
+}
+
 // The same for a rename after `target`: false when a match could not be
 // renamed (the new name taken, or too long to build).
 bool rename_each_match(CommandData& data, const char* target) {
@@ -169,9 +189,18 @@ Outcome ren(CommandData& data, const char* arguments) {
         return fail(data, data.pattern);
     }
     if (!drive_is_valid(data, data.argument)) return Outcome::failed;
-    // The new name is a name only: REN moves nothing into a directory.
-    for (const char* c = data.second_argument; *c != 0; ++c) {
-        if (*c == '\\' || *c == ':') return fail(data, "Invalid parameter");
+    // The new name is a name only: REN moves nothing into another
+    // directory. A name alone is in the files' own directory.
+    if (!same_directory(data, data.argument, data.second_argument))
+        return fail(data, "Invalid parameter");
+    if (text::name_start(data.second_argument) == 0) {
+        const uint16_t directory = text::name_start(data.argument);
+        uint16_t length = 0;
+        for (; length < directory && length + 1 < path_size; ++length)
+            data.target[length] = data.argument[length];
+        copy_text(data.target + length, data.second_argument,
+                  static_cast<uint16_t>(path_size - length));
+        copy_text(data.second_argument, data.target, line_size);
     }
     if (!filecmd::find_first_match(data.files, data.argument)) return fail(data, "File not found");
     if (!has_wildcard(data.second_argument) && is_directory(data, data.second_argument))
