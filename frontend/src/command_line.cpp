@@ -10,7 +10,7 @@
 #include "frontend/folder_path.hpp"
 #include "help_text.hpp"
 #include "option_reading.hpp"
-#include "platform/emulated/machine.hpp"
+#include "platform/emulated/kernel/machine.hpp"
 #include "platform/host/host_folder.hpp"
 #include "platform/host/shown_text.hpp"
 #include "platform/host/terminal.hpp"

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "base/testing/case_names.hpp"
 #include "frontend/command_line.hpp"
-#include "platform/testing/case_names.hpp"
 
 namespace frontend {
 namespace {

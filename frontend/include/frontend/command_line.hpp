@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/emulated/drives.hpp"
+#include "platform/emulated/kernel/drives.hpp"
 #include "platform/host/display.hpp"
 
 namespace frontend {

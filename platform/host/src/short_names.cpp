@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "platform/emulated/dos_name.hpp"
+#include "platform/emulated/kernel/dos_name.hpp"
 #include "text/names.hpp"
 
 namespace platform::host {

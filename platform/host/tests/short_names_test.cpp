@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "host_folder_fixture.hpp"
-#include "platform/emulated/dos_result.hpp"
+#include "platform/emulated/kernel/dos_result.hpp"
 
 namespace platform::host {
 namespace {
