@@ -87,8 +87,10 @@ for program in "$install_program" "$command_program"; do
     "$program" --version >"$name.version" || fail "$name --version ended with $?"
     [[ $(sed -n 1p "$name.version") =~ ^$name\ [0-9]+\.[0-9]+\.[0-9]+$ ]] ||
         fail "$name --version's first line is \"$(sed -n 1p "$name.version")\""
-    [[ $(sed -n 2p "$name.version") == "License GPLv2+: GNU GPL version 2 or later "* ]] ||
-        fail "$name --version does not name the licence: \"$(sed -n 2p "$name.version")\""
+    [[ $(sed -n 2p "$name.version") == "Copyright (C) "[0-9]*" The QUORLIX Install developers." ]] ||
+        fail "$name --version does not give the copyright: \"$(sed -n 2p "$name.version")\""
+    [[ $(sed -n 3p "$name.version") == "License GPLv2+: GNU GPL version 2 or later "* ]] ||
+        fail "$name --version does not name the licence: \"$(sed -n 3p "$name.version")\""
 done
 # quorlix-command's help names the /C form and every command that the
 # interpreter's own HELP lists.
@@ -117,6 +119,21 @@ for program in "$install_program" "$command_program"; do
     for option in $(grep -oE -- '--[a-z][a-z-]*' "$name.help" | sort -u); do
         grep -q -- "$option" "$name.man" || fail "$name.1 does not show $option from --help"
     done
+    # The sections beside --help's: examples, files with the demo's place,
+    # the environment, the related pages, the licence under its own heading.
+    for section in EXAMPLES FILES ENVIRONMENT 'SEE ALSO' COPYRIGHT; do
+        grep -q "^$section\$" "$name.man" || fail "$name.1 has no $section section"
+    done
+    sed -n '/^FILES$/,/^[A-Z]/p' "$name.man" | grep -q '/usr/share/quorlix/demo$' ||
+        fail "$name.1's FILES does not give the demo folder"
+    for variable in PATH COMSPEC TERM NO_COLOR; do
+        sed -n '/^ENVIRONMENT$/,/^[A-Z]/p' "$name.man" | grep -q "^  *$variable\b" ||
+            fail "$name.1's ENVIRONMENT does not give $variable"
+    done
+    sed -n '/^COPYRIGHT$/,/^[A-Z]/p' "$name.man" | grep -q 'License GPLv2+' ||
+        fail "$name.1 does not give the licence under COPYRIGHT"
+    sed -n '/^Exit status:$/,/^[A-Z]/p' "$name.man" | grep -q 'License' &&
+        fail "$name.1 gives the licence under the exit statuses"
 done
 while read -r names; do
     grep -qF "$names" quorlix-command.man || fail "quorlix-command.1 does not list $names"

@@ -26,8 +26,10 @@ using namespace platform::host;
 
 namespace {
 
-// The licence as --version names it, in the words GNU programs use.
+// The copyright and licence as --version names them, in the words GNU
+// programs use (help2man makes the man page's COPYRIGHT of them).
 constexpr const char* licence_text =
+    "Copyright (C) 2026 The QUORLIX Install developers.\n"
     "License GPLv2+: GNU GPL version 2 or later "
     "<https://gnu.org/licenses/old-licenses/gpl-2.0.html>\n"
     "This is free software: you are free to change and redistribute it.\n"
