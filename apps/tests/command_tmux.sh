@@ -8,6 +8,8 @@
 # child that had the terminal, what follows starts on a new line.
 #   command_tmux.sh QUORLIX_COMMAND
 set -euo pipefail
+# Its cases run host programs of the folders, which the programs run only when allowed.
+export QUORLIX_HOST_PROGRAMS=1
 
 installer=$(realpath "$1")
 # shellcheck source=../../tests/support/tmux_cases.sh

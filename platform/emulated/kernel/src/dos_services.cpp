@@ -51,6 +51,13 @@ bool DosRunner::dos_console_service(CpuRegisters& registers) {
             return true;
         case 0x06:
             if (registers.dl() == 0xFF) {
+                // Input at once or none: ZF set and AL 0 when no key is there.
+                if (!machine_.key_ready(nullptr)) {
+                    if (machine_.trace().on()) machine_.trace().line("21.06 direct_input -> none");
+                    registers.set_al(0);
+                    registers.eflags |= cpu_flag::zero;
+                    return true;
+                }
                 registers.set_al(machine_.read_key_direct());
                 registers.eflags &= ~cpu_flag::zero;
             } else {
@@ -102,8 +109,7 @@ bool DosRunner::dos_console_service(CpuRegisters& registers) {
             return true;
         }
         case 0x0B:
-            // A key is always to come: the read that follows waits for it.
-            registers.set_al(0xFF);
+            registers.set_al(machine_.key_ready("21.0B input_status") ? 0xFF : 0x00);
             return true;
         case 0x0C: {
             const uint8_t then = registers.al();
@@ -231,38 +237,7 @@ bool DosRunner::dos_files_service(CpuRegisters& registers) {
             return true;
         }
         case 0x44:
-            switch (registers.al()) {
-                case 0x00: {
-                    const DosResult<uint16_t> information =
-                        machine_.device_information(registers.bx());
-                    if (!information) {
-                        set_result(registers, information.error());
-                        return true;
-                    }
-                    succeed(registers);
-                    registers.set_dx(*information);
-                    registers.set_ax(*information);
-                    return true;
-                }
-                case 0x01:
-                    succeed(registers);
-                    return true;
-                case 0x06:
-                case 0x07:
-                    succeed(registers);
-                    registers.set_al(0xFF);
-                    return true;
-                case 0x08:
-                    succeed(registers);
-                    registers.set_ax(1);  // fixed
-                    return true;
-                case 0x09:
-                    succeed(registers);
-                    registers.set_dx(0);  // local
-                    return true;
-                default:
-                    return false;
-            }
+            return ioctl_service(registers);
         case 0x45:
             handle_result(machine_.duplicate_handle(registers.bx()));
             return true;
@@ -492,8 +467,8 @@ bool DosRunner::dos_process_service(CpuRegisters& registers) {
         case 0x66:
             if (registers.al() == 1) {
                 succeed(registers);
-                registers.set_bx(437);
-                registers.set_dx(437);
+                registers.set_bx(code_page().number());
+                registers.set_dx(code_page().number());
                 return true;
             }
             return false;

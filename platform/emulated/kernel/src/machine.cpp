@@ -36,11 +36,12 @@ std::string call(const char* number, const char* name) {
 
 Machine::Machine(MachineConfig config)
     : config_(std::move(config)),
-      screen_(config_.screen_observer),
+      screen_(config_.screen_observer, memory_.base()),
       output_refresh_(config_.screen_observer, config_.clock),
       keyboard_(config_.keys),
       trace_(config_.trace, config_.keep_trace),
       drives_(config_.drives) {
+    write_bios_data();
     for (const BuiltinProgram& program : config_.programs) {
         loader_.add_builtin(program);
         drives_.add_builtin_file(program.name);
@@ -48,6 +49,17 @@ Machine::Machine(MachineConfig config)
 }
 
 Machine::~Machine() = default;
+
+void Machine::write_bios_data() {
+    // What programs read there directly (the screen keeps its own): the
+    // equipment word (a colour display, 80x25), the memory size in KiB, and
+    // an empty keyboard buffer from 001Eh to 003Eh.
+    memory_.set_word(bios_data_segment, 0x10, 0x0020);
+    memory_.set_word(bios_data_segment, 0x13, 640);
+    for (const uint16_t offset : {0x1A, 0x1C, 0x80})
+        memory_.set_word(bios_data_segment, offset, 0x1E);
+    memory_.set_word(bios_data_segment, 0x82, 0x3E);
+}
 
 DosRunner& Machine::dos_runner() {
     if (!dos_runner_) dos_runner_ = std::make_unique<DosRunner>(*this);
@@ -264,6 +276,13 @@ uint8_t Machine::read_key_direct() {
     return end_of_file_key;
 }
 
+bool Machine::key_ready(const char* service) {
+    const bool ready = keyboard_.key_ready();
+    if (service != nullptr && trace_.on())
+        trace_.line(std::string(service) + (ready ? " -> ready" : " -> none"));
+    return ready;
+}
+
 uint8_t Machine::read_key() {
     const bool scan_code = keyboard_.scan_code_pending();
     const uint8_t byte = next_key_byte("21.08 read_key");
@@ -404,7 +423,7 @@ void Machine::set_cursor_position(uint8_t page, uint8_t row, uint8_t column) {
     if (trace_.on())
         trace_.line(call("10.02", "set_cursor_position") + " page=" + std::to_string(page) +
                     " row=" + std::to_string(row) + " column=" + std::to_string(column));
-    screen_.set_cursor(row, column);
+    screen_.set_cursor_on(page, row, column);
 }
 
 void Machine::get_cursor_position(uint8_t& row, uint8_t& column) {

@@ -72,6 +72,10 @@ class DosRunner final : public InterruptHandler {
     bool dos_files_service(CpuRegisters& registers);
     bool dos_console_service(CpuRegisters& registers);
     bool dos_process_service(CpuRegisters& registers);
+    // 44h, IOCTL (ioctl_service.cpp); false for a subfunction not served.
+    bool ioctl_service(CpuRegisters& registers);
+    // 44h 0Dh with 0866h: the media ID into DS:DX.
+    bool media_id(CpuRegisters& registers);
     void video_service(CpuRegisters& registers);
     void keyboard_service(CpuRegisters& registers);
     void clock_service(CpuRegisters& registers);
@@ -115,12 +119,6 @@ class DosRunner final : public InterruptHandler {
     // last goes on to (none: above the entries).
     uint32_t chained_iret_ = no_iret;
     static constexpr uint32_t no_iret = 0x10000;
-    // Video memory at B800h shows the screen as it stood after the last
-    // service: what has changed since is copied there.
-    void mirror_screen();
-    uint64_t mirrored_glyphs_ = 0;
-    uint64_t mirrored_redraws_ = ~uint64_t{0};
-    int mirrored_row_ = 0;
     // A key that INT 16h's status call has seen and a read has yet to take:
     // character and scan code.
     int peeked_key_ = -1;
