@@ -19,6 +19,7 @@ import sys
 
 import probe_cases
 import runtime_cases
+import service_cases
 from pc_harness import PcFolder
 from dosbox_harness import (DOSBOX_TIMEOUT, CaseFailure, DosFolder, bells_before_each_screen,
                             case_main, check, errorlevel_lines, folder_cases, parse_screens_log,
@@ -286,6 +287,10 @@ LINUX_CASES = {"screens_match_linux": case_screens_match_linux}
 CASES.update(runtime_cases.CASES)
 # The DOS service probes, in probe_cases.py.
 CASES.update(probe_cases.CASES)
+
+# DOS services that programs of others call, through the probes of
+# probes/, in service_cases.py.
+CASES.update(service_cases.CASES)
 
 
 # The cases that need what only DOSBox has: its drives and images (mount,

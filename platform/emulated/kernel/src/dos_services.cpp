@@ -25,8 +25,8 @@ struct tm local_now() {
 }  // namespace
 
 void DosRunner::dos_service(CpuRegisters& registers) {
-    if (dos_console_service(registers) || dos_files_service(registers) ||
-        dos_process_service(registers))
+    if (fcb_service(registers) || country_service(registers) || dos_console_service(registers) ||
+        dos_files_service(registers) || dos_process_service(registers))
         return;
     // As DOS: an unknown function fails with "invalid function".
     Trace& trace = machine_.trace();
@@ -58,8 +58,11 @@ bool DosRunner::dos_console_service(CpuRegisters& registers) {
                     registers.eflags |= cpu_flag::zero;
                     return true;
                 }
-                registers.set_al(machine_.read_key_direct());
+                registers.set_al(machine_.read_key_direct_as("21.06 direct_input"));
                 registers.eflags &= ~cpu_flag::zero;
+            } else if (machine_.trace().on()) {
+                machine_.traced_output("21.06", "direct_output", registers.dl());
+                registers.set_al(registers.dl());
             } else {
                 machine_.display_char(registers.dl());
                 registers.set_al(registers.dl());
@@ -460,6 +463,13 @@ bool DosRunner::dos_process_service(CpuRegisters& registers) {
             succeed(registers);
             return true;
         case 0x59:
+            if (extended_error_given_) {
+                registers.set_ax(extended_error_.error);
+                registers.set_bx(extended_error_.class_action);
+                registers.set_cx(
+                    static_cast<uint16_t>((registers.ecx & 0x00FF) | extended_error_.locus << 8));
+                return true;
+            }
             registers.set_ax(last_error_);
             registers.set_bx(0x0D01);  // class: unknown; action: retry later
             registers.set_cx(static_cast<uint16_t>((registers.ecx & 0x00FF) | 0x0100));

@@ -21,6 +21,7 @@
 #include "platform/emulated/devices/output_refresh.hpp"
 #include "platform/emulated/devices/screen.hpp"
 #include "platform/emulated/kernel/drives.hpp"
+#include "platform/emulated/kernel/fcb_files.hpp"
 #include "platform/emulated/kernel/loader.hpp"
 #include "platform/emulated/kernel/memory.hpp"
 #include "platform/emulated/kernel/trace.hpp"
@@ -167,6 +168,8 @@ class Machine final : public Dos, public DosShell, public DosFiles {
     // DosShell: the command interpreter's services (loader_services.cpp).
     uint8_t current_drive() override;
     uint8_t read_key_direct() override;
+    // The same, traced as `service` (direct console input, 06h, reads so).
+    uint8_t read_key_direct_as(const char* service);
     void get_cursor_position(uint8_t& row, uint8_t& column) override;
     bool get_current_directory(uint8_t drive, char* directory) override;
     bool change_directory(const char* path) override;
@@ -244,6 +247,7 @@ class Machine final : public Dos, public DosShell, public DosFiles {
     OutputRefresh& output_refresh() { return output_refresh_; }
     Keyboard& keyboard() { return keyboard_; }
     Drives& drives() { return drives_; }
+    FcbFiles& fcb_files() { return fcb_files_; }
     Loader& loader() { return loader_; }
     Trace& trace() { return trace_; }
     Process& current_process() { return processes_.back(); }
@@ -339,6 +343,7 @@ class Machine final : public Dos, public DosShell, public DosFiles {
     bool end_of_input_given_ = false;
     Trace trace_;
     Drives drives_;
+    FcbFiles fcb_files_{memory_, drives_};
     Loader loader_;
     std::vector<Process> processes_;
     std::vector<OpenFile> open_files_;
