@@ -212,6 +212,13 @@ void Screen::control(uint8_t byte) {
         case '\r':
             cursor[0] = 0;
             return;
+        case '\t':
+            // Blanks, as the console writes them; at the last stop of a row
+            // the blanks wrap it to the start of the next.
+            do {
+                teletype(' ');
+            } while (cursor_column() % tab_width != 0);
+            return;
         default:  // '\n'
             cursor[0] = static_cast<uint8_t>(column);
             line_feed();

@@ -87,8 +87,15 @@ void DosRunner::keyboard_service(CpuRegisters& registers) {
             return;
         case 0x01:
         case 0x11:
-            // Waits for the key, which the next read then takes.
-            peeked_key_ = bios_key();
+            // At once: ZF set when no key is there; a key seen stays for
+            // the next read.
+            if (peeked_key_ < 0 && !machine_.key_ready(nullptr)) {
+                if (machine_.trace().on()) machine_.trace().line("16.01 key_status -> none");
+                registers.set_ax(0);
+                registers.eflags |= cpu_flag::zero;
+                return;
+            }
+            if (peeked_key_ < 0) peeked_key_ = bios_key();
             registers.set_ax(static_cast<uint16_t>(peeked_key_));
             registers.eflags &= ~cpu_flag::zero;
             return;

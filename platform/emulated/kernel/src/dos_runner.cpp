@@ -7,6 +7,7 @@
 #include <chrono>
 #include <utility>
 
+#include "platform/emulated/kernel/country.hpp"
 #include "platform/emulated/kernel/machine.hpp"
 
 namespace platform::emulated {
@@ -60,6 +61,8 @@ void DosRunner::set_up_vectors() {
         memory.set_byte(bios_segment, static_cast<uint16_t>(stub + 3), 0x90);
     }
     wrote(0, 0, 0x500);
+    country::install(memory);
+    wrote(country::data_segment, 0, country::place::end);
     wrote(bios_segment, 0, 0x400);
 }
 
@@ -297,6 +300,9 @@ void DosRunner::serve(CpuRegisters& registers, uint8_t number, uint32_t) {
         case 0x12:
             registers.set_ax(machine_.memory().word(bios_data, 0x13));
             return;
+        case 0x2F:
+            multiplex_service(registers);
+            return;
         case 0x20:
             if (trace.on()) trace.line("20 end_program");
             throw ProgramEnd{0, termination::normal};
@@ -360,6 +366,7 @@ void DosRunner::set_result(CpuRegisters& registers, uint16_t error) {
     registers.eflags |= cpu_flag::carry;
     registers.set_ax(error);
     last_error_ = error;
+    extended_error_given_ = false;
 }
 
 void DosRunner::succeed(CpuRegisters& registers) {

@@ -215,6 +215,7 @@ ProgramPrefix Machine::prefix(uint16_t psp) {
 void Machine::end_process(uint8_t return_code, uint8_t how) {
     const Process ended = processes_.back();
     close_handle_table(ended.psp_segment);
+    fcb_files_.close_owned_by(ended.psp_segment);
     processes_.pop_back();
     memory_.free_owned_by(ended.psp_segment);
     // The parent, a prompt too perhaps, gets its own end-of-file mark.
@@ -269,11 +270,22 @@ uint8_t Machine::next_key_byte(const char* service) {
 // in each program, so that it can carry out a last line and end by itself; a
 // read after that ends the program as any read past the end does.
 uint8_t Machine::read_key_direct() {
+    return read_key_direct_as("21.07 read_key_direct");
+}
+
+uint8_t Machine::read_key_direct_as(const char* service) {
     uint8_t byte = 0;
-    if (take_key_byte("21.07 read_key_direct", byte)) return byte;
+    if (take_key_byte(service, byte)) return byte;
     if (end_of_input_given_) throw OutOfInput{};
     end_of_input_given_ = true;
     return end_of_file_key;
+}
+
+bool Machine::key_ready(const char* service) {
+    const bool ready = keyboard_.key_ready();
+    if (service != nullptr && trace_.on())
+        trace_.line(std::string(service) + (ready ? " -> ready" : " -> none"));
+    return ready;
 }
 
 uint8_t Machine::read_key() {
