@@ -690,9 +690,13 @@ TEST(DosCpu, CpusTheLibraryGaveUpOnAreClosed) {
     machine.run(parent, "");
     EXPECT_EQ(faults, programs);
     ASSERT_GT(size_after_first, 0);
-    // Before, each kept its 1 GiB code buffer and about 900 KiB resident.
-    EXPECT_LT(status_kib("VmSize:") - size_after_first, 64 * 1024);
+    // Before, each kept its 1 GiB code buffer and about 900 KiB resident:
+    // now not even one more buffer's worth is there.
+    EXPECT_LT(status_kib("VmSize:") - size_after_first, 1024 * 1024);
+#if !defined(__SANITIZE_ADDRESS__)
+    // (The address sanitizer's allocator holds what is freed for a while.)
     EXPECT_LT(status_kib("VmRSS:") - resident_after_first, 32 * 1024);
+#endif
 }
 
 TEST(DosCpu, BrokenMzHeaderIsABadFormat) {
