@@ -438,6 +438,8 @@ def services(trace):
         # The program's own size, which it shrinks its block to, is each
         # build's.
         line = re.sub(r"paragraphs=[0-9A-F]{4}h", "paragraphs=SIZE", line)
+        # Where a block lands follows from those sizes.
+        line = re.sub(r"(allocate_memory paragraphs=SIZE) -> [0-9A-F]{4}h", r"\1 -> SEGMENT", line)
         calls.append(line)
     return calls
 

@@ -215,6 +215,7 @@ ProgramPrefix Machine::prefix(uint16_t psp) {
 void Machine::end_process(uint8_t return_code, uint8_t how) {
     const Process ended = processes_.back();
     close_handle_table(ended.psp_segment);
+    remove_pipe_files(ended.psp_segment);
     fcb_files_.close_owned_by(ended.psp_segment);
     processes_.pop_back();
     memory_.free_owned_by(ended.psp_segment);
@@ -237,6 +238,10 @@ std::string Machine::describe(FarPtr p) const {
 // INT 21h
 
 void Machine::display_char(uint8_t byte) {
+    if (output_redirected()) {
+        (void)write_handle(1, &byte, 1);
+        return;
+    }
     if (trace_.on()) [[unlikely]] {
         traced_output("21.02", "display_char", byte);
         return;
@@ -275,6 +280,7 @@ uint8_t Machine::read_key_direct() {
 
 uint8_t Machine::read_key_direct_as(const char* service) {
     uint8_t byte = 0;
+    if (redirected_input_byte(byte)) return byte;
     if (take_key_byte(service, byte)) return byte;
     if (end_of_input_given_) throw OutOfInput{};
     end_of_input_given_ = true;
@@ -289,6 +295,7 @@ bool Machine::key_ready(const char* service) {
 }
 
 uint8_t Machine::read_key() {
+    if (uint8_t byte = 0; redirected_input_byte(byte)) return byte;
     const bool scan_code = keyboard_.scan_code_pending();
     const uint8_t byte = next_key_byte("21.08 read_key");
     if (byte == ctrl_c_key && !scan_code) {

@@ -112,6 +112,20 @@ DosResult<uint8_t> Machine::file_index(uint16_t handle) {
     return index;
 }
 
+bool Machine::output_redirected() {
+    const DosResult<uint8_t> index = file_index(1);
+    return index && *index != console_index;
+}
+
+bool Machine::redirected_input_byte(uint8_t& byte) {
+    const DosResult<uint8_t> index = file_index(0);
+    if (!index || *index == console_index) return false;
+    // At the end of the file, DOS's end-of-file mark, at every read.
+    redirected_input_ended_ = read_handle(0, &byte, 1).value_or(0) != 1;
+    if (redirected_input_ended_) byte = end_of_file;
+    return true;
+}
+
 DosResult<uint16_t> Machine::new_handle(uint8_t index) {
     const uint16_t psp = current_process().psp_segment;
     for (uint16_t handle = 0; handle < handle_slots; ++handle) {
@@ -463,6 +477,7 @@ void Machine::write_output(const char* text, uint16_t count) {
 }
 
 uint8_t Machine::read_key_or_end() {
+    if (uint8_t byte = 0; redirected_input_byte(byte)) return byte;
     const bool scan_code = keyboard_.scan_code_pending();
     const uint8_t byte = read_input_byte("21.08 read_key");
     if (byte == ctrl_c_key && !scan_code) {

@@ -179,6 +179,21 @@ class Machine final : public Dos, public DosShell, public DosFiles {
     bool change_directory(const char* path) override;
     bool get_free_space(uint8_t drive, DiskSpace& space) override;
     [[noreturn]] void end_by_break() override;
+    // The rest of DosShell (shell_services.cpp).
+    DosFiles& files() override { return *this; }
+    bool duplicate(uint16_t handle, uint16_t& copy) override;
+    bool force_duplicate_handle(uint16_t handle, uint16_t target) override;
+    bool remove_directory(const char* path) override;
+    bool get_file_time(uint16_t handle, uint16_t& time, uint16_t& date) override;
+    bool create_pipe_file(char* path, uint16_t& handle) override;
+    bool allocate_memory(uint16_t paragraphs, uint16_t& segment) override;
+    bool free_memory(uint16_t segment) override;
+    void get_date(DosDate& date) override;
+    void get_time(DosTime& time) override;
+    bool verify() override { return verify_; }
+    void set_verify(bool on) override { verify_ = on; }
+    bool take_break() override { return keyboard_.take_break(); }
+    bool input_ended() override { return end_of_input_given_ || redirected_input_ended_; }
 
     // The file services of programs (machine_files.cpp). Handles index the
     // current process's handle table in its prefix.
@@ -298,6 +313,8 @@ class Machine final : public Dos, public DosShell, public DosFiles {
     // The new environment block's segment.
     DosResult<uint16_t> create_environment(const ProgramStart& start, const char* name);
     void end_process(uint8_t return_code, uint8_t how);
+    // Deletes the pipe files that the process at `psp` made and left.
+    void remove_pipe_files(uint16_t psp);
     // The trace's line of end program (4Ch), called or stood for by a
     // built-in program's return.
     void trace_end_program(uint8_t return_code);
@@ -305,6 +322,12 @@ class Machine final : public Dos, public DosShell, public DosFiles {
     // handles on the console) or a copy of the parent's, each file shared.
     void write_handle_table(uint16_t psp, uint16_t parent);
     void close_handle_table(uint16_t psp);
+    // Standard output (handle 1) is a file or a device other than the
+    // console: the console services (02h, 09h) write there, as DOS's do.
+    bool output_redirected();
+    // Standard input (handle 0) is not the console: the key services read a
+    // byte of it instead of a key (1Ah at its end) and give true.
+    bool redirected_input_byte(uint8_t& byte);
     // The open file that `handle` of the current process stands for.
     DosResult<uint8_t> file_index(uint16_t handle);
     DosResult<uint16_t> new_handle(uint8_t index);
@@ -353,6 +376,11 @@ class Machine final : public Dos, public DosShell, public DosFiles {
     bool break_on_ = false;
     bool break_turned_off_ = false;
     uint16_t last_error_ = 0;
+    bool verify_ = false;
+    bool redirected_input_ended_ = false;  // the last key read was a redirected input's end
+    // Pipe files still there: the maker's prefix and the file's full path.
+    std::vector<std::pair<uint16_t, std::string>> pipe_files_;
+    uint32_t pipe_file_number_ = 0;
     std::unique_ptr<DosRunner> dos_runner_;
 };
 
