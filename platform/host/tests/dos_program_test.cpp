@@ -879,5 +879,53 @@ TEST(DosCpuTrace, EachServiceCallIsOneLineUnderItsOwnNumber) {
     EXPECT_EQ(exec[6].rfind("21.4C", 0), 0u) << exec[6];
 }
 
+// 67h: beyond 20 handles the table moves into a memory block of the
+// process, with the handles already open; back at 20 it returns to the
+// prefix. Every handle works through whichever table the prefix names.
+TEST(DosHandles, SetHandleCountMovesTheTableAndKeepsTheOpenHandles) {
+    DriveFixture f;
+    emulated::MachineConfig config;
+    config.drives = {host_drive('C', f.folder.string())};
+    emulated::Machine machine(std::move(config));
+    machine.boot("");
+    emulated::Memory& memory = machine.memory();
+    const uint16_t psp = machine.program_layout().psp_segment;
+    ASSERT_TRUE(machine.resize_memory(psp, 0x100));
+    std::vector<uint16_t> handles;
+    for (int i = 0; i < 17; ++i) {
+        const auto handle = machine.create_handle(("F" + std::to_string(i)).c_str(), 0, false);
+        ASSERT_TRUE(handle.has_value()) << i;
+        handles.push_back(*handle);
+    }
+    EXPECT_EQ(machine.create_handle("MORE", 0, false).error(),
+              emulated::dos_error::too_many_open_files);
+
+    ASSERT_TRUE(machine.set_handle_count(30).has_value());
+    EXPECT_EQ(memory.word(psp, 0x32), 30);
+    EXPECT_NE(memory.word(psp, 0x36), psp);
+    const auto more = machine.create_handle("MORE", 0, false);
+    ASSERT_TRUE(more.has_value());
+    EXPECT_EQ(*more, 20);
+    EXPECT_EQ(machine.write_handle(*more, reinterpret_cast<const uint8_t*>("20"), 2).value_or(0),
+              2);
+    EXPECT_EQ(
+        machine.write_handle(handles[16], reinterpret_cast<const uint8_t*>("19"), 2).value_or(0),
+        2);
+    // An open handle beyond the new count keeps the table as it is.
+    EXPECT_EQ(machine.set_handle_count(20).error(), emulated::dos_error::too_many_open_files);
+    ASSERT_TRUE(machine.close_handle(*more).has_value());
+    ASSERT_TRUE(machine.set_handle_count(10).has_value());  // never fewer than 20
+    EXPECT_EQ(memory.word(psp, 0x32), 20);
+    EXPECT_EQ(memory.word(psp, 0x34), 0x18);
+    EXPECT_EQ(memory.word(psp, 0x36), psp);
+    ASSERT_TRUE(machine.close_handle(handles[16]).has_value());
+    EXPECT_EQ(read_file(f.folder / "MORE"), "20");
+    EXPECT_EQ(read_file(f.folder / "F16"), "19");
+    // More than the machine's open files could ever fill: 255.
+    ASSERT_TRUE(machine.set_handle_count(0xFFFF).has_value());
+    EXPECT_EQ(memory.word(psp, 0x32), 0xFF);
+    EXPECT_FALSE(machine.read_handle(0xFF, nullptr, 0).has_value());
+}
+
 }  // namespace
 }  // namespace platform::host

@@ -314,6 +314,8 @@ bool DosRunner::dos_files_service(CpuRegisters& registers) {
             return true;
         }
         case 0x67:
+            plain(machine_.set_handle_count(registers.bx()));
+            return true;
         case 0x68:
         case 0x6A:
             succeed(registers);
