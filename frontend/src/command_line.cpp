@@ -142,7 +142,8 @@ std::string exit_statuses_text() {
         {std::to_string(exit_status::failure),
          "the front end failed: a bad command line, a drive folder, screens or trace file that "
          "cannot be opened, standard input that ran out while the program waited for a key, a "
-         "write to the screens or trace file or to standard output that failed, no memory left"},
+         "write to the screens or trace file or to standard output that failed, no memory left, an "
+         "emulated PC whose CPU cannot be made"},
         {std::to_string(exit_status::cannot_run), "the program could not be loaded"},
         {std::to_string(exit_status::signal_base) + "+n",
          "ended by signal n, the terminal's modes given back first; also " +

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -645,6 +646,57 @@ TEST(DosCpu, CodeTheCpuLibraryGivesUpOnEndsThatProgramAndTheNextRunsOnANewCpu) {
     EXPECT_EQ(words[1], 0x0005);
     EXPECT_NE(machine.screen().text_utf8().find("The CPU cannot run the code of this program"),
               std::string::npos);
+}
+
+// This process's address space or resident memory, in KiB, from
+// /proc/self/status ("VmSize:" or "VmRSS:").
+long status_kib(const std::string& field) {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind(field, 0) == 0) return std::stol(line.substr(field.size()));
+    }
+    return -1;
+}
+
+// Each CPU that the library gave up on is closed: the memory after many such
+// programs is what it is after the first, not 1 GiB of address space and
+// most of a megabyte of resident memory more for each.
+TEST(DosCpu, CpusTheLibraryGaveUpOnAreClosed) {
+    DriveFixture f;
+    const Bytes image = {0xB4, 0x09, 0x48, 0x0C, 0x21, 0x72, 0x24, 0x09, 0xCD,
+                         0xCD, 0x21, 0x48, 0x0C, 0x21, 0xFF, 0xDB, 0x09, 0xCD};
+    write_file(f.folder / "PROG.COM", std::string(image.begin(), image.end()));
+    emulated::MachineConfig config;
+    config.drives = {host_drive('C', f.folder.string())};
+    emulated::Machine machine(std::move(config));
+    constexpr int programs = 200;
+    long size_after_first = 0;
+    long resident_after_first = 0;
+    int faults = 0;
+    const emulated::BuiltinProgram parent{
+        "PARENT.COM",
+        [&](Dos& dos) {
+            for (int i = 0; i < programs; ++i) {
+                ASSERT_TRUE(testing::execute_with_empty_tail(dos, "PROG.COM"));
+                faults += dos.child_return_code() == emulated::fault_return_code;
+                if (i == 0) {
+                    size_after_first = status_kib("VmSize:");
+                    resident_after_first = status_kib("VmRSS:");
+                }
+            }
+        },
+        0x100};
+    machine.run(parent, "");
+    EXPECT_EQ(faults, programs);
+    ASSERT_GT(size_after_first, 0);
+    // Before, each kept its 1 GiB code buffer and about 900 KiB resident:
+    // now not even one more buffer's worth is there.
+    EXPECT_LT(status_kib("VmSize:") - size_after_first, 1024 * 1024);
+#if !defined(__SANITIZE_ADDRESS__)
+    // (The address sanitizer's allocator holds what is freed for a while.)
+    EXPECT_LT(status_kib("VmRSS:") - resident_after_first, 32 * 1024);
+#endif
 }
 
 TEST(DosCpu, BrokenMzHeaderIsABadFormat) {

@@ -108,6 +108,12 @@ struct ProgramEnd {
 // machine ends at once.
 struct OutOfInput {};
 
+// Thrown when the PC itself cannot go on (no CPU can be made for a DOS
+// program): every program on the machine ends, and the run with `reason`.
+struct PcFailure {
+    std::string reason;
+};
+
 // One entry of DOS's table of open files, which the handles of every
 // process point into.
 struct OpenFile {
