@@ -386,8 +386,8 @@ bool DosRunner::dos_process_service(CpuRegisters& registers) {
             // The host's clock is not the program's to set.
             registers.set_al(0xFF);
             return true;
-        case 0x30:
-            registers.set_ax(0x0005);  // 5.0
+        case 0x30:  // AL major, AH minor; 33h 06h keeps the true 5.00
+            registers.set_ax(machine_.dos_version());
             registers.set_bx(0);
             registers.set_cx(0);
             return true;

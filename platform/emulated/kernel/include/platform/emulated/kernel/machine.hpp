@@ -61,6 +61,8 @@ struct MachineConfig {
     // program still running when it is spent is ended (0: no limit). For
     // runs of programs nobody vouches for, such as fuzzing.
     uint32_t cpu_time_limit_ms = 0;
+    // The DOS version that 30h reports, as it gives it: minor << 8 | major.
+    uint16_t dos_version = 0x0005;
     // Built-in programs, each a file on Z: that load and execute can start
     // (the Linux programs give Z:\COMMAND.COM).
     std::vector<BuiltinProgram> programs;
@@ -279,6 +281,7 @@ class Machine final : public Dos, public DosShell, public DosFiles {
     }
     HostProcessRunner* host_runner() const { return config_.host_runner; }
     uint32_t cpu_time_limit_ms() const { return config_.cpu_time_limit_ms; }
+    uint16_t dos_version() const { return config_.dos_version; }
     // When set, the first program's end program goes to `end` rather than
     // back to run()'s caller; nullptr (as at start) for a caller that goes on
     // after the run.
