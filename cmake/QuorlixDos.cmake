@@ -41,7 +41,7 @@ set(QUORLIX_DOS_CXX_FLAGS
     -fcf-protection=none -fno-threadsafe-statics -ffunction-sections -fdata-sections
     -Wall -Wextra -Wpedantic -Wshadow -Werror -DQUORLIX_REAL_MODE
     -nostdinc -isystem ${quorlix_realmode_dir}/freestanding -isystem ${quorlix_gcc_include}
-    -I${PROJECT_SOURCE_DIR}/platform/include -I${quorlix_realmode_dir}/include
+    -I${PROJECT_SOURCE_DIR}/base/include -I${PROJECT_SOURCE_DIR}/platform/include -I${quorlix_realmode_dir}/include
     CACHE INTERNAL "")
 set(QUORLIX_DOS_PACK_DIR ${quorlix_realmode_dir}/pack CACHE INTERNAL "")
 

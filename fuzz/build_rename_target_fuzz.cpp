@@ -2,9 +2,9 @@
 // New names laid over arbitrary source paths by arbitrary target patterns.
 // Input: a byte that decides what the directory probe finds, the target
 // pattern, then the source path.
+#include "base/testing/far_compare.hpp"
 #include "filecmd/filecmd.hpp"
 #include "fuzz_support.hpp"
-#include "platform/testing/far_compare.hpp"
 
 namespace {
 

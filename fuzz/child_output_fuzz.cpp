@@ -4,7 +4,7 @@
 // the same screen; the cursor stays on the screen, and no cell ever holds a
 // byte the teletype acts on (or 00h): those never show as glyphs.
 #include "fuzz_support.hpp"
-#include "platform/emulated/child_output.hpp"
+#include "platform/emulated/devices/child_output.hpp"
 
 namespace {
 

@@ -8,9 +8,9 @@
 #include <fstream>
 
 #include "fuzz_support.hpp"
-#include "platform/emulated/dos_image.hpp"
-#include "platform/emulated/keyboard.hpp"
-#include "platform/emulated/machine.hpp"
+#include "platform/emulated/devices/keyboard.hpp"
+#include "platform/emulated/kernel/dos_image.hpp"
+#include "platform/emulated/kernel/machine.hpp"
 #include "platform/host/host_folder.hpp"
 #include "sandbox_folders.hpp"
 

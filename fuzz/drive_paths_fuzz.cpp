@@ -8,7 +8,7 @@
 #include <fstream>
 
 #include "fuzz_support.hpp"
-#include "platform/emulated/drives.hpp"
+#include "platform/emulated/kernel/drives.hpp"
 #include "platform/host/host_folder.hpp"
 #include "sandbox_folders.hpp"
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "fuzz_support.hpp"
+#include "launcher/environment.hpp"
 #include "text/strings.hpp"
 
 namespace {
@@ -55,7 +56,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* input, size_t size) {
     std::memcpy(base.segment_base, block.data(), block.size());
     const auto name_copy = fuzz::exact_copy(name);
 
-    const platform::FarPtr value = text::find_env_var(dos, env_segment, name_copy.get());
+    const platform::FarPtr value = launcher::find_env_var(dos, env_segment, name_copy.get());
 
     FUZZ_CHECK(value.segment_base == base.segment_base);
     FUZZ_CHECK(value.offset < block.size());

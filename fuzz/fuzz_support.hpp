@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "platform/dos.hpp"
-#include "platform/emulated/host_interfaces.hpp"
-#include "platform/emulated/machine.hpp"
+#include "platform/emulated/devices/host_interfaces.hpp"
+#include "platform/emulated/kernel/machine.hpp"
 #include "platform/testing/neutral_dos.hpp"
 #include "platform/testing/test_memory.hpp"
 

@@ -6,7 +6,7 @@
 // written past a buffer, and the cursor stays on the screen. Input: the
 // first byte chooses the start (prompt or /C), the rest are the keys.
 #include "fuzz_support.hpp"
-#include "platform/emulated/keyboard.hpp"
+#include "platform/emulated/devices/keyboard.hpp"
 #include "programs/programs.hpp"
 
 namespace {

@@ -6,9 +6,10 @@
 // must be NUL-terminated inside its own buffer.
 #include <vector>
 
+#include "base/testing/far_compare.hpp"
 #include "fuzz_support.hpp"
+#include "launcher/environment.hpp"
 #include "launcher/launcher.hpp"
-#include "platform/testing/far_compare.hpp"
 #include "text/strings.hpp"
 
 namespace {
@@ -139,7 +140,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* input, size_t size) {
     area.status_word = untouched_status;
     launcher.area = &area;
     launcher.exec_block.env_segment = env_segment;
-    launcher.path_value = text::find_env_var(dos, env_segment, "PATH");
+    launcher.path_value = launcher::find_env_var(dos, env_segment, "PATH");
     dos.launcher = &launcher;
     dos.area = &area;
     dos.succeeding_attempt = control >> 4 == 15 ? SIZE_MAX : control >> 4;

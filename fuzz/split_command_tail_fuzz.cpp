@@ -4,9 +4,9 @@
 #include <algorithm>
 #include <vector>
 
+#include "base/testing/far_compare.hpp"
 #include "fuzz_support.hpp"
 #include "installer/installer.hpp"
-#include "platform/testing/far_compare.hpp"
 
 namespace {
 

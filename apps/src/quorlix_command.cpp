@@ -30,7 +30,8 @@ std::string interpreter_help() {
         "Anything else runs as a program from the current directory or along PATH.\n"
         "\n"
         "Return codes of the interpreter, and so the exit status of /C:\n"
-        "  a program's own for a program run;\n"
+        "  a program's own for a program run (one that Ctrl-C ended ends /C as Ctrl-C\n"
+        "  at a key read does: exit status 130);\n"
         "  " +
         std::to_string(command::return_code::success) + " for an internal command done, " +
         std::to_string(command::return_code::failed) + " for one that failed,\n  " +

@@ -72,4 +72,18 @@ status=0
 printf 'tool\necho still here\ntool\nexit\n' | "$program" --drive C=here >out.txt 2>&1 || status=$?
 [[ $status -eq 126 ]] || fail "the prompt's EXIT after the message ended with $status, not 126"
 grep -qF 'still here' out.txt || fail "the prompt did not go on after the message: $(cat out.txt)"
+# A DOS program that DOS's break ends (Ctrl-C at its key read) ends /C with
+# 130, so that "&&" does not go on; one that reads its key ends with its 0.
+# mov ah,8; int 21h; mov ax,4C00h; int 21h
+printf '\xb4\x08\xcd\x21\xb8\x00\x4c\xcd\x21' >here/read.com
+for keys in '\x03|130|' 'x|0|went on'; do
+    IFS='|' read -r typed expected went <<<"$keys"
+    status=0
+    # shellcheck disable=SC2059 # the keys are printf's escapes
+    printf "$typed" | { "$program" --drive C=here /C read >out.txt 2>&1 && echo 'went on' >after.txt; } ||
+        status=$?
+    [[ $status -eq $expected ]] || fail "/C read with $typed ended with $status, not $expected"
+    [[ $(cat after.txt 2>/dev/null) == "$went" ]] || fail "/C read with $typed: && went on wrongly"
+    rm -f after.txt
+done
 echo "PASS"

@@ -38,25 +38,25 @@ check_errors() {
 long_tail=$(printf 'x%.0s' $(seq 127))
 for program in "$install_program" "$command_program"; do
     check_errors "$program" \
-        "2|--drive C=plain: not a folder|--drive;C=plain" \
-        "2|--drive C=nothere: No such file or directory|--drive;C=nothere" \
-        "2|--drive c=b: drive C: is given already (--drive C=a)|--drive;C=a;--drive;c=b" \
-        "2|--drive D=a: drive D: is given already (--drive D=a)|--drive;D=a;--drive;D=a" \
-        "2|--drive Z=a: Z: is the emulated PC's built-in drive; take a letter from A to Y|--drive;Z=a" \
-        "2|--drive takes LETTER=FOLDER with a letter from A to Y, not \"1=a\"|--drive;1=a" \
-        "2|--env takes NAME=VALUE, not \"PATH\"|--env;PATH" \
-        "2|--env takes NAME=VALUE, not \"\"|--en=" \
-        "2|--trace: At Most 1 required but received 2|--trace;a;--tr;b" \
-        "2|option '--env' requires an argument|--env" \
-        "2|unrecognized option '--nosuch'|--nosuch;--help" \
-        "2|option '--d' is ambiguous; possibilities: '--drive' '--display'|--d;C=a" \
-        "2|option '--children-on-terminal' doesn't allow an argument|--children-on-terminal=1" \
-        "2|invalid option -- '5'|-5" \
-        "2|cannot open the screens file nothere/s.txt: No such file or directory|--screens;nothere/s.txt" \
-        "2|cannot open the trace file nothere/t.txt: No such file or directory|--trace;nothere/t.txt" \
-        "2|the arguments make a DOS command tail of 128 bytes; DOS allows at most 126|$long_tail"
+        "125|--drive C=plain: not a folder|--drive;C=plain" \
+        "125|--drive C=nothere: No such file or directory|--drive;C=nothere" \
+        "125|--drive c=b: drive C: is given already (--drive C=a)|--drive;C=a;--drive;c=b" \
+        "125|--drive D=a: drive D: is given already (--drive D=a)|--drive;D=a;--drive;D=a" \
+        "125|--drive Z=a: Z: is the emulated PC's built-in drive; take a letter from A to Y|--drive;Z=a" \
+        "125|--drive takes LETTER=FOLDER with a letter from A to Y, not \"1=a\"|--drive;1=a" \
+        "125|--env takes NAME=VALUE, not \"PATH\"|--env;PATH" \
+        "125|--env takes NAME=VALUE, not \"\"|--en=" \
+        "125|--trace is given 2 times; it takes one value|--trace;a;--tr;b" \
+        "125|--env needs a value (NAME=VALUE)|--env" \
+        "125|there is no option --nosuch|--nosuch;--help" \
+        "125|--d could be --drive or --display; write more of it|--d;C=a" \
+        "125|--children-on-terminal takes no value|--children-on-terminal=1" \
+        "125|there is no option -5|-5" \
+        "125|cannot open the screens file nothere/s.txt: No such file or directory|--screens;nothere/s.txt" \
+        "125|cannot open the trace file nothere/t.txt: No such file or directory|--trace;nothere/t.txt" \
+        "125|the arguments make a DOS command tail of 128 bytes; DOS allows at most 126|$long_tail"
 done
-# A getopt message is followed by the pointer to --help.
+# A fault of the options is followed by the pointer to --help.
 "$install_program" --nosuch 2>stderr && fail "--nosuch was taken"
 [[ $(sed -n 2p stderr) == "Try 'quorlix-install --help' for more information." ]] ||
     fail "--nosuch: no pointer to --help but \"$(sed -n 2p stderr)\""
@@ -68,7 +68,7 @@ done
 [[ $(cat out.txt) == "-h" ]] || fail "-- /C echo -h printed \"$(cat out.txt)\""
 # Out of input at a pause. (At the interpreter's prompt the end of the input
 # ends it quietly: command_streams.sh.)
-check_errors "$install_program" "3|end of input while the program waits for a key|"
+check_errors "$install_program" "125|end of input while the program waits for a key|"
 
 # --help and --version on standard output, status 0.
 for program in "$install_program" "$command_program"; do
@@ -79,7 +79,8 @@ for program in "$install_program" "$command_program"; do
         grep -q -- "$option" "$name.help" || fail "$name --help does not list $option"
     done
     grep -q '^Exit status:' "$name.help" || fail "$name --help does not give the exit statuses"
-    for status in 2 3 4 5 6 130 141 '128+n'; do
+    awk 'length > 80 { exit 1 }' "$name.help" || fail "$name --help has lines over 80 columns"
+    for status in N 125 126 '128+n'; do
         grep -q "^  $status  *[A-Za-z]" "$name.help" ||
             fail "$name --help does not explain exit status $status"
     done
@@ -137,6 +138,14 @@ for file in bin/quorlix-install bin/quorlix-command share/quorlix/INSTALL.COM \
 done
 "$work/prefix/bin/quorlix-command" /C exit 4 </dev/null >/dev/null && status=0 || status=$?
 [[ $status -eq 4 ]] || fail "the installed quorlix-command ended /C exit 4 with $status"
+# A DOS program's return codes, those the front end once used for its own
+# failures among them, come through as they are, without a message.
+for code in 1 2 3 5 6 124 200 255; do
+    "$command_program" --drive C=a /C exit "$code" </dev/null >/dev/null 2>stderr && status=0 ||
+        status=$?
+    [[ $status -eq $code && ! -s stderr ]] ||
+        fail "/C exit $code ended with $status: $(cat stderr)"
+done
 cmp -s "$build_folder/INSTALL.COM" "$work/prefix/share/quorlix/INSTALL.COM" ||
     fail "the installed INSTALL.COM is not the one built"
 

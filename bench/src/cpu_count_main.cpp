@@ -6,8 +6,8 @@
 #include <iostream>
 
 #include "frontend/session.hpp"
-#include "platform/emulated/dos_runner.hpp"
-#include "platform/emulated/machine.hpp"
+#include "platform/emulated/kernel/dos_runner.hpp"
+#include "platform/emulated/kernel/machine.hpp"
 #include "programs/programs.hpp"
 
 int main(int argc, char** argv) {

@@ -16,7 +16,7 @@
 #include "console/console.hpp"
 #include "filecmd/filecmd.hpp"
 #include "frontend/session.hpp"
-#include "platform/emulated/machine.hpp"
+#include "platform/emulated/kernel/machine.hpp"
 #include "platform/program_area.hpp"
 #include "programs/programs.hpp"
 

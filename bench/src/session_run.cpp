@@ -2,7 +2,7 @@
 #include "bench/session_run.hpp"
 
 #include "frontend/session.hpp"
-#include "platform/emulated/machine.hpp"
+#include "platform/emulated/kernel/machine.hpp"
 #include "programs/programs.hpp"
 
 namespace bench {

@@ -143,6 +143,8 @@ uint8_t command_main(CommandData& data) {
             if (*source == 0) break;
         }
         execute_line(data);
+        // The user broke off the program: so is the command carried out.
+        if (data.ended_by_break) data.shell->end_by_break();
         return data.return_code;
     }
     for (;;) {

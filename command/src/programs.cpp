@@ -17,6 +17,9 @@ constexpr uint16_t invalid_format = 0x0B;
 constexpr uint16_t invalid_drive = 0x0F;
 }  // namespace dos_error
 
+// The high byte of 4Dh's word for a program that DOS's break ended.
+constexpr uint16_t break_end = 1;
+
 // No file of that name at that place: a PATH entry may name a directory or
 // drive that is not there.
 bool nothing_there(uint16_t error) {
@@ -75,8 +78,10 @@ void run_external(CommandData& data, const char* arguments) {
         tail[length] = carriage_return;
         tail[length + 1] = 0;
     }
+    data.ended_by_break = false;
     if (fits && launcher::run_program(data.launcher, data.program_name, tail)) {
         data.return_code = static_cast<uint8_t>(data.area.status_word & 0xFF);
+        data.ended_by_break = (data.area.status_word >> 8) == break_end;
     } else if (fits && data.launcher.search_ended) {
         write_load_failure(data);
         data.return_code = return_code::not_loaded;

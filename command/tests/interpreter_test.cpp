@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "command/command_table.hpp"
-#include "platform/emulated/machine.hpp"
+#include "platform/emulated/kernel/machine.hpp"
 #include "platform/host/host_folder.hpp"
 #include "platform/testing/host_files.hpp"
 #include "programs/programs.hpp"
@@ -629,6 +629,31 @@ TEST_F(InterpreterTest, CtrlCInASecondInterpreterCancelsItsLineOnly) {
     EXPECT_EQ(result->return_code, 5);
     EXPECT_EQ(screen_lines(), (std::vector<std::string>{"", "C:\\>command", "", "C:\\>ver^C", "",
                                                         "C:\\>exit 5", "", "C:\\>exit"}));
+}
+
+// A DOS program that DOS's break ends at its key read ends /C the same way,
+// so that the caller (quorlix-command's status 130) stops too; at the prompt
+// the next command is read.
+TEST_F(InterpreterTest, ProgramEndedByBreakEndsSlashCByBreakAndThePromptGoesOn) {
+    // mov ah,8; int 21h; mov ax,4C05h; int 21h
+    std::ofstream(folder / "READ.COM") << std::string("\xB4\x08\xCD\x21\xB8\x05\x4C\xCD\x21");
+    struct Case {
+        const char* tail;
+        const char* keys;
+        ProgramRun::End end;
+        uint8_t code;
+    };
+    for (const Case& c : {Case{"/C read", "\x03", ProgramRun::End::ctrl_c, 0},
+                          Case{"/C read", "x", ProgramRun::End::normal, 5},
+                          Case{"",
+                               "read\r\x03"
+                               "exit 4\r",
+                               ProgramRun::End::normal, 4}}) {
+        const RunResult result = run(c.tail, c.keys);
+        ASSERT_TRUE(result.has_value()) << c.tail;
+        EXPECT_EQ(result->end, c.end) << c.tail << testing::PrintToString(c.keys);
+        EXPECT_EQ(result->return_code, c.code) << c.tail << testing::PrintToString(c.keys);
+    }
 }
 
 TEST_F(InterpreterTest, CtrlCAtDeleteQuestionDeletesNothing) {

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "base/testing/case_names.hpp"
 #include "console/console.hpp"
-#include "platform/emulated/machine.hpp"
-#include "platform/testing/case_names.hpp"
+#include "platform/emulated/kernel/machine.hpp"
 
 namespace {
 

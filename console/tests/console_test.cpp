@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "platform/testing/case_names.hpp"
+#include "base/testing/case_names.hpp"
 #include "platform/testing/recording_dos.hpp"
 
 namespace {

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "filecmd/filecmd.hpp"
-#include "platform/emulated/machine.hpp"
+#include "platform/emulated/kernel/machine.hpp"
 #include "platform/host/host_folder.hpp"
 #include "platform/testing/forwarding_dos.hpp"
 #include "platform/testing/host_files.hpp"

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "platform/testing/far_compare.hpp"
+#include "base/testing/far_compare.hpp"
 #include "scripted_dos.hpp"
 
 namespace filecmd {

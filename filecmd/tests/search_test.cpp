@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/testing/far_compare.hpp"
+#include "base/testing/far_compare.hpp"
 #include "scripted_dos.hpp"
 
 namespace filecmd {

@@ -10,7 +10,7 @@
 #include "frontend/folder_path.hpp"
 #include "help_text.hpp"
 #include "option_reading.hpp"
-#include "platform/emulated/machine.hpp"
+#include "platform/emulated/kernel/machine.hpp"
 #include "platform/host/host_folder.hpp"
 #include "platform/host/shown_text.hpp"
 #include "platform/host/terminal.hpp"
@@ -134,27 +134,30 @@ std::vector<std::pair<std::string, std::string>> build_environment(
 
 // The exit statuses for --help, from the constants the programs end with.
 std::string exit_statuses_text() {
-    const std::pair<int, const char*> statuses[] = {
-        {exit_status::bad_command_line,
-         "bad command line, or a screens or trace file that cannot be opened"},
-        {exit_status::out_of_input, "standard input ran out while the program waited for a key"},
-        {exit_status::not_loaded,
-         "the program could not be loaded (no memory for its environment)"},
-        {exit_status::write_failed,
-         "a write to the screens or trace file or to standard output failed"},
-        {exit_status::out_of_memory, "the host ran out of memory"},
-        {exit_status::ctrl_c, "Ctrl-C at a key read: DOS's break ended the program"},
-        {exit_status::pipe_closed, "standard output was a pipe that its reader closed"},
+    const std::pair<std::string, std::string> statuses[] = {
+        {"N", "the DOS program's own return code (0 to 255), when it ends through DOS"},
+        {std::to_string(exit_status::failure),
+         "the front end failed: a bad command line, a drive folder, screens or trace file that "
+         "cannot be opened, standard input that ran out while the program waited for a key, a "
+         "write to the screens or trace file or to standard output that failed, no memory left"},
+        {std::to_string(exit_status::cannot_run), "the program could not be loaded"},
+        {std::to_string(exit_status::signal_base) + "+n",
+         "ended by signal n, the terminal's modes given back first; also " +
+             std::to_string(exit_status::ctrl_c) +
+             " for Ctrl-C at a key read (DOS's break ended the program) and " +
+             std::to_string(exit_status::pipe_closed) +
+             " for standard output a pipe that its reader closed"},
     };
-    std::string text =
-        "Exit status:\n"
-        "  N      the return code of the DOS program, when it ended through DOS's end program\n";
+    std::string text = "Exit status:\n";
     for (const auto& [status, meaning] : statuses) {
-        std::string number = "  " + std::to_string(status);
+        std::string number = "  " + status;
         number.resize(9, ' ');
-        text += number + meaning + '\n';
+        text += number + wrapped(meaning, 9).substr(9);
     }
-    return text + "  128+n  ended by signal n, the terminal's modes given back first\n";
+    return text + wrapped(
+                      "A DOS program may itself return 125 or more; a failure of the front end "
+                      "also says on standard error what failed.",
+                      0);
 }
 
 // Messages go out in one write each, without the C++ streams: a start that
@@ -185,8 +188,8 @@ const std::vector<std::string>& values_of(const Scan& scan, size_t index) {
 void refuse_repeated(const Scan& scan, size_t index) {
     const size_t count = values_of(scan, index).size();
     if (count > 1) {
-        throw BadUsage{std::string("--") + option_rows[index].name +
-                       ": At Most 1 required but received " + std::to_string(count)};
+        throw BadUsage{std::string("--") + option_rows[index].name + " is given " +
+                       std::to_string(count) + " times; it takes one value"};
     }
 }
 
@@ -195,7 +198,7 @@ void check_values(const Scan& scan) {
     refuse_repeated(scan, option::screens);
     for (const std::string& value : values_of(scan, option::display)) {
         if (value != "screen" && value != "stream")
-            throw BadUsage{"--display: " + value + " not in {screen,stream}"};
+            throw BadUsage{"--display takes screen or stream, not \"" + value + "\""};
     }
     refuse_repeated(scan, option::display);
     refuse_repeated(scan, option::trace);

@@ -2,6 +2,7 @@
 // The options of the Linux programs as --help lists them.
 #pragma once
 
+#include <cstddef>
 #include <span>
 #include <string>
 
@@ -13,6 +14,13 @@ struct OptionRow {
     const char* help;        // one line for --help
     bool repeatable;         // every value kept; else given once at most
 };
+
+// The width of every line of --help.
+inline constexpr size_t help_width = 80;
+
+// `words` filled into lines of help_width columns, each behind `indent`
+// blanks and ended by a line end.
+std::string wrapped(const std::string& words, size_t indent);
 
 // The --help text: `description`, the usage line, the arguments and the
 // options with their help in two columns (the first option, --help, also

@@ -66,8 +66,8 @@ enum class Reading { done, help, version, fault };
 
 // The options of `argv` up to the first argument or "--", in order, into
 // `scan`, the arguments after them. --help and --version end the reading
-// where they stand, and so does getopt_long's first fault: `fault` is then
-// its message, without the program's name `name` before it.
+// where they stand, and so does the first fault: `fault` then says what is
+// wrong, without the program's name `name` before it.
 Reading read_options(int argc, const char* const* argv, const char* name, Scan& scan,
                      std::string& fault);
 

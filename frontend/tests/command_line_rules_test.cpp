@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "base/testing/case_names.hpp"
 #include "frontend/command_line.hpp"
-#include "platform/testing/case_names.hpp"
 
 namespace frontend {
 namespace {
@@ -99,59 +99,75 @@ std::string usage(const std::string& message) {
 INSTANTIATE_TEST_SUITE_P(
     CommandLine, Faults,
     ::testing::Values(
-        // getopt_long's own messages, the program's name first; the first
-        // fault ends the reading.
+        // Our own words, the program's name first; the first fault ends
+        // the reading.
         FaultCase{"UnknownLongOption",
                   {"--nosuch", "--help", "-x"},
                   exit_status::bad_command_line,
                   "",
-                  usage("unrecognized option '--nosuch'")},
+                  usage("there is no option --nosuch")},
         FaultCase{"UnknownLongOptionWithValue",
                   {"--nosuch=1"},
                   exit_status::bad_command_line,
                   "",
-                  usage("unrecognized option '--nosuch=1'")},
+                  usage("there is no option --nosuch")},
         FaultCase{"OtherCaseIsUnknown",
                   {"--Env", "X=1"},
                   exit_status::bad_command_line,
                   "",
-                  usage("unrecognized option '--Env'")},
+                  usage("there is no option --Env")},
         FaultCase{"UnknownShortOption",
                   {"-x"},
                   exit_status::bad_command_line,
                   "",
-                  usage("invalid option -- 'x'")},
+                  usage("there is no option -x")},
         // Before the first argument a number is an option; -- passes it.
         FaultCase{"NumberFirstIsAnOption",
                   {"-5"},
                   exit_status::bad_command_line,
                   "",
-                  usage("invalid option -- '5'")},
+                  usage("there is no option -5")},
         FaultCase{"AmbiguousAbbreviation",
                   {"--d", "C=a"},
                   exit_status::bad_command_line,
                   "",
-                  usage("option '--d' is ambiguous; possibilities: '--drive' '--display'")},
+                  usage("--d could be --drive or --display; write more of it")},
         FaultCase{"MissingValueAtTheEnd",
                   {"--env", "X=1", "--screens"},
                   exit_status::bad_command_line,
                   "",
-                  usage("option '--screens' requires an argument")},
+                  usage("--screens needs a value (FILE)")},
         FaultCase{"AbbreviationNamedInFull",
                   {"--scr"},
                   exit_status::bad_command_line,
                   "",
-                  usage("option '--screens' requires an argument")},
+                  usage("--screens needs a value (FILE)")},
         FaultCase{"NoValueForAnOptionWithout",
                   {"--children-on-terminal=yes"},
                   exit_status::bad_command_line,
                   "",
-                  usage("option '--children-on-terminal' doesn't allow an argument")},
+                  usage("--children-on-terminal takes no value")},
         FaultCase{"NoValueForVersion",
                   {"--version=no"},
                   exit_status::bad_command_line,
                   "",
-                  usage("option '--version' doesn't allow an argument")},
+                  usage("--version takes no value")},
+        FaultCase{"HelpTakesNoValue",
+                  {"--help=1"},
+                  exit_status::bad_command_line,
+                  "",
+                  usage("--help takes no value")},
+        // A short option's fault names it, whatever word came before.
+        FaultCase{"ShortFaultBehindALongOption",
+                  {"--children-on-terminal", "-xh"},
+                  exit_status::bad_command_line,
+                  "",
+                  usage("there is no option -x")},
+        FaultCase{"EmptyOptionName",
+                  {"--=x"},
+                  exit_status::bad_command_line,
+                  "",
+                  usage("there is no option --")},
         // --help and --version act where they stand.
         FaultCase{"HelpBeforeAFault", {"--help", "--nosuch"}, 0, help_start, ""},
         FaultCase{"HelpBeforeABadValue", {"--display", "foo", "--help"}, 0, help_start, ""},
@@ -176,19 +192,24 @@ INSTANTIATE_TEST_SUITE_P(
                   {"--trace", "a", "--tr=b", "--trace", "c"},
                   exit_status::bad_command_line,
                   "",
-                  usage("--trace: At Most 1 required but received 3")},
+                  usage("--trace is given 3 times; it takes one value")},
+        FaultCase{"GivenTwiceWithOtherValues",
+                  {"--screens", "a", "--screens", "b"},
+                  exit_status::bad_command_line,
+                  "",
+                  usage("--screens is given 2 times; it takes one value")},
         // Each value is checked before the count.
         FaultCase{"DisplayValueBeforeCount",
                   {"--display", "foo", "--display", "bar"},
                   exit_status::bad_command_line,
                   "",
-                  usage("--display: foo not in {screen,stream}")},
+                  usage("--display takes screen or stream, not \"foo\"")},
         // A control byte in an option is shown, not sent to the terminal.
         FaultCase{"ControlBytesShown",
                   {"--a\x1b[2J"},
                   exit_status::bad_command_line,
                   "",
-                  usage("unrecognized option '--a\\x1b[2J'")}),
+                  usage("there is no option --a\\x1b[2J")}),
     testing_support::CaseName());
 
 struct SpellingCase {

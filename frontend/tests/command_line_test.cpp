@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/testing/case_names.hpp"
+#include "base/testing/case_names.hpp"
 #include "platform/testing/host_files.hpp"
 
 namespace frontend {

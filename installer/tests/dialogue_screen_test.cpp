@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "base/testing/case_names.hpp"
 #include "installer/installer.hpp"
 #include "installer/screens.hpp"
-#include "platform/emulated/machine.hpp"
-#include "platform/testing/case_names.hpp"
+#include "platform/emulated/kernel/machine.hpp"
 #include "programs/programs.hpp"
 
 namespace {

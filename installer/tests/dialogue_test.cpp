@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "base/testing/case_names.hpp"
 #include "installer/installer.hpp"
-#include "platform/testing/case_names.hpp"
 #include "platform/testing/recording_dos.hpp"
 
 namespace {

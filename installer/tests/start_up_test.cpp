@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
+#include "base/testing/case_names.hpp"
+#include "base/testing/far_compare.hpp"
+#include "base/testing/far_text.hpp"
 #include "installer/installer.hpp"
-#include "platform/testing/case_names.hpp"
-#include "platform/testing/far_compare.hpp"
-#include "platform/testing/far_text.hpp"
 #include "platform/testing/recording_dos.hpp"
 
 namespace {

@@ -14,7 +14,7 @@
 
 #include "console/console.hpp"
 #include "installer/installer.hpp"
-#include "platform/emulated/machine.hpp"
+#include "platform/emulated/kernel/machine.hpp"
 #include "platform/host/host_folder.hpp"
 #include "platform/host/host_process.hpp"
 #include "platform/testing/host_files.hpp"

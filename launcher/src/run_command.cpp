@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
+#include "launcher/environment.hpp"
 #include "launcher/launcher.hpp"
 #include "text/control.hpp"
 #include "text/strings.hpp"
@@ -208,8 +209,8 @@ void exec_via_comspec(Launcher& launcher, char* tail_text) {
     *count = static_cast<uint8_t>(tail_length(tail_text));
     launcher.exec_block.command_tail = far_from_near(count);
     point_at_fcbs(launcher);
-    take_comspec(launcher, text::find_env_var(*launcher.area->dos, launcher.exec_block.env_segment,
-                                              "COMSPEC"));
+    take_comspec(launcher,
+                 find_env_var(*launcher.area->dos, launcher.exec_block.env_segment, "COMSPEC"));
     load_and_execute(launcher, launcher.comspec_path);
     store_return_code(launcher);
 }

@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
+#include "launcher/environment.hpp"
 #include "launcher/launcher.hpp"
 #include "text/strings.hpp"
 
@@ -14,7 +15,7 @@ void take_own_memory_and_environment(Launcher& launcher) {
     const uint16_t env_segment =
         platform::ProgramPrefix(dos.far_address(layout.psp_segment, 0)).env_segment();
     launcher.exec_block.env_segment = env_segment;
-    launcher.path_value = text::find_env_var(dos, env_segment, "PATH");
+    launcher.path_value = find_env_var(dos, env_segment, "PATH");
 }
 
 }  // namespace launcher

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "launcher/environment.hpp"
 #include "launcher/launcher.hpp"
 #include "recording_dos.hpp"
 #include "text/strings.hpp"
@@ -55,7 +56,7 @@ class LauncherFixture : public ::testing::Test {
 
     void set_environment(const std::vector<std::string>& entries) {
         dos.set_environment(entries);
-        launcher.path_value = text::find_env_var(dos, RecordingDos::env_segment, "PATH");
+        launcher.path_value = launcher::find_env_var(dos, RecordingDos::env_segment, "PATH");
     }
 
     // Writes `text`, CR and NUL behind the transfer area's count byte and runs

@@ -15,8 +15,9 @@
 #include <utility>
 #include <vector>
 
+#include "launcher/environment.hpp"
 #include "launcher/launcher.hpp"
-#include "platform/emulated/machine.hpp"
+#include "platform/emulated/kernel/machine.hpp"
 #include "platform/host/host_folder.hpp"
 #include "platform/host/host_process.hpp"
 #include "platform/testing/host_files.hpp"
@@ -50,7 +51,8 @@ class PcFixture : public ::testing::Test {
         launcher.area = &area;
         launcher.exec_block.env_segment =
             platform::ProgramPrefix(machine->memory().far(layout.psp_segment, 0)).env_segment();
-        launcher.path_value = text::find_env_var(*machine, launcher.exec_block.env_segment, "PATH");
+        launcher.path_value =
+            launcher::find_env_var(*machine, launcher.exec_block.env_segment, "PATH");
     }
 
     void run(const char* name, const std::string& text) {

@@ -3,8 +3,8 @@
 #include <cstring>
 #include <string>
 
+#include "base/testing/far_compare.hpp"
 #include "pc_fixture.hpp"
-#include "platform/testing/far_compare.hpp"
 
 namespace launcher::testing {
 namespace {

@@ -4,9 +4,9 @@
 #include <utility>
 #include <vector>
 
+#include "base/testing/case_names.hpp"
+#include "base/testing/far_compare.hpp"
 #include "launcher_fixture.hpp"
-#include "platform/testing/case_names.hpp"
-#include "platform/testing/far_compare.hpp"
 
 namespace launcher::testing {
 namespace {

@@ -17,16 +17,16 @@ esc=$'\e' bel=$'\a' del=$'\x7f'
 ln -s /dev/full "$work/full${esc}[31m"
 # Each case: its name, the status expected and the arguments, separated by |.
 cases=(
-    "write-failure|5|--screens|$work/full${esc}[31m"
-    "missing-folder|2|--drive|C=$work/no${esc}[31m-such"
-    "bad-letter|2|--drive|${esc}]0;title${bel}=$work"
-    "same-letter|2|--drive|D=$work|--drive|D=$work/${esc}[2J"
-    "not-a-folder|2|--drive|C=/dev/null${esc}c"
-    "bad-setting|2|--env|NO${esc}[5mVALUE"
-    "screens-file|2|--screens|$work/no/such${esc}[?25l"
-    "trace-file|2|--trace|$work/no/such${del}${esc}[H"
-    "display-choice|2|--display|stream${esc}[1m"
-    "unknown-option|2|--bo${esc}[31mgus"
+    "write-failure|125|--screens|$work/full${esc}[31m"
+    "missing-folder|125|--drive|C=$work/no${esc}[31m-such"
+    "bad-letter|125|--drive|${esc}]0;title${bel}=$work"
+    "same-letter|125|--drive|D=$work|--drive|D=$work/${esc}[2J"
+    "not-a-folder|125|--drive|C=/dev/null${esc}c"
+    "bad-setting|125|--env|NO${esc}[5mVALUE"
+    "screens-file|125|--screens|$work/no/such${esc}[?25l"
+    "trace-file|125|--trace|$work/no/such${del}${esc}[H"
+    "display-choice|125|--display|stream${esc}[1m"
+    "unknown-option|125|--bo${esc}[31mgus"
 )
 for entry in "${cases[@]}"; do
     IFS='|' read -r -a words <<<"$entry"

@@ -7,8 +7,8 @@
 // with return code 0.
 #include <sys/stat.h>
 
+#include "base/testing/case_names.hpp"
 #include "installer_run.hpp"
-#include "platform/testing/case_names.hpp"
 
 namespace robustness {
 namespace {

@@ -13,7 +13,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/emulated/drive_folder.hpp"
+#include "platform/emulated/kernel/drive_folder.hpp"
 
 namespace robustness {
 

@@ -19,7 +19,7 @@
 #include "console/console.hpp"
 #include "faulty_folder.hpp"
 #include "installer/installer.hpp"
-#include "platform/emulated/machine.hpp"
+#include "platform/emulated/kernel/machine.hpp"
 #include "platform/host/host_folder.hpp"
 #include "platform/host/host_process.hpp"
 #include "programs/programs.hpp"

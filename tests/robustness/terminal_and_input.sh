@@ -44,16 +44,16 @@ run_redirected() {
 }
 
 # Standard input: empty, closed, and ending at the prompt. The program ends
-# with status 3 and nothing in the folder is touched.
+# with status 125 and nothing in the folder is touched.
 for case in empty closed prompt; do
     fresh_folder "$case"
     listing "$case" >"$work/$case.listing"
 done
-[ "$(run_redirected empty </dev/null)" = 3 ] || fail "empty input: status not 3"
+[ "$(run_redirected empty </dev/null)" = 125 ] || fail "empty input: status not 125"
 expect_unchanged empty
-[ "$(run_redirected closed <&-)" = 3 ] || fail "closed input: status not 3"
+[ "$(run_redirected closed <&-)" = 125 ] || fail "closed input: status not 125"
 expect_unchanged closed
-[ "$(printf '  x' | run_redirected prompt)" = 3 ] || fail "input ending at the prompt: status not 3"
+[ "$(printf '  x' | run_redirected prompt)" = 125 ] || fail "input ending at the prompt: status not 125"
 expect_unchanged prompt
 
 # Input that ends right after Y: the installation needs no further key and

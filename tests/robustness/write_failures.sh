@@ -1,7 +1,7 @@
 #!/bin/bash
 # SPDX-License-Identifier: GPL-2.0-or-later
 # A write that fails ends the run with a message naming the file and the
-# reason, and status 5: the screens or trace file on /dev/full, standard
+# reason, and status 125: the screens or trace file on /dev/full, standard
 # output on /dev/full, the trace past the file size limit (ulimit -f), there
 # also with the terminal's modes given back. A pipe without a reader on
 # standard output ends the program quietly with status 141.
@@ -15,12 +15,12 @@ command=$(realpath "$2")
 mkdir "$work/c"
 touch "$work/c/one.txt"
 
-# expect_failure NAME TEXT COMMAND...: status 5 and TEXT on standard error.
+# expect_failure NAME TEXT COMMAND...: status 125 and TEXT on standard error.
 expect_failure() {
     local name=$1 text=$2 status=0
     shift 2
     "$@" 2>"$work/$name.err" || status=$?
-    [ "$status" = 5 ] || fail "$name: status $status, not 5 ($(cat "$work/$name.err"))"
+    [ "$status" = 125 ] || fail "$name: status $status, not 125 ($(cat "$work/$name.err"))"
     grep -qF -- "$text" "$work/$name.err" || fail "$name: no \"$text\" in: $(cat "$work/$name.err")"
 }
 
@@ -63,7 +63,7 @@ sleep 60
 SCRIPT
 tmux_ -f /dev/null new-session -d -x 80 -y 25 -s limit sh "$work/limit.sh" "$work" "$installer"
 wait_file "$work/limit.status"
-[ "$(cat "$work/limit.status")" = 5 ] || fail "in the terminal: status $(cat "$work/limit.status"), not 5"
+[ "$(cat "$work/limit.status")" = 125 ] || fail "in the terminal: status $(cat "$work/limit.status"), not 125"
 grep -qF "File too large" "$work/limit.err" || fail "in the terminal: $(cat "$work/limit.err")"
 same_modes limit
 echo "PASS"

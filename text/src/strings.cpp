@@ -3,10 +3,10 @@
 
 namespace text {
 
-using platform::far_add;
-using platform::far_get;
-using platform::far_set;
-using platform::FarPtr;
+using base::far_add;
+using base::far_get;
+using base::far_set;
+using base::FarPtr;
 
 bool strings_equal(FarPtr first, FarPtr second) {
     for (;;) {

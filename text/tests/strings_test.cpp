@@ -6,22 +6,25 @@
 #include <algorithm>
 #include <iterator>
 #include <string>
-#include <vector>
 
-#include "platform/testing/case_names.hpp"
-#include "platform/testing/far_compare.hpp"
-#include "platform/testing/far_text.hpp"
-#include "platform/testing/recording_dos.hpp"
+#include "base/testing/case_names.hpp"
+#include "base/testing/far_compare.hpp"
+#include "base/testing/far_text.hpp"
 
 namespace {
 
-using platform::far_from_near;
-using platform::FarPtr;
+using base::far_from_near;
+using base::FarPtr;
 using testing_support::CaseName;
 using testing_support::far_distance;
-using testing_support::far_string;
 using testing_support::put_far_string;
-using testing_support::RecordingDos;
+
+// A segment of its own, as the program segment prefix or an argument block
+// lies apart from the program's near data.
+struct Segment {
+    uint8_t bytes[0x10000] = {};
+    FarPtr at(uint16_t offset) { return {bytes, offset}; }
+};
 
 struct EqualCase {
     const char* name;
@@ -35,8 +38,8 @@ class StringsEqual : public ::testing::TestWithParam<EqualCase> {};
 // The first string lies in another segment, as an argument in the program
 // segment prefix does; the second is near data.
 TEST_P(StringsEqual, ComparesUpToAndIncludingTheNul) {
-    RecordingDos dos;
-    const FarPtr first = dos.far_address(0x2000, 0x10);
+    static Segment segment;
+    const FarPtr first = segment.at(0x10);
     put_far_string(first, GetParam().first);
     const std::string second = GetParam().second;
     EXPECT_EQ(text::strings_equal(first, far_from_near(second.c_str())), GetParam().equal);
@@ -61,8 +64,8 @@ TEST(StringsEqual, IgnoresBytesPastTheNul) {
 }
 
 TEST(CopyString, CopiesTheNulAndGivesThePositionsPastIt) {
-    RecordingDos dos;
-    const FarPtr source = dos.far_address(0x2000, 0);
+    static Segment segment;
+    const FarPtr source = segment.at(0);
     put_far_string(source, "abc");
     char destination[8];
     std::fill(std::begin(destination), std::end(destination), '#');
@@ -91,8 +94,8 @@ struct AppendCase {
 class AppendString : public ::testing::TestWithParam<AppendCase> {};
 
 TEST_P(AppendString, OverwritesTheNulAndCopiesTheSourceWithItsNul) {
-    RecordingDos dos;
-    const FarPtr source = dos.far_address(0x3000, 0x81);
+    static Segment segment;
+    const FarPtr source = segment.at(0x81);
     put_far_string(source, GetParam().source);
     char destination[16];
     std::fill(std::begin(destination), std::end(destination), '#');
@@ -114,48 +117,6 @@ INSTANTIATE_TEST_SUITE_P(Strings, AppendString,
                                            AppendCase{"empty_destination", "", "abc"},
                                            AppendCase{"both_text", "ab", "cd"}),
                          CaseName{});
-
-struct EnvCase {
-    const char* name;
-    std::vector<std::string> entries;
-    const char* variable;
-    std::string value;
-    int offset;  // of the value from the block's start
-};
-
-class FindEnvVar : public ::testing::TestWithParam<EnvCase> {};
-
-TEST_P(FindEnvVar, FindsTheValueOrAnEmptyString) {
-    RecordingDos dos;
-    dos.set_environment(GetParam().entries);
-    const FarPtr result = text::find_env_var(dos, RecordingDos::env_segment, GetParam().variable);
-    EXPECT_EQ(far_string(result), GetParam().value);
-    EXPECT_EQ(far_distance(dos.far_address(RecordingDos::env_segment, 0), result),
-              GetParam().offset);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Blocks, FindEnvVar,
-    ::testing::Values(
-        EnvCase{"second_entry",
-                {"COMSPEC=C:\\COMMAND.COM", "PATH=C:\\DOS;C:\\BIN"},
-                "PATH",
-                "C:\\DOS;C:\\BIN",
-                28},
-        EnvCase{"lower_case_entry", {"path=a"}, "PATH", "a", 5},
-        EnvCase{"mixed_case_entry", {"PaTh=a"}, "PATH", "a", 5},
-        EnvCase{"lower_case_name", {"PATH=a"}, "path", "a", 5},
-        EnvCase{"longer_name_skipped", {"PATHX=a", "PATH=b"}, "PATH", "b", 13},
-        EnvCase{"shorter_name_skipped", {"PAT=a", "PATH=b"}, "PATH", "b", 11},
-        EnvCase{"first_of_two_wins", {"PATH=a", "PATH=b"}, "PATH", "a", 5},
-        EnvCase{"absent", {"COMSPEC=x"}, "PATH", "", 10}, EnvCase{"empty_block", {}, "PATH", "", 0},
-        EnvCase{"empty_value", {"PATH=", "X=y"}, "PATH", "", 5},
-        EnvCase{"entry_without_equals_before", {"PAT", "PATH=b"}, "PATH", "", 3},
-        EnvCase{"name_without_equals", {"PATH", "PATH=b"}, "PATH", "", 4},
-        EnvCase{"brackets_are_not_letters", {"PAT{=a", "PAT[=b"}, "PAT[", "b", 12},
-        EnvCase{
-            "comspec", {"PATH=a", "COMSPEC=Z:\\COMMAND.COM"}, "COMSPEC", "Z:\\COMMAND.COM", 15}),
-    CaseName{});
 
 struct DecimalCase {
     uint32_t value;

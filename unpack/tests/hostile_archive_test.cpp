@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "base/testing/case_names.hpp"
 #include "extract_fixture.hpp"
-#include "platform/testing/case_names.hpp"
 
 namespace unpack_tests {
 namespace {

@@ -11,7 +11,7 @@
 #include <string>
 
 #include "extract_fixture.hpp"
-#include "platform/emulated/machine.hpp"
+#include "platform/emulated/kernel/machine.hpp"
 #include "platform/host/host_folder.hpp"
 #include "platform/testing/host_files.hpp"
 #include "unpack/programs.hpp"

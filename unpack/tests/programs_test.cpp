@@ -5,8 +5,8 @@
 
 #include <string>
 
+#include "base/testing/case_names.hpp"
 #include "extract_fixture.hpp"
-#include "platform/testing/case_names.hpp"
 
 namespace unpack_tests {
 namespace {

@@ -77,6 +77,7 @@ struct CommandData {
     char directory[64];                    // a current directory, as DOS gives it
     char number_text[text::decimal_size];  // a number being written
     uint8_t return_code;                   // of the last command or program
+    bool ended_by_break;                   // DOS's break ended the last program run
     bool echo_off;                         // ECHO OFF: no prompt is shown
 };
 

@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/emulated/drives.hpp"
+#include "platform/emulated/kernel/drives.hpp"
 #include "platform/host/display.hpp"
 
 namespace frontend {
@@ -16,18 +16,33 @@ namespace frontend {
 namespace emulated = platform::emulated;
 using platform::host::DisplayChoice;
 
-// Exit statuses of the Linux programs besides the DOS return code.
+// Exit statuses of the Linux programs. A DOS program's end gives its own
+// return code; the front end's own ends are kept to the numbers that
+// programs which run another one use (env, nice, timeout), so that a return
+// code is never taken for one of them: 125 a failure of the front end, 126 a
+// program that cannot be run, 127 one that is not there, 128 + n signal n.
 namespace exit_status {
-inline constexpr int bad_command_line = 2;
-inline constexpr int out_of_input = 3;
-inline constexpr int not_loaded = 4;
+inline constexpr int failure = 125;
+inline constexpr int cannot_run = 126;
+inline constexpr int not_found = 127;
+inline constexpr int signal_base = 128;
+
+// The front end's failures, each by what it is.
+inline constexpr int bad_command_line = failure;
+// Standard input ran out while the program waited for a key.
+inline constexpr int out_of_input = failure;
 // A write to the screens file, the trace file or standard output failed.
-inline constexpr int write_failed = 5;
-inline constexpr int out_of_memory = 6;
-inline constexpr int ctrl_c = 130;
+inline constexpr int write_failed = failure;
+inline constexpr int out_of_memory = failure;
+// The emulated PC cannot be made or fails underneath the program.
+inline constexpr int pc_failed = failure;
+// The first program could not be loaded.
+inline constexpr int not_loaded = cannot_run;
+// Ctrl-C at a key read: DOS's break ended the program, as SIGINT would.
+inline constexpr int ctrl_c = signal_base + 2;
 // Standard output was a pipe whose reader is gone (head, a pager quit):
 // the status of a program ended by SIGPIPE, and no message.
-inline constexpr int pipe_closed = 128 + 13;
+inline constexpr int pipe_closed = signal_base + 13;
 }  // namespace exit_status
 
 inline constexpr size_t max_tail = 126;
@@ -63,8 +78,8 @@ void unset_variable(std::vector<std::pair<std::string, std::string>>& environmen
                     const std::string& name);
 
 // Parses the command line into `options`. Gives an exit status when the
-// program is to end at once (--help, --version: 0; a bad command line: 2,
-// with the message written to standard error).
+// program is to end at once (--help, --version: 0; a bad command line:
+// exit_status::bad_command_line, with the message on standard error).
 std::optional<int> parse_command_line(int argc, const char* const* argv, const ProgramInfo& info,
                                       Options& options);
 

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "frontend/command_line.hpp"
-#include "platform/emulated/child_output.hpp"
-#include "platform/emulated/machine.hpp"
+#include "platform/emulated/devices/child_output.hpp"
+#include "platform/emulated/kernel/machine.hpp"
 #include "platform/host/display.hpp"
 #include "platform/host/host_process.hpp"
 #include "platform/host/host_result.hpp"

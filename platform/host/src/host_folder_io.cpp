@@ -15,7 +15,7 @@
 #include <cstring>
 #include <ctime>
 
-#include "platform/emulated/dos_name.hpp"
+#include "platform/emulated/kernel/dos_name.hpp"
 #include "text/strings.hpp"
 
 namespace platform::host::io {

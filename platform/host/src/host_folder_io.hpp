@@ -9,8 +9,8 @@
 #include <string>
 #include <string_view>
 
-#include "platform/emulated/dos_name.hpp"
-#include "platform/emulated/drive_folder.hpp"
+#include "platform/emulated/kernel/dos_name.hpp"
+#include "platform/emulated/kernel/drive_folder.hpp"
 
 namespace platform::host::io {
 

@@ -17,7 +17,7 @@
 
 #include "child_start.hpp"
 #include "child_tree.hpp"
-#include "platform/emulated/screen.hpp"
+#include "platform/emulated/devices/screen.hpp"
 #include "platform/host/shown_text.hpp"
 #include "platform/host/signals.hpp"
 #include "platform/host/terminal.hpp"

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "platform/host/key_decoder.hpp"
 
-#include "platform/emulated/screen.hpp"
+#include "platform/emulated/devices/screen.hpp"
 #include "text/control.hpp"
 #include "text/cp437.hpp"
 #include "text/scan_codes.hpp"

@@ -50,6 +50,10 @@ bool TerminalKeys::next_key(emulated::Key& key) {
         }
         bytes_.erase(bytes_.begin(), bytes_.begin() + static_cast<std::ptrdiff_t>(decoded.used));
         if (decoded.status == DecodedKey::Status::key) {
+            // Ctrl-\ is the terminal's quit at a key read as while a
+            // program runs, so that no program can take it as a key.
+            if (decoded.key.character == ctrl_backslash && decoded.key.scan_code == 0)
+                signals::end_by_signal(SIGQUIT);
             key = decoded.key;
             return true;
         }

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/emulated/drive_folder.hpp"
+#include "platform/emulated/kernel/drive_folder.hpp"
 
 namespace platform::host {
 

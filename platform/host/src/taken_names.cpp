@@ -10,7 +10,7 @@
 
 #include "host_folder_io.hpp"
 #include "inotify_reports.hpp"
-#include "platform/emulated/dos_name.hpp"
+#include "platform/emulated/kernel/dos_name.hpp"
 
 namespace platform::host {
 

@@ -3,7 +3,7 @@
 
 #include <unordered_map>
 
-#include "platform/emulated/screen.hpp"
+#include "platform/emulated/devices/screen.hpp"
 
 namespace {
 // Before <term.h>, whose macros take the names "columns" and "lines".

@@ -13,9 +13,9 @@
 #include <cstdlib>
 #include <string>
 
+#include "base/testing/case_names.hpp"
 #include "platform/host/screens_file.hpp"
 #include "platform/host/write_failure.hpp"
-#include "platform/testing/case_names.hpp"
 #include "platform/testing/host_files.hpp"
 
 namespace platform::host {

@@ -22,7 +22,7 @@
 #include <vector>
 
 #include "platform/dos.hpp"
-#include "platform/emulated/drives.hpp"
+#include "platform/emulated/kernel/drives.hpp"
 #include "platform/host/host_folder.hpp"
 #include "platform/testing/host_files.hpp"
 

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "host_folder_fixture.hpp"
-#include "platform/emulated/machine.hpp"
+#include "platform/emulated/kernel/machine.hpp"
 #include "platform/host/host_process.hpp"
 
 namespace platform::host {

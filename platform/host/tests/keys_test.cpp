@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <csignal>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -67,6 +69,22 @@ TEST(TerminalKeys, EscWithNothingBehindIsEscWhileInputStaysOpen) {
     Key key;
     ASSERT_TRUE(keys.next_key(key));
     EXPECT_EQ(key, (Key{0x1B, 0x01}));
+}
+
+// Ctrl-\ at a key read ends the run as SIGQUIT does, after the keys typed
+// before it; it is never given to the program as the key 1Ch.
+TEST(TerminalKeys, CtrlBackslashAtAKeyReadEndsTheRunAsSigquit) {
+    EXPECT_EXIT(
+        {
+            Pipe input;
+            input.write_text(std::string{'a', 0x1C, 'b'});
+            TerminalKeys keys(input.read_end());
+            Key key;
+            if (!keys.next_key(key) || key != Key{'a', 0}) std::exit(1);
+            keys.next_key(key);
+            std::exit(2);
+        },
+        ::testing::KilledBySignal(SIGQUIT), "");
 }
 
 }  // namespace

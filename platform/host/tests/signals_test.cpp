@@ -10,8 +10,8 @@
 #include <csignal>
 #include <cstdlib>
 
+#include "base/testing/case_names.hpp"
 #include "platform/host/standard_descriptors.hpp"
-#include "platform/testing/case_names.hpp"
 
 namespace platform::host {
 namespace {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/testing/case_names.hpp"
+#include "base/testing/case_names.hpp"
 
 namespace platform::host {
 namespace {

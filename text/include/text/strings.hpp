@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-// String primitives and the environment lookup shared by every subsystem
+// String primitives shared by every subsystem
 // (the names of DOS files are in names.hpp).
 // Source and destination of the far string functions may lie in different
 // segments; the text functions work on NUL-terminated text in near data.
@@ -7,18 +7,18 @@
 
 #include <cstdint>
 
-#include "platform/dos.hpp"
+#include "base/far.hpp"
 
 namespace text {
 
 struct CopyEnd {
-    platform::FarPtr source;       // just past the source's NUL
-    platform::FarPtr destination;  // just past the copied NUL
+    base::FarPtr source;       // just past the source's NUL
+    base::FarPtr destination;  // just past the copied NUL
 };
 
-bool strings_equal(platform::FarPtr first, platform::FarPtr second);
-CopyEnd copy_string(platform::FarPtr source, platform::FarPtr destination);
-CopyEnd append_string(platform::FarPtr source, platform::FarPtr destination);
+bool strings_equal(base::FarPtr first, base::FarPtr second);
+CopyEnd copy_string(base::FarPtr source, base::FarPtr destination);
+CopyEnd append_string(base::FarPtr source, base::FarPtr destination);
 
 // The length of NUL-terminated `text`, in constant expressions too (texts
 // checked at compile time).
@@ -44,9 +44,5 @@ inline constexpr uint16_t decimal_size = 14;
 // `grouped` ("65,536"), written towards the front of `buffer` from its NUL in
 // the last byte; gives where the digits begin.
 char* decimal_text(uint32_t value, char (&buffer)[decimal_size], bool grouped);
-
-// The value of the environment entry `name` (case-insensitive) in the block at
-// `env_segment`, or an empty string; never null.
-platform::FarPtr find_env_var(platform::Dos& dos, uint16_t env_segment, const char* name);
 
 }  // namespace text

@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "platform/emulated/loader.hpp"
+#include "platform/emulated/kernel/loader.hpp"
 
 namespace programs {
 

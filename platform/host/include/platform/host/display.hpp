@@ -4,8 +4,8 @@
 // pipe, a file, a dumb or small terminal.
 #pragma once
 
-#include "platform/emulated/host_interfaces.hpp"
-#include "platform/emulated/screen.hpp"
+#include "platform/emulated/devices/host_interfaces.hpp"
+#include "platform/emulated/devices/screen.hpp"
 #include "platform/host/stream_text.hpp"
 #include "platform/host/terminal.hpp"
 #include "platform/host/terminal_capabilities.hpp"

@@ -17,8 +17,8 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/emulated/drive_folder.hpp"
-#include "platform/emulated/drives.hpp"
+#include "platform/emulated/kernel/drive_folder.hpp"
+#include "platform/emulated/kernel/drives.hpp"
 #include "platform/host/host_result.hpp"
 
 namespace platform::host {

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/emulated/loader.hpp"
+#include "platform/emulated/kernel/loader.hpp"
 
 namespace platform::host {
 

@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "platform/emulated/host_interfaces.hpp"
+#include "platform/emulated/devices/host_interfaces.hpp"
 
 namespace platform::host {
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/emulated/host_interfaces.hpp"
+#include "platform/emulated/devices/host_interfaces.hpp"
 
 namespace platform::host {
 
@@ -21,7 +21,8 @@ class InterruptHook {
     ~InterruptHook() = default;
 };
 
-// A terminal in raw mode: its sequences decoded into the PC's keys.
+// A terminal in raw mode: its sequences decoded into the PC's keys. A read
+// that meets Ctrl-\ ends the whole run as SIGQUIT does.
 class TerminalKeys final : public emulated::KeySource {
   public:
     // How long the terminal may be quiet after an ESC before it counts as

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "platform/emulated/host_interfaces.hpp"
+#include "platform/emulated/devices/host_interfaces.hpp"
 
 namespace platform::host {
 

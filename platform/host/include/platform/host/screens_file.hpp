@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <string>
 
-#include "platform/emulated/host_interfaces.hpp"
-#include "platform/emulated/screen.hpp"
+#include "platform/emulated/devices/host_interfaces.hpp"
+#include "platform/emulated/devices/screen.hpp"
 #include "platform/host/host_result.hpp"
 
 namespace platform::host {

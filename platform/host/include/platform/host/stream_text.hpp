@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/emulated/host_interfaces.hpp"
-#include "platform/emulated/screen.hpp"
+#include "platform/emulated/devices/host_interfaces.hpp"
+#include "platform/emulated/devices/screen.hpp"
 
 namespace platform::host {
 

@@ -1,0 +1,57 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+// The keyboard of the emulated PC as DOS's read key sees it.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/emulated/devices/host_interfaces.hpp"
+#include "text/control.hpp"
+
+namespace platform::emulated {
+
+inline constexpr uint8_t ctrl_c_key = text::control::ctrl_c;
+inline constexpr uint8_t end_of_file_key = text::control::end_of_file;  // Ctrl-Z
+
+class Keyboard {
+  public:
+    explicit Keyboard(KeySource* source) : source_(source) {}
+
+    // The next byte of input: an extended key gives 00h, then its scan code
+    // at the next call. False when the host has no key left.
+    bool read_byte(uint8_t& byte);
+    // The next byte is the scan code of an extended key.
+    bool scan_code_pending() const { return scan_code_pending_; }
+    // A Ctrl-C typed ahead, taken with what was typed before it.
+    bool take_break();
+    bool keys_may_wait() const { return source_ != nullptr && source_->keys_may_wait(); }
+
+  private:
+    KeySource* source_;
+    bool scan_code_pending_ = false;
+    uint8_t pending_scan_code_ = 0;
+};
+
+// Keys given in advance, for tests and for scripted runs.
+class KeyQueue final : public KeySource {
+  public:
+    KeyQueue() = default;
+    explicit KeyQueue(std::vector<Key> keys) : keys_(std::move(keys)) {}
+    // One key per byte, with no scan code.
+    static KeyQueue from_text(const std::string& text);
+
+    void push(Key key) { keys_.push_back(key); }
+    bool next_key(Key& key) override;
+    bool take_break() override;
+    // Given in advance, they are looked at after every slice.
+    bool keys_may_wait() const override { return true; }
+    size_t remaining() const { return keys_.size() - next_; }
+
+  private:
+    std::vector<Key> keys_;
+    size_t next_ = 0;
+};
+
+}  // namespace platform::emulated

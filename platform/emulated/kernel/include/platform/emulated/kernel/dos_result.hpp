@@ -1,0 +1,31 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+// The outcome of a hosted service that can fail: its value, or DOS's error
+// code (dos_error). The freestanding code keeps its bools.
+//
+//     DosResult<uint16_t> r = memory.allocate_for(...);
+//     if (!r) return failure_of(r);   // pass the failure on
+//     use(*r);
+#pragma once
+
+#include <cstdint>
+#include <tl/expected.hpp>
+
+#include "platform/emulated/kernel/dos_error.hpp"
+
+namespace platform::emulated {
+
+template <class T = void>
+using DosResult = tl::expected<T, uint16_t>;
+
+inline tl::unexpected<uint16_t> dos_failure(uint16_t code) {
+    return tl::unexpected<uint16_t>(code);
+}
+
+// The failure of `result`, passed on by a service whose own value is of
+// another type.
+template <class T>
+tl::unexpected<uint16_t> failure_of(const DosResult<T>& result) {
+    return dos_failure(result.error());
+}
+
+}  // namespace platform::emulated

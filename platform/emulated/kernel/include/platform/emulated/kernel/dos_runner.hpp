@@ -1,0 +1,131 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+// DOS programs on the PC's CPU: loading COM and MZ images into a process of
+// the machine, the interrupt vector table, and the interrupts decoded into
+// calls on the machine's own services, so that a DOS program and a built-in
+// program are served (and traced) by one implementation.
+#pragma once
+
+#include <cstdint>
+#include <exception>
+#include <memory>
+#include <string>
+
+#include "platform/emulated/cpu/cpu.hpp"
+#include "platform/emulated/kernel/dos_image.hpp"
+#include "platform/emulated/kernel/dos_result.hpp"
+
+namespace platform::emulated {
+
+class Machine;
+struct ProgramStart;
+
+// Where the default vectors lead: INT n is served when its vector is
+// F000h:(n*4), where INT n and IRET stand for a program that chains on.
+inline constexpr uint16_t bios_segment = 0xF000;
+
+// How a program that the CPU cannot go on with ends.
+inline constexpr uint8_t fault_return_code = 0xFF;
+
+class DosRunner final : public InterruptHandler {
+  public:
+    explicit DosRunner(Machine& machine);
+    ~DosRunner();
+
+    // Loads `image` as a child of the current process (or as the first
+    // process) and runs it to its end; DOS's error when it cannot be loaded.
+    DosResult<> execute(const char* name, const DosImage& image, const ProgramStart& start);
+
+    void interrupt(Cpu& cpu, CpuRegisters& registers, uint8_t number) override;
+    bool slice_end_wanted() override;
+    // Code run in the BIOS segment: only the entries of the default vectors
+    // (INT n, and its IRET after a chained call) are code; anything else
+    // there is a wild jump, which ends the program.
+    void watched_code(Cpu& cpu, uint32_t linear) override;
+
+    // Counts the CPU's instructions from now on (for measuring; it slows the
+    // CPU down).
+    void count_instructions();
+    uint64_t instructions() const;
+
+  private:
+    enum class Pending { none, exec, fault };
+
+    void set_up_vectors();
+    // Between two slices of the CPU's run: a Ctrl-C typed meanwhile.
+    void look_for_break(CpuRegisters& registers);
+    // DOS's break: "^C", then the program's INT 23h, else its end. In a
+    // DOS call (`in_call`) the handler is given the call to make again.
+    void take_break(CpuRegisters& registers, bool in_call);
+    // A new CPU, counting and watching as this runner does; nullptr, with
+    // the reason in cpu_error_, when none can be made.
+    std::unique_ptr<Cpu> make_cpu();
+    // A new CPU in place of one that the library gave up.
+    void renew_cpu();
+    // Runs the current process from `entry` until it ends (by exception).
+    [[noreturn]] void run_process(CpuRegisters registers);
+    // Load and execute, outside the CPU's run.
+    void exec(CpuRegisters& registers);
+    // Serves INT `number`; `stacked_flags` is the flags word an IRET will
+    // take, when the call came through a default vector's own code.
+    void serve(CpuRegisters& registers, uint8_t number, uint32_t stacked_flags);
+    void dos_service(CpuRegisters& registers);
+    bool dos_files_service(CpuRegisters& registers);
+    bool dos_console_service(CpuRegisters& registers);
+    bool dos_process_service(CpuRegisters& registers);
+    void video_service(CpuRegisters& registers);
+    void keyboard_service(CpuRegisters& registers);
+    void clock_service(CpuRegisters& registers);
+    // Ends the program with `message` on the screen.
+    [[noreturn]] void fault(const std::string& message);
+    void deliver(CpuRegisters& registers, uint8_t number, uint32_t vector);
+    // Ctrl-C at a console read, for a program with an INT 23h of its own;
+    // false when it has none.
+    bool deliver_break(CpuRegisters& registers);
+    // A DOS result into the carry and AX.
+    void set_result(CpuRegisters& registers, uint16_t error);
+    void succeed(CpuRegisters& registers);
+
+    // Guest memory as the host sees it: the bytes from `segment`:`offset` on
+    // as the CPU reaches them (see Memory::at).
+    uint8_t* linear(uint16_t segment, uint16_t offset);
+    // A NUL-terminated string at `segment`:`offset`, at most `limit` bytes.
+    std::string guest_string(uint16_t segment, uint16_t offset, size_t limit = 128);
+    // The host wrote `count` bytes from `segment`:`offset` on, straight on
+    // past the segment's end.
+    void wrote(uint16_t segment, uint16_t offset, uint32_t count);
+    // The same for bytes written within the segment, whose offsets wrap at
+    // its end.
+    void wrote_in_segment(uint16_t segment, uint16_t offset, uint32_t count);
+
+    Machine& machine_;
+    std::unique_ptr<Cpu> cpu_;
+    std::string cpu_error_;
+    bool vectors_set_ = false;  // a CPU was made, and the vector table with it
+    Pending pending_ = Pending::none;
+    std::exception_ptr pending_exception_;
+    std::string fault_message_;
+    uint16_t last_error_ = 0;
+    // What is left of the machine's CPU time limit, in microseconds.
+    uint64_t time_left_us_ = 0;
+    bool time_limited_ = false;
+    bool counting_ = false;
+    // A Ctrl-C typed while BREAK is off, for the next console call.
+    bool break_typed_ = false;
+    // The offset in the BIOS segment of the IRET that a chained INT served
+    // last goes on to (none: above the entries).
+    uint32_t chained_iret_ = no_iret;
+    static constexpr uint32_t no_iret = 0x10000;
+    // Video memory at B800h shows the screen as it stood after the last
+    // service: what has changed since is copied there.
+    void mirror_screen();
+    uint64_t mirrored_glyphs_ = 0;
+    uint64_t mirrored_redraws_ = ~uint64_t{0};
+    int mirrored_row_ = 0;
+    // A key that INT 16h's status call has seen and a read has yet to take:
+    // character and scan code.
+    int peeked_key_ = -1;
+    // The next key as INT 16h gives it.
+    uint16_t bios_key();
+};
+
+}  // namespace platform::emulated

@@ -1,0 +1,319 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+// The emulated PC: conventional memory, the program segment prefix and
+// environment, an 80x25 text screen, a keyboard, drives and program loading,
+// behind the same service interface as real DOS. It is deterministic and
+// touches nothing of the host by itself: the host is reached only through the
+// interfaces in host_interfaces.hpp.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/dos.hpp"
+#include "platform/dos_files.hpp"
+#include "platform/dos_shell.hpp"
+#include "platform/emulated/devices/host_interfaces.hpp"
+#include "platform/emulated/devices/keyboard.hpp"
+#include "platform/emulated/devices/output_refresh.hpp"
+#include "platform/emulated/devices/screen.hpp"
+#include "platform/emulated/kernel/drives.hpp"
+#include "platform/emulated/kernel/loader.hpp"
+#include "platform/emulated/kernel/memory.hpp"
+#include "platform/emulated/kernel/trace.hpp"
+
+namespace platform::emulated {
+
+struct ProgramRun;
+
+// Told when the first program ends by end program (4Ch); it does not return:
+// the host ends there, with nothing unwound back through the program.
+class FinalEnd {
+  public:
+    virtual ~FinalEnd() = default;
+    [[noreturn]] virtual void program_ended(const ProgramRun& run) = 0;
+};
+
+struct MachineConfig {
+    // The DOS environment, in order: NAME, VALUE.
+    std::vector<std::pair<std::string, std::string>> environment = {{"COMSPEC", "Z:\\COMMAND.COM"},
+                                                                    {"PATH", "Z:\\"}};
+    std::vector<DriveMount> drives;  // C: the first host folder, Z: built in
+    KeySource* keys = nullptr;       // nullptr: no keys at all
+    ScreenObserver* screen_observer = nullptr;
+    // Tells when a DOS program's output is shown while it runs (nullptr:
+    // only once it goes quiet, at its key reads and at its end).
+    HostClock* clock = nullptr;
+    TraceSink* trace = nullptr;
+    // The keys come from a file or a pipe rather than a keyboard: standard
+    // input is then a file, whose end a program can see.
+    bool keys_redirected = false;
+    // Without a trace sink: keep the lines for trace().lines() (tests do), or
+    // drop them, unbuilt; a long run would otherwise hold a line for every
+    // byte written.
+    bool keep_trace = false;
+    HostProcessRunner* host_runner = nullptr;
+    // The CPU time that DOS programs may take in all, in milliseconds; a
+    // program still running when it is spent is ended (0: no limit). For
+    // runs of programs nobody vouches for, such as fuzzing.
+    uint32_t cpu_time_limit_ms = 0;
+    // Built-in programs, each a file on Z: that load and execute can start
+    // (the Linux programs give Z:\COMMAND.COM).
+    std::vector<BuiltinProgram> programs;
+};
+
+// How a run of the machine ended.
+struct ProgramRun {
+    uint8_t return_code = 0;
+    enum class End { normal, ctrl_c, out_of_input } end = End::normal;
+};
+// A run's end, or DOS's code when the program could not be loaded at all
+// (8: not enough memory).
+using RunResult = DosResult<ProgramRun>;
+
+// What a new process gets in its program segment prefix.
+struct ProgramStart {
+    std::string tail;  // command tail text; cut to 126 bytes
+    uint8_t first_fcb[37] = {};
+    uint8_t second_fcb[37] = {};
+    // Environment to copy: 0 gives the parent's (the machine's own for the
+    // first process), as load and execute does.
+    uint16_t env_segment = 0;
+    // The program's full path, stored behind the environment's strings;
+    // empty: the current drive's root and the program's name.
+    std::string program_path;
+};
+
+// One running program: what DOS keeps per process.
+struct Process {
+    uint16_t psp_segment = 0;
+    uint16_t stack_segment = 0;
+    FarPtr transfer_address{};
+    uint16_t child_return_code = 0;
+    uint16_t env_segment = 0;
+};
+
+// Thrown by end program and by DOS's break to leave the running program from
+// wherever it is; caught where the program was started.
+struct ProgramEnd {
+    uint8_t return_code;
+    uint8_t how;  // termination
+};
+
+// Thrown when a key is read and the host has none left: every program on the
+// machine ends at once.
+struct OutOfInput {};
+
+// One entry of DOS's table of open files, which the handles of every
+// process point into.
+struct OpenFile {
+    std::unique_ptr<DriveFile> file;  // nullptr: the console
+    uint8_t access = 0;
+    uint16_t references = 0;
+    uint16_t device = 0;  // the device information word of a device (NUL); 0 for a file
+};
+
+class DosRunner;
+
+class Machine final : public Dos, public DosShell, public DosFiles {
+  public:
+    // The least room a program is loaded with: its prefix, code and data,
+    // and what start-up keeps past them (the stack and 512 bytes above it).
+    static constexpr uint16_t paragraphs_past_image = platform::paragraphs_kept_from_stack;
+    static constexpr uint16_t psp_paragraphs = 0x10;
+
+    explicit Machine(MachineConfig config);
+    ~Machine();
+    Machine(const Machine&) = delete;
+    Machine& operator=(const Machine&) = delete;
+
+    // Loads `program` as the first process with `tail` (at most 126 bytes) as
+    // its command tail, runs it to its end and gives how it ended.
+    RunResult run(const BuiltinProgram& program, const std::string& tail);
+
+    // Sets up the first process (program segment prefix, environment, memory
+    // block) without running any code, so that tests can call the services
+    // directly as that process.
+    void boot(const std::string& tail, uint16_t image_paragraphs = 0x100);
+
+    // INT 21h
+    void display_char(uint8_t byte) override;
+    uint8_t read_key() override;
+    void select_drive(uint8_t drive) override;
+    void set_transfer_address(FarPtr area) override;
+    FarPtr get_transfer_address() override;
+    bool delete_file(const char* path) override;
+    bool resize_memory(uint16_t segment, uint16_t paragraphs) override;
+    bool load_and_execute(const char* path, ExecBlock& block, SavedStack& saved_stack) override;
+    [[noreturn]] void end_program(uint8_t return_code) override;
+    uint16_t child_return_code() override;
+    bool find_first(const char* pattern, uint8_t attributes) override;
+    bool find_next() override;
+    bool rename_file(const char* old_path, const char* new_path) override;
+    // DosShell: the command interpreter's services (loader_services.cpp).
+    uint8_t current_drive() override;
+    uint8_t read_key_direct() override;
+    void get_cursor_position(uint8_t& row, uint8_t& column) override;
+    bool get_current_directory(uint8_t drive, char* directory) override;
+    bool change_directory(const char* path) override;
+    bool get_free_space(uint8_t drive, DiskSpace& space) override;
+    [[noreturn]] void end_by_break() override;
+
+    // The file services of programs (machine_files.cpp). Handles index the
+    // current process's handle table in its prefix.
+    DosResult<uint16_t> open_handle(const char* path, uint8_t mode);                         // 3Dh
+    DosResult<uint16_t> create_handle(const char* path, uint8_t attributes, bool only_new);  // 3Ch
+    DosResult<> close_handle(uint16_t handle);                                               // 3Eh
+    DosResult<uint16_t> read_handle(uint16_t handle, uint8_t* buffer, uint16_t count);       // 3Fh
+    DosResult<uint16_t> write_handle(uint16_t handle, const uint8_t* data, uint16_t count);
+    DosResult<uint32_t> seek_handle(uint16_t handle, uint8_t origin, int32_t offset);  // 42h
+    DosResult<uint16_t> device_information(uint16_t handle);                           // 44h 00h
+    DosResult<uint16_t> duplicate_handle(uint16_t handle);                             // 45h
+    DosResult<> force_duplicate(uint16_t handle, uint16_t target);                     // 46h
+    DosResult<std::pair<uint16_t, uint16_t>> handle_time(uint16_t handle);             // 57h 00h
+    DosResult<> set_handle_time(uint16_t handle, uint16_t time, uint16_t date);        // 57h 01h
+    DosResult<> make_directory_at(const char* path);                                   // 39h
+    DosResult<> remove_directory_at(const char* path);                                 // 3Ah
+    DosResult<uint8_t> attributes_of(const char* path);                                // 43h 00h
+    DosResult<std::string> true_name(const char* path);                                // 60h
+    // One byte of input for a read without echo; at the end of the keys the
+    // first read gives 1Ah (end of file), as read_key_direct does, and the
+    // next ends the run.
+    uint8_t read_input_byte(const char* service);
+    // Read key without echo (08h) for a DOS program: DOS's break at Ctrl-C,
+    // and the end-of-file mark once at the end of the keys.
+    uint8_t read_key_or_end();
+
+    // DosFiles, for the package's DOS programs built into the machine.
+    bool make_directory(const char* path) override;
+    bool create_file(const char* path, uint16_t& handle) override;
+    bool open_file(const char* path, uint8_t mode, uint16_t& handle) override;
+    bool close_file(uint16_t handle) override;
+    bool read_file(uint16_t handle, void* buffer, uint16_t count, uint16_t& done) override;
+    bool write_file(uint16_t handle, const void* data, uint16_t count, uint16_t& done) override;
+    bool seek_file(uint16_t handle, uint8_t origin, int32_t offset, uint32_t& position) override;
+    bool get_attributes(const char* path, uint8_t& attributes) override;
+    bool set_file_time(uint16_t handle, uint16_t time, uint16_t date) override;
+    bool full_path(const char* path, char* full) override;
+    bool break_checking() override;
+    void set_break_checking(bool on) override;
+    void write_output(const char* text, uint16_t count) override;
+    bool read_input(uint8_t& byte) override;
+    bool device_info(uint16_t handle, uint16_t& info) override;
+    bool program_path(char* path, uint16_t size) override;
+    void command_tail(char* tail) override;
+
+    // INT 10h
+    uint8_t get_video_mode() override;
+    void set_video_mode(uint8_t mode) override;
+    void set_cursor_position(uint8_t page, uint8_t row, uint8_t column) override;
+    void teletype_output(uint8_t byte) override;
+
+    ProgramLayout program_layout() override;
+    FarPtr far_address(uint16_t segment, uint16_t offset) override;
+
+    Memory& memory() { return memory_; }
+    Screen& screen() { return screen_; }
+    OutputRefresh& output_refresh() { return output_refresh_; }
+    Keyboard& keyboard() { return keyboard_; }
+    Drives& drives() { return drives_; }
+    Loader& loader() { return loader_; }
+    Trace& trace() { return trace_; }
+    Process& current_process() { return processes_.back(); }
+    bool has_process() const { return !processes_.empty(); }
+    const std::vector<std::pair<std::string, std::string>>& environment() const {
+        return config_.environment;
+    }
+    HostProcessRunner* host_runner() const { return config_.host_runner; }
+    uint32_t cpu_time_limit_ms() const { return config_.cpu_time_limit_ms; }
+    // When set, the first program's end program goes to `end` rather than
+    // back to run()'s caller; nullptr (as at start) for a caller that goes on
+    // after the run.
+    void set_final_end(FinalEnd* end) { final_end_ = end; }
+
+    bool keys_redirected() const { return config_.keys_redirected; }
+    // DOS's error code of the last service that failed through one of the
+    // bool services above (0 after one that succeeded).
+    uint16_t last_error() const override { return last_error_; }
+    bool break_on() const { return break_on_; }
+    // A program set BREAK off (33h 01h with DL=0) and has not set it on.
+    bool break_turned_off() const { return break_turned_off_; }
+    // The CPU's room, made when the first DOS program runs.
+    DosRunner& dos_runner();
+
+    // Starts `program` as a child of the current process (or as the first
+    // process) and runs it to its end. Used by run() and by the loader.
+    RunResult start_program(const BuiltinProgram& program, const ProgramStart& start);
+    // A byte written while the trace is on: its line, then the screen.
+    [[gnu::noinline]] void traced_output(const char* number, const char* name, uint8_t byte);
+
+    // The environment strings (NAME=VALUE\0 ... \0) of the block at
+    // `segment`, read up to its end or the end of its memory block.
+    std::string environment_strings(uint16_t segment) const;
+
+  private:
+    // Allocates and fills the blocks of a new process and pushes it; DOS's
+    // error when there is no room.
+    DosResult<> create_process(const BuiltinProgram& program, const ProgramStart& start);
+    void write_psp(uint16_t psp, uint16_t env, uint16_t parent, const ProgramStart& start);
+    ProgramPrefix prefix(uint16_t psp);
+    // The new environment block's segment.
+    DosResult<uint16_t> create_environment(const ProgramStart& start, const char* name);
+    void end_process(uint8_t return_code, uint8_t how);
+    // The trace's line of end program (4Ch), called or stood for by a
+    // built-in program's return.
+    void trace_end_program(uint8_t return_code);
+    // The handle table of the process at `psp`: a fresh one (standard
+    // handles on the console) or a copy of the parent's, each file shared.
+    void write_handle_table(uint16_t psp, uint16_t parent);
+    void close_handle_table(uint16_t psp);
+    // The open file that `handle` of the current process stands for.
+    DosResult<uint8_t> file_index(uint16_t handle);
+    DosResult<uint16_t> new_handle(uint8_t index);
+    DosResult<uint16_t> take_file(DosResult<std::unique_ptr<DriveFile>> file, uint8_t access,
+                                  uint16_t device = 0);
+    // NUL and CON, which a path names in any directory: a handle on them,
+    // or nothing when `path` names neither.
+    std::optional<DosResult<uint16_t>> open_device(const char* path, uint8_t access);
+    DosResult<uint16_t> read_console(uint8_t* buffer, uint16_t count);
+    bool file_result(const char* service, const std::string& arguments, bool ok, uint16_t error);
+    // The same line for a service's result; true when it succeeded.
+    template <class T>
+    bool file_result(const char* service, const std::string& arguments,
+                     const DosResult<T>& result) {
+        return file_result(service, arguments, result.has_value(), result ? 0 : result.error());
+    }
+    // As file_result, with the name found on success.
+    bool search_result(const char* service, const std::string& arguments, const DosResult<>& found);
+    std::string describe(FarPtr p) const;
+    // The next key byte, traced under `service`; false at the end of the
+    // input.
+    bool take_key_byte(const char* service, uint8_t& byte);
+    // The observer shown the screen before a key is read.
+    void show_before_key_read();
+    // As take_key_byte; throws OutOfInput at the end of the input.
+    uint8_t next_key_byte(const char* service);
+
+    MachineConfig config_;
+    FinalEnd* final_end_ = nullptr;
+    Memory memory_;
+    Screen screen_;
+    OutputRefresh output_refresh_;
+    Keyboard keyboard_;
+    // read_key_direct gave the end-of-file mark to the running program
+    bool end_of_input_given_ = false;
+    Trace trace_;
+    Drives drives_;
+    Loader loader_;
+    std::vector<Process> processes_;
+    std::vector<OpenFile> open_files_;
+    bool break_on_ = false;
+    bool break_turned_off_ = false;
+    uint16_t last_error_ = 0;
+    std::unique_ptr<DosRunner> dos_runner_;
+};
+
+}  // namespace platform::emulated

@@ -1,0 +1,155 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+// The BIOS for DOS programs on the CPU: video (INT 10h) on the machine's
+// screen, the keyboard (INT 16h) and the clock (INT 1Ah).
+#include <algorithm>
+#include <ctime>
+#include <utility>
+
+#include "platform/emulated/kernel/dos_runner.hpp"
+#include "platform/emulated/kernel/machine.hpp"
+
+namespace platform::emulated {
+
+namespace {
+
+uint8_t bcd(int value) {
+    return static_cast<uint8_t>((value / 10) << 4 | (value % 10));
+}
+
+bool control_byte(uint8_t byte) {
+    return byte == '\a' || byte == '\b' || byte == '\n' || byte == '\r';
+}
+
+}  // namespace
+
+void DosRunner::video_service(CpuRegisters& registers) {
+    Screen& screen = machine_.screen();
+    switch (registers.ah()) {
+        case 0x00:
+            machine_.set_video_mode(registers.al());
+            return;
+        case 0x02:
+            machine_.set_cursor_position(registers.bh(), registers.dh(), registers.dl());
+            return;
+        case 0x03: {
+            uint8_t row = 0;
+            uint8_t column = 0;
+            machine_.get_cursor_position(row, column);
+            registers.set_dx(static_cast<uint16_t>(row << 8 | column));
+            registers.set_cx(0x0607);
+            return;
+        }
+        case 0x06:
+        case 0x07: {
+            const int top = registers.ch();
+            const int bottom = std::min<int>(registers.dh(), Screen::rows - 1);
+            const bool whole = top == 0 && bottom == Screen::rows - 1 && registers.cl() == 0 &&
+                               registers.dl() >= Screen::columns - 1;
+            if (registers.al() == 0 || registers.al() > bottom - top) {
+                for (int row = top; row <= bottom; ++row)
+                    screen.erase(row, registers.cl(), registers.dl());
+            } else if (whole && registers.ah() == 0x06) {
+                // The whole screen up: line feeds at its last row.
+                const int row = screen.cursor_row();
+                const int column = screen.cursor_column();
+                screen.set_cursor(Screen::rows - 1, 0);
+                for (int i = 0; i < registers.al(); ++i) screen.teletype('\n');
+                screen.set_cursor(static_cast<uint8_t>(row), static_cast<uint8_t>(column));
+            }
+            return;
+        }
+        case 0x08:
+            registers.set_ax(static_cast<uint16_t>(
+                0x0700 | screen.cell(screen.cursor_row(), screen.cursor_column())));
+            return;
+        case 0x09:
+        case 0x0A: {
+            // At the cursor, which stays; within its row.
+            const int row = screen.cursor_row();
+            const int column = screen.cursor_column();
+            const int count = std::min<int>(registers.cx(), Screen::columns - column);
+            if (!control_byte(registers.al()))
+                for (int i = 0; i < count; ++i) screen.teletype(registers.al());
+            screen.set_cursor(static_cast<uint8_t>(row), static_cast<uint8_t>(column));
+            return;
+        }
+        case 0x0E:
+            machine_.teletype_output(registers.al());
+            return;
+        case 0x0F:
+            registers.set_al(machine_.get_video_mode());
+            registers.set_ah(Screen::columns);
+            registers.ebx &= 0xFFFF00FFu;  // page 0
+            return;
+        case 0x1A:
+            if (registers.al() == 0) {
+                registers.set_al(0x1A);
+                registers.set_bx(0x0008);  // colour VGA
+            }
+            return;
+        default:
+            return;
+    }
+}
+
+uint16_t DosRunner::bios_key() {
+    if (peeked_key_ >= 0) return static_cast<uint16_t>(std::exchange(peeked_key_, -1));
+    const uint8_t character = machine_.read_key_direct();
+    if (character != 0) return character;
+    return static_cast<uint16_t>(machine_.read_key_direct() << 8);
+}
+
+void DosRunner::keyboard_service(CpuRegisters& registers) {
+    switch (registers.ah()) {
+        case 0x00:
+        case 0x10:
+            registers.set_ax(bios_key());
+            return;
+        case 0x01:
+        case 0x11:
+            // Waits for the key, which the next read then takes.
+            peeked_key_ = bios_key();
+            registers.set_ax(static_cast<uint16_t>(peeked_key_));
+            registers.eflags &= ~cpu_flag::zero;
+            return;
+        case 0x02:
+        case 0x12:
+            registers.set_ax(0);
+            return;
+        default:
+            return;
+    }
+}
+
+void DosRunner::clock_service(CpuRegisters& registers) {
+    const time_t now = std::time(nullptr);
+    struct tm local {};
+    localtime_r(&now, &local);
+    switch (registers.ah()) {
+        case 0x00: {
+            const long seconds = local.tm_hour * 3600L + local.tm_min * 60L + local.tm_sec;
+            const auto ticks = static_cast<uint32_t>(seconds * 1573040L / 86400L);
+            registers.set_cx(static_cast<uint16_t>(ticks >> 16));
+            registers.set_dx(static_cast<uint16_t>(ticks));
+            registers.set_al(0);
+            return;
+        }
+        case 0x02:
+            registers.set_cx(static_cast<uint16_t>(bcd(local.tm_hour) << 8 | bcd(local.tm_min)));
+            registers.set_dx(static_cast<uint16_t>(bcd(local.tm_sec) << 8));
+            registers.eflags &= ~cpu_flag::carry;
+            return;
+        case 0x04: {
+            const int year = local.tm_year + 1900;
+            registers.set_cx(static_cast<uint16_t>(bcd(year / 100) << 8 | bcd(year % 100)));
+            registers.set_dx(
+                static_cast<uint16_t>(bcd(local.tm_mon + 1) << 8 | bcd(local.tm_mday)));
+            registers.eflags &= ~cpu_flag::carry;
+            return;
+        }
+        default:
+            return;
+    }
+}
+
+}  // namespace platform::emulated

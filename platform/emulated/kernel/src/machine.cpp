@@ -1,0 +1,441 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+#include "platform/emulated/kernel/machine.hpp"
+
+#include <algorithm>
+#include <initializer_list>
+
+#include "platform/emulated/kernel/dos_runner.hpp"
+#include "text/control.hpp"
+
+namespace platform::emulated {
+
+namespace {
+constexpr uint16_t max_tail = ProgramPrefix::longest_tail;
+constexpr uint32_t max_environment = 0x8000;  // DOS's limit for an environment block
+using text::control::carriage_return;
+
+void put_bytes(FarPtr to, const uint8_t* bytes, uint16_t count) {
+    for (uint16_t i = 0; i < count; ++i) far_set(far_add(to, i), bytes[i]);
+}
+
+void put_bytes(FarPtr to, std::initializer_list<uint8_t> bytes) {
+    put_bytes(to, bytes.begin(), static_cast<uint16_t>(bytes.size()));
+}
+
+std::string call(const char* number, const char* name) {
+    return std::string(number) + ' ' + name;
+}
+
+// The line of a one-byte output service, out of line: the services that a
+// program calls for every byte it writes stay small with the trace off.
+[[gnu::noinline]] void trace_byte(Trace& trace, const char* number, const char* name,
+                                  uint8_t byte) {
+    trace.line(call(number, name) + ' ' + Trace::quote_byte(byte));
+}
+}  // namespace
+
+Machine::Machine(MachineConfig config)
+    : config_(std::move(config)),
+      screen_(config_.screen_observer),
+      output_refresh_(config_.screen_observer, config_.clock),
+      keyboard_(config_.keys),
+      trace_(config_.trace, config_.keep_trace),
+      drives_(config_.drives) {
+    for (const BuiltinProgram& program : config_.programs) {
+        loader_.add_builtin(program);
+        drives_.add_builtin_file(program.name);
+    }
+}
+
+Machine::~Machine() = default;
+
+DosRunner& Machine::dos_runner() {
+    if (!dos_runner_) dos_runner_ = std::make_unique<DosRunner>(*this);
+    return *dos_runner_;
+}
+
+RunResult Machine::run(const BuiltinProgram& program, const std::string& tail) {
+    ProgramStart start;
+    start.tail = tail;
+    return start_program(program, start);
+}
+
+void Machine::boot(const std::string& tail, uint16_t image_paragraphs) {
+    ProgramStart start;
+    start.tail = tail;
+    (void)create_process(BuiltinProgram{"PROGRAM.COM", nullptr, image_paragraphs}, start);
+}
+
+RunResult Machine::start_program(const BuiltinProgram& program, const ProgramStart& start) {
+    if (const DosResult<> created = create_process(program, start); !created)
+        return failure_of(created);
+    ProgramRun result;
+    const size_t depth = processes_.size();
+    const bool first = depth == 1;
+    // A final end may have ended the process before something was thrown.
+    const auto end_if_running = [&] {
+        if (processes_.size() == depth) end_process(0, termination::normal);
+    };
+    uint8_t how = termination::normal;
+    try {
+        if (const std::optional<uint8_t> code = program.entry(*this, *this)) {
+            trace_end_program(*code);
+            result.return_code = *code;
+        }
+    } catch (const ProgramEnd& end) {
+        result.return_code = end.return_code;
+        how = end.how;
+    } catch (const OutOfInput&) {
+        // Out of input ends every program: each level cleans up its own
+        // process; the first one reports it.
+        end_if_running();
+        if (!first) throw;
+        result.end = ProgramRun::End::out_of_input;
+        return result;
+    } catch (...) {
+        end_if_running();
+        throw;
+    }
+    end_process(result.return_code, how);
+    if (how == termination::ctrl_c) result.end = ProgramRun::End::ctrl_c;
+    return result;
+}
+
+DosResult<> Machine::create_process(const BuiltinProgram& program, const ProgramStart& start) {
+    const DosResult<uint16_t> environment = create_environment(start, program.name);
+    if (!environment) return failure_of(environment);
+    const uint16_t env = *environment;
+    // A program is loaded owning the largest free block, as DOS loads it.
+    const uint16_t psp = memory_.allocate_largest(0);
+    const uint32_t needed =
+        uint32_t{psp_paragraphs} + program.image_paragraphs + paragraphs_past_image;
+    if (psp == 0 || memory_.block(psp)->paragraphs < needed) {
+        if (psp != 0) memory_.free(psp);
+        memory_.free(env);
+        return dos_failure(dos_error::not_enough_memory);
+    }
+    memory_.set_owner(env, psp);
+    memory_.set_owner(psp, psp);
+    const uint16_t parent = has_process() ? current_process().psp_segment : 0;
+    write_psp(psp, env, parent, start);
+
+    Process process;
+    process.psp_segment = psp;
+    process.stack_segment = static_cast<uint16_t>(psp + psp_paragraphs + program.image_paragraphs);
+    process.transfer_address = prefix(psp).default_transfer_area();
+    process.env_segment = env;
+    processes_.push_back(process);
+    if (trace_.on())
+        trace_.line(call("--", "start") + ' ' + Trace::quote(program.name) +
+                    " psp=" + Trace::hex16(psp) + " env=" + Trace::hex16(env) +
+                    " tail=" + Trace::quote(start.tail.substr(0, max_tail).c_str()));
+    return {};
+}
+
+std::string Machine::environment_strings(uint16_t segment) const {
+    const MemoryBlock* block = memory_.block(segment);
+    uint32_t limit = block != nullptr ? block->paragraphs * 16u : max_environment;
+    limit = std::min({limit, max_environment, Memory::size - segment * 16u});
+    if (segment > Memory::last_base_below_wrap) memory_.reach_past_first_megabyte();
+    const uint8_t* bytes = memory_.base() + segment * 16u;
+    std::string strings;
+    uint32_t i = 0;
+    // Entries up to the empty one that ends the block.
+    while (i < limit && bytes[i] != 0) {
+        while (i < limit && bytes[i] != 0) strings += static_cast<char>(bytes[i++]);
+        strings += '\0';
+        ++i;
+    }
+    return strings;
+}
+
+DosResult<uint16_t> Machine::create_environment(const ProgramStart& start, const char* name) {
+    std::string strings;
+    if (start.env_segment != 0) {
+        strings = environment_strings(start.env_segment);
+    } else if (has_process()) {
+        strings = environment_strings(prefix(current_process().psp_segment).env_segment());
+    } else {
+        for (const auto& [variable, value] : config_.environment) {
+            strings += variable + '=' + value;
+            strings += '\0';
+        }
+    }
+    strings += '\0';
+    // DOS 3 and later put a count word (1) and the program's path behind.
+    std::string path = start.program_path;
+    if (path.empty())
+        path = std::string(1, static_cast<char>('A' + drives_.current_drive())) + ":\\" + name;
+    strings += '\1';
+    strings += '\0';
+    strings += path;
+    strings += '\0';
+    if (strings.size() > max_environment + 0x100) return dos_failure(dos_error::not_enough_memory);
+    const auto paragraphs = static_cast<uint16_t>((strings.size() + 15) / 16);
+    const uint16_t env = memory_.allocate(paragraphs, 0);
+    if (env == 0) return dos_failure(dos_error::not_enough_memory);
+    std::copy(strings.begin(), strings.end(), memory_.base() + env * 16u);
+    return env;
+}
+
+void Machine::write_psp(uint16_t psp, uint16_t env, uint16_t parent, const ProgramStart& start) {
+    uint8_t* bytes = memory_.base() + psp * 16u;
+    std::fill(bytes, bytes + ProgramPrefix::size, 0);
+    ProgramPrefix prefix = this->prefix(psp);
+    put_bytes(prefix.exit_call(), {0xCD, 0x20});        // INT 20h
+    put_bytes(prefix.call_gate(), {0xCD, 0x21, 0xCB});  // INT 21h, RETF
+    prefix.set_memory_top(static_cast<uint16_t>(psp + memory_.block(psp)->paragraphs));
+    prefix.set_parent(parent);
+    prefix.set_env_segment(env);
+    put_bytes(prefix.first_fcb(), start.first_fcb, ProgramPrefix::fcb_size);
+    put_bytes(prefix.second_fcb(), start.second_fcb, ProgramPrefix::fcb_size);
+    const auto count = static_cast<uint16_t>(std::min<size_t>(start.tail.size(), max_tail));
+    prefix.set_tail_count(static_cast<uint8_t>(count));
+    put_bytes(prefix.tail_text(), reinterpret_cast<const uint8_t*>(start.tail.data()), count);
+    far_set(far_add(prefix.tail_text(), count), carriage_return);
+    write_handle_table(psp, parent);
+}
+
+ProgramPrefix Machine::prefix(uint16_t psp) {
+    return ProgramPrefix(memory_.far(psp, 0));
+}
+
+void Machine::end_process(uint8_t return_code, uint8_t how) {
+    const Process ended = processes_.back();
+    close_handle_table(ended.psp_segment);
+    processes_.pop_back();
+    memory_.free_owned_by(ended.psp_segment);
+    // The parent, a prompt too perhaps, gets its own end-of-file mark.
+    end_of_input_given_ = false;
+    if (has_process())
+        current_process().child_return_code = static_cast<uint16_t>(return_code | how << 8);
+    if (!trace_.on()) return;
+    trace_.line(call("--", "end") + " psp=" + Trace::hex16(ended.psp_segment) + " code=" +
+                Trace::hex8(return_code) + (how == termination::ctrl_c ? " ctrl-c" : ""));
+}
+
+std::string Machine::describe(FarPtr p) const {
+    uint16_t segment = 0;
+    uint16_t offset = 0;
+    if (!memory_.contains(p, segment, offset)) return "program-data";
+    return Trace::hex16(segment).substr(0, 4) + ':' + Trace::hex16(offset).substr(0, 4);
+}
+
+// INT 21h
+
+void Machine::display_char(uint8_t byte) {
+    if (trace_.on()) [[unlikely]] {
+        traced_output("21.02", "display_char", byte);
+        return;
+    }
+    screen_.teletype(byte);
+}
+
+void Machine::show_before_key_read() {
+    if (config_.screen_observer == nullptr) return;
+    config_.screen_observer->before_key_read(screen_);
+    output_refresh_.shown(screen_);
+}
+
+bool Machine::take_key_byte(const char* service, uint8_t& byte) {
+    show_before_key_read();
+    if (!keyboard_.read_byte(byte)) {
+        if (trace_.on()) trace_.line(std::string(service) + " -> out of input");
+        return false;
+    }
+    if (trace_.on()) trace_.line(std::string(service) + " -> " + Trace::hex8(byte));
+    return true;
+}
+
+uint8_t Machine::next_key_byte(const char* service) {
+    uint8_t byte = 0;
+    if (!take_key_byte(service, byte)) throw OutOfInput{};
+    return byte;
+}
+
+// At the end of the input the prompt gets DOS's end-of-file mark (1Ah) once
+// in each program, so that it can carry out a last line and end by itself; a
+// read after that ends the program as any read past the end does.
+uint8_t Machine::read_key_direct() {
+    uint8_t byte = 0;
+    if (take_key_byte("21.07 read_key_direct", byte)) return byte;
+    if (end_of_input_given_) throw OutOfInput{};
+    end_of_input_given_ = true;
+    return end_of_file_key;
+}
+
+uint8_t Machine::read_key() {
+    const bool scan_code = keyboard_.scan_code_pending();
+    const uint8_t byte = next_key_byte("21.08 read_key");
+    if (byte == ctrl_c_key && !scan_code) {
+        // DOS's break: shown, then the running program is ended.
+        for (uint8_t shown : {'^', 'C', '\r', '\n'}) screen_.teletype(shown);
+        throw ProgramEnd{0, termination::ctrl_c};
+    }
+    return byte;
+}
+
+void Machine::select_drive(uint8_t drive) {
+    if (trace_.on()) trace_.line(call("21.0E", "select_drive") + ' ' + Trace::hex8(drive));
+    drives_.select_drive(drive);
+}
+
+void Machine::set_transfer_address(FarPtr area) {
+    if (trace_.on()) trace_.line(call("21.1A", "set_transfer_address") + ' ' + describe(area));
+    current_process().transfer_address = area;
+}
+
+FarPtr Machine::get_transfer_address() {
+    const FarPtr area = current_process().transfer_address;
+    if (trace_.on()) trace_.line(call("21.2F", "get_transfer_address") + " -> " + describe(area));
+    return area;
+}
+
+bool Machine::file_result(const char* service, const std::string& arguments, bool ok,
+                          uint16_t error) {
+    trace_.line(std::string(service) + ' ' + arguments +
+                (ok ? " -> CF=0" : " -> CF=1 AX=" + Trace::hex16(error)));
+    return ok;
+}
+
+bool Machine::search_result(const char* service, const std::string& arguments,
+                            const DosResult<>& found) {
+    if (!found) return file_result(service, arguments, found);
+    trace_.line(std::string(service) + ' ' + arguments +
+                " -> CF=0 found=" + Trace::quote(drives_.last_found().c_str()));
+    return true;
+}
+
+bool Machine::delete_file(const char* path) {
+    const DosResult<> deleted = drives_.delete_file(path);
+    last_error_ = deleted ? 0 : deleted.error();
+    if (!trace_.on()) return deleted.has_value();
+    return file_result("21.41 delete_file", Trace::quote(path), deleted);
+}
+
+bool Machine::resize_memory(uint16_t segment, uint16_t paragraphs) {
+    const DosResult<> resized = memory_.resize(segment, paragraphs);
+    last_error_ = resized ? 0 : resized.error();
+    if (!trace_.on()) return resized.has_value();
+    return file_result(
+        "21.4A resize_memory",
+        "segment=" + Trace::hex16(segment) + " paragraphs=" + Trace::hex16(paragraphs), resized);
+}
+
+bool Machine::load_and_execute(const char* path, ExecBlock& block, SavedStack& saved_stack) {
+    // The stack is the host's; nothing to keep across the call.
+    (void)saved_stack;
+    std::string arguments;
+    if (trace_.on()) {
+        arguments = Trace::quote(path) + " env=" + Trace::hex16(block.env_segment) +
+                    " tail=" + describe(block.command_tail);
+        // The child's own calls come between these two lines.
+        trace_.line(call("21.4B", "load_and_execute") + ' ' + arguments);
+    }
+    const DosResult<> loaded = loader_.load_and_execute(*this, path, block);
+    last_error_ = loaded ? 0 : loaded.error();
+    if (!trace_.on()) return loaded.has_value();
+    return file_result("21.4B load_and_execute", arguments, loaded);
+}
+
+void Machine::trace_end_program(uint8_t return_code) {
+    if (trace_.on()) trace_.line(call("21.4C", "end_program") + ' ' + Trace::hex8(return_code));
+}
+
+void Machine::end_program(uint8_t return_code) {
+    trace_end_program(return_code);
+    if (final_end_ != nullptr && processes_.size() == 1) {
+        // The last program ends: as start_program() would end it, and then
+        // the host, without an exception unwound through the program.
+        end_process(return_code, termination::normal);
+        ProgramRun run;
+        run.return_code = return_code;
+        final_end_->program_ended(run);
+    }
+    throw ProgramEnd{return_code, termination::normal};
+}
+
+uint16_t Machine::child_return_code() {
+    // As DOS: the word is given once, then reads as 0.
+    const uint16_t word = current_process().child_return_code;
+    current_process().child_return_code = 0;
+    if (trace_.on()) trace_.line(call("21.4D", "child_return_code") + " -> " + Trace::hex16(word));
+    return word;
+}
+
+bool Machine::find_first(const char* pattern, uint8_t attributes) {
+    const DosResult<> found =
+        drives_.find_first(pattern, attributes, current_process().transfer_address);
+    last_error_ = found ? 0 : found.error();
+    if (!trace_.on()) return found.has_value();
+    return search_result("21.4E find_first",
+                         Trace::quote(pattern) + " attributes=" + Trace::hex8(attributes), found);
+}
+
+bool Machine::find_next() {
+    const DosResult<> found = drives_.find_next(current_process().transfer_address);
+    last_error_ = found ? 0 : found.error();
+    if (!trace_.on()) return found.has_value();
+    return search_result("21.4F find_next", describe(current_process().transfer_address), found);
+}
+
+bool Machine::rename_file(const char* old_path, const char* new_path) {
+    const DosResult<> renamed = drives_.rename_file(old_path, new_path);
+    last_error_ = renamed ? 0 : renamed.error();
+    if (!trace_.on()) return renamed.has_value();
+    return file_result("21.56 rename_file", Trace::quote(old_path) + ' ' + Trace::quote(new_path),
+                       renamed);
+}
+
+// INT 10h
+
+uint8_t Machine::get_video_mode() {
+    if (trace_.on())
+        trace_.line(call("10.0F", "get_video_mode") + " -> " + Trace::hex8(screen_.mode()));
+    return screen_.mode();
+}
+
+void Machine::set_video_mode(uint8_t mode) {
+    if (trace_.on()) trace_.line(call("10.00", "set_video_mode") + ' ' + Trace::hex8(mode));
+    screen_.set_mode(mode);
+}
+
+void Machine::set_cursor_position(uint8_t page, uint8_t row, uint8_t column) {
+    if (trace_.on())
+        trace_.line(call("10.02", "set_cursor_position") + " page=" + std::to_string(page) +
+                    " row=" + std::to_string(row) + " column=" + std::to_string(column));
+    screen_.set_cursor(row, column);
+}
+
+void Machine::get_cursor_position(uint8_t& row, uint8_t& column) {
+    row = static_cast<uint8_t>(screen_.cursor_row());
+    column = static_cast<uint8_t>(screen_.cursor_column());
+    if (trace_.on())
+        trace_.line(call("10.03", "get_cursor_position") + " -> row=" + std::to_string(row) +
+                    " column=" + std::to_string(column));
+}
+
+void Machine::teletype_output(uint8_t byte) {
+    // The traced call apart, so that the call made for every byte written
+    // stays a straight store into the screen.
+    if (trace_.on()) [[unlikely]] {
+        traced_output("10.0E", "teletype_output", byte);
+        return;
+    }
+    screen_.teletype(byte);
+}
+
+void Machine::traced_output(const char* number, const char* name, uint8_t byte) {
+    trace_byte(trace_, number, name, byte);
+    screen_.teletype(byte);
+}
+
+ProgramLayout Machine::program_layout() {
+    return {current_process().psp_segment, current_process().stack_segment};
+}
+
+FarPtr Machine::far_address(uint16_t segment, uint16_t offset) {
+    return memory_.far(segment, offset);
+}
+
+}  // namespace platform::emulated

@@ -1,0 +1,846 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+// DOS programs on the emulated PC's CPU: small COM images, each run as a
+// child of a built-in parent on a temporary folder mounted as C:, with the
+// return code, the screen and the files they leave.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "host_folder_fixture.hpp"
+#include "platform/emulated/devices/keyboard.hpp"
+#include "platform/emulated/kernel/dos_runner.hpp"
+#include "platform/emulated/kernel/machine.hpp"
+
+namespace platform::host {
+namespace {
+
+using namespace testing;
+using Bytes = std::vector<uint8_t>;
+
+struct ProgramRun {
+    bool loaded = false;
+    uint16_t word = 0;  // child return code word
+    std::string screen;
+    std::vector<std::string> trace;
+};
+
+// Runs C:\PROG.COM (the image given) from a built-in parent, as load and
+// execute does, with `keys` as the keyboard.
+ProgramRun run_program(DriveFixture& f, const Bytes& image, const std::string& keys = "",
+                       bool redirected = true, uint32_t time_limit_ms = 0,
+                       emulated::ScreenObserver* observer = nullptr,
+                       emulated::HostClock* clock = nullptr) {
+    write_file(f.folder / "PROG.COM", std::string(image.begin(), image.end()));
+    emulated::KeyQueue queue = emulated::KeyQueue::from_text(keys);
+    emulated::MachineConfig config;
+    config.drives = {host_drive('C', f.folder.string())};
+    config.keys = &queue;
+    config.keys_redirected = redirected;
+    config.keep_trace = true;
+    config.cpu_time_limit_ms = time_limit_ms;
+    config.screen_observer = observer;
+    config.clock = clock;
+    emulated::Machine machine(std::move(config));
+    ProgramRun run;
+    const emulated::BuiltinProgram parent{"PARENT.COM",
+                                          [&](Dos& dos) {
+                                              run.loaded =
+                                                  testing::execute_with_empty_tail(dos, "PROG.COM");
+                                              run.word = dos.child_return_code();
+                                          },
+                                          0x100};
+    machine.run(parent, "");
+    run.screen = machine.screen().text_utf8();
+    run.trace = machine.trace().lines();
+    return run;
+}
+
+Bytes with_text(Bytes code, const std::string& text) {
+    code.insert(code.end(), text.begin(), text.end());
+    return code;
+}
+
+struct ProgramCase {
+    const char* name;
+    Bytes image;
+    std::string keys;
+    uint16_t word;       // the child return code word
+    const char* screen;  // what the first row begins with
+};
+
+// Each image is laid out from 100h; the comments give the instructions.
+const ProgramCase program_cases[] = {
+    {"PrintsThroughDollarStringAndEnds",
+     // mov dx,10Ch; mov ah,9; int 21h; mov ax,4C07h; int 21h; "Hello$"
+     with_text({0xBA, 0x0C, 0x01, 0xB4, 0x09, 0xCD, 0x21, 0xB8, 0x07, 0x4C, 0xCD, 0x21}, "Hello$"),
+     "", 0x0007, "Hello"},
+    {"UnknownDosFunctionSetsCarryAndInvalidFunction",
+     // mov ah,EEh; int 21h; jc +5; mov ax,4C00h; int 21h; mov ah,4Ch; int 21h
+     {0xB4, 0xEE, 0xCD, 0x21, 0x72, 0x05, 0xB8, 0x00, 0x4C, 0xCD, 0x21, 0xB4, 0x4C, 0xCD, 0x21},
+     "",
+     0x0001,
+     ""},
+    {"ReturnFromComGoesToIntTwentyInThePrefix", {0xC3}, "", 0x0000, ""},
+    {"InvalidInstructionEndsTheProgramWithAMessage",
+     {0x90, 0x0F, 0xFF, 0x00, 0x00},
+     "",
+     emulated::fault_return_code,
+     "Invalid instruction 0F FF 00 00 at "},
+    {"DivideByZeroEndsTheProgramWithAMessage",
+     // xor ax,ax; div al
+     {0x31, 0xC0, 0xF6, 0xF0},
+     "",
+     emulated::fault_return_code,
+     "Divide overflow at "},
+    {"ProgramSetVectorIsDeliveredWithAnIret",
+     // mov ax,2560h; mov dx,10Eh; int 21h; int 60h; mov ah,4Ch; int 21h;
+     // handler: mov al,2Ah; iret
+     {0xB8, 0x60, 0x25, 0xBA, 0x0E, 0x01, 0xCD, 0x21, 0xCD, 0x60, 0xB4, 0x4C, 0xCD, 0x21, 0xB0,
+      0x2A, 0xCF},
+     "",
+     0x002A,
+     ""},
+    {"ChainedDosVectorGivesItsCarryThroughTheStackedFlags",
+     // Hooks INT 21h with a handler that jumps on to the old vector, then
+     // calls an unknown function: the carry comes back through the IRET.
+     // mov ax,3521h; int 21h; mov [12Ah],bx; mov [12Ch],es; mov ax,2521h;
+     // mov dx,11Ch; int 21h; mov ah,EEh; int 21h; jc +5 (to 12Ch-...)
+     {0xB8, 0x21, 0x35, 0xCD, 0x21, 0x89, 0x1E, 0x30, 0x01, 0x8C, 0x06,
+      0x32, 0x01, 0xB8, 0x21, 0x25, 0xBA, 0x2A, 0x01, 0xCD, 0x21,  // 100-114
+      0xB4, 0xEE, 0xCD, 0x21, 0x72, 0x05,                          // 115-11A
+      0xB8, 0x00, 0x4C, 0xCD, 0x21,                                // 11B-11F
+      0xB4, 0x4C, 0xCD, 0x21,                                      // 120-123
+      0x90, 0x90, 0x90, 0x90, 0x90, 0x90,                          // 124-129
+      0x2E, 0xFF, 0x2E, 0x30, 0x01,                                // 12A: jmp far cs:[130h]
+      0x90, 0x00, 0x00, 0x00, 0x00},                               // 12F, 130: old vector
+     "",
+     0x0001,
+     ""},
+    {"BufferedInputRefusesRedirectedKeysBeyondTheBufferUpToTheLineEnd",
+     // Two 0Ah reads into buffers of 10; ends with (length 1 << 4) + length 2.
+     {0xC6, 0x06, 0x22, 0x01, 0x0A, 0xB4, 0x0A, 0xBA, 0x22, 0x01, 0xCD, 0x21, 0xB4, 0x0A, 0xBA,
+      0x2F, 0x01, 0xCD, 0x21, 0xA0, 0x23, 0x01, 0xB1, 0x04, 0xD2, 0xE0, 0x02, 0x06, 0x30, 0x01,
+      0xB4, 0x4C, 0xCD, 0x21, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
+      0x00, 0x00, 0x0A, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00},
+     "hello world long line\rab\r",
+     0x0092,
+     ""},
+    {"KeyReadWithoutEchoGivesTheKey",
+     // mov ah,8; int 21h; mov ah,4Ch; int 21h
+     {0xB4, 0x08, 0xCD, 0x21, 0xB4, 0x4C, 0xCD, 0x21},
+     "q",
+     'q',
+     ""},
+    {"EndOfRedirectedKeysReadsAsEndOfFile",
+     {0xB4, 0x08, 0xCD, 0x21, 0xB4, 0x4C, 0xCD, 0x21},
+     "",
+     0x1A,
+     ""},
+    {"BreakAtAKeyReadEndsAProgramWithoutAHandler",
+     {0xB4, 0x08, 0xCD, 0x21, 0xB4, 0x4C, 0xCD, 0x21},
+     "\x03x",
+     0x0100,
+     "^C"},
+    {"BreakAtAKeyReadGoesToTheProgramsHandlerAndTheReadAgain",
+     // mov ax,2523h; mov dx,114h; int 21h; mov ah,8; int 21h; add al,[11Bh];
+     // mov ah,4Ch; int 21h; handler: mov byte [cs:11Bh],1; iret; flag db 0
+     {0xB8, 0x23, 0x25, 0xBA, 0x14, 0x01, 0xCD, 0x21, 0xB4, 0x08, 0xCD, 0x21, 0x02, 0x06,
+      0x1B, 0x01, 0xB4, 0x4C, 0xCD, 0x21, 0x2E, 0xC6, 0x06, 0x1B, 0x01, 0x01, 0xCF, 0x00},
+     "\x03x",
+     'y',
+     "^C"},
+    {"BiosTeletypeWritesTheScreen",
+     // mov ax,0E41h; int 10h; mov ax,4C00h; int 21h
+     {0xB8, 0x41, 0x0E, 0xCD, 0x10, 0xB8, 0x00, 0x4C, 0xCD, 0x21},
+     "",
+     0x0000,
+     "A"},
+    {"StayResidentIsUnsupportedAndEndsTheProgram",
+     {0xB8, 0x00, 0x31, 0xCD, 0x21},
+     "",
+     emulated::fault_return_code,
+     "Unsupported service INT 21h AH=31h"},
+    {"DirectDiskAccessIsUnsupported",
+     {0xB8, 0x00, 0x02, 0xCD, 0x13},
+     "",
+     emulated::fault_return_code,
+     "Unsupported service INT 13h"},
+    // jmp far F000:0123: the number byte of INT 48h's entry.
+    {"AJumpIntoTheInterruptEntriesIsAWildJump",
+     {0xEA, 0x23, 0x01, 0x00, 0xF0},
+     "",
+     emulated::fault_return_code,
+     "Jump into the BIOS at F000:0123, where no interrupt's entry is"},
+    // jmp far F000:0102: the IRET of INT 40h's entry, without its INT.
+    {"AJumpToAnEntrysIretIsAWildJump",
+     {0xEA, 0x02, 0x01, 0x00, 0xF0},
+     "",
+     emulated::fault_return_code,
+     "Jump into the BIOS at F000:0102, where no interrupt's entry is"},
+    {"AJumpPastTheInterruptEntriesIsAWildJump",
+     {0xEA, 0x00, 0x08, 0x00, 0xF0},
+     "",
+     emulated::fault_return_code,
+     "Jump into the BIOS at F000:0800, where no interrupt's entry is"},
+    // jmp far FFFF:0000, as programs restart the PC.
+    {"ARestartIsNotServed",
+     {0xEA, 0x00, 0x00, 0xFF, 0xFF},
+     "",
+     emulated::fault_return_code,
+     "Restart of the PC (a jump to F000:FFF0) is not served"},
+};
+
+class ProgramCases : public ::testing::TestWithParam<ProgramCase> {};
+
+TEST_P(ProgramCases, EndsAsExpected) {
+    const ProgramCase& c = GetParam();
+    DriveFixture f;
+    const ProgramRun run = run_program(f, c.image, c.keys);
+    ASSERT_TRUE(run.loaded);
+    EXPECT_EQ(run.word, c.word);
+    EXPECT_EQ(run.screen.rfind(c.screen, 0), 0u) << run.screen;
+}
+
+INSTANTIATE_TEST_SUITE_P(DosCpu, ProgramCases, ::testing::ValuesIn(program_cases),
+                         [](const auto& param_info) { return std::string(param_info.param.name); });
+
+// Ctrl-C typed on the keyboard while a program runs on the CPU without
+// calling DOS: DOS's break between two slices of the run (the time limit
+// only ends a program that ignores it).
+const ProgramCase typed_break_cases[] = {
+    {"EndsAProgramThatLoopsWithInterruptsOff",
+     // cli; jmp $
+     {0xFA, 0xEB, 0xFE},
+     "\x03",
+     0x0100,
+     "^C"},
+    {"GoesToTheProgramsOwnHandler",
+     // mov ax,2523h; mov dx,10Ah; int 21h; jmp $; handler: mov ax,4C2Ah; int 21h
+     {0xB8, 0x23, 0x25, 0xBA, 0x0A, 0x01, 0xCD, 0x21, 0xEB, 0xFE, 0xB8, 0x2A, 0x4C, 0xCD, 0x21},
+     "\x03",
+     0x002A,
+     "^C"},
+    {"WaitsForTheNextConsoleCallWhileBreakIsOff",
+     // mov ax,3301h; xor dl,dl; int 21h (BREAK off); mov ecx,8000000h;
+     // dec ecx; jnz $-2; mov ax,0E41h; int 10h ("A" through the BIOS);
+     // mov ah,2; mov dl,'x'; int 21h; mov ax,4C05h; int 21h
+     {0xB8, 0x01, 0x33, 0x30, 0xD2, 0xCD, 0x21, 0x66, 0xB9, 0x00, 0x00,
+      0x00, 0x08, 0x66, 0x49, 0x75, 0xFC, 0xB8, 0x41, 0x0E, 0xCD, 0x10,
+      0xB4, 0x02, 0xB2, 0x78, 0xCD, 0x21, 0xB8, 0x05, 0x4C, 0xCD, 0x21},
+     "\x03",
+     0x0100,
+     "A^C"},
+};
+
+class TypedBreakCases : public ::testing::TestWithParam<ProgramCase> {};
+
+TEST_P(TypedBreakCases, EndsAsExpected) {
+    const ProgramCase& c = GetParam();
+    DriveFixture f;
+    const ProgramRun run = run_program(f, c.image, c.keys, false, 20'000);
+    ASSERT_TRUE(run.loaded);
+    EXPECT_EQ(run.word, c.word);
+    EXPECT_EQ(run.screen.rfind(c.screen, 0), 0u) << run.screen;
+}
+
+INSTANTIATE_TEST_SUITE_P(DosCpu, TypedBreakCases, ::testing::ValuesIn(typed_break_cases),
+                         [](const auto& param_info) { return std::string(param_info.param.name); });
+
+// The screen as it stood at each showing of a program's output.
+struct Showings final : emulated::ScreenObserver {
+    std::vector<std::string> screens;
+    void bell(const emulated::Screen&) override {}
+    void before_key_read(const emulated::Screen&) override {}
+    void output_pending(const emulated::Screen& screen) override {
+        screens.push_back(screen.text_utf8());
+    }
+};
+
+// Ten milliseconds later at every look.
+struct TickingClock final : emulated::HostClock {
+    uint64_t now = 1000;
+    uint64_t milliseconds() override { return now += 10; }
+};
+
+int count_of(const std::string& text, const std::string& part) {
+    int count = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        ++count;
+    return count;
+}
+
+TEST(DosCpu, AProgramThatWritesIsShownAtItsOutputCallsOnceAWhile) {
+    // mov cx,20; again: mov dx,10Ch; mov ah,9; int 21h; loop again; ret
+    const Bytes image =
+        with_text({0xB9, 0x14, 0x00, 0xBA, 0x0C, 0x01, 0xB4, 0x09, 0xCD, 0x21, 0xE2, 0xF7, 0xC3},
+                  "line\r\n$");
+    DriveFixture f;
+    Showings showings;
+    TickingClock clock;
+    const ProgramRun run = run_program(f, image, "", true, 0, &showings, &clock);
+    ASSERT_TRUE(run.loaded);
+    EXPECT_EQ(count_of(run.screen, "line"), 20);
+    // The first line at once (nothing shown for long), then every fifth
+    // write: 50 ms of the clock.
+    ASSERT_EQ(showings.screens.size(), 4u);
+    for (size_t i = 0; i < showings.screens.size(); ++i)
+        EXPECT_EQ(count_of(showings.screens[i], "line"), static_cast<int>(1 + 5 * i));
+}
+
+TEST(DosCpu, WhatAProgramWroteBeforeItLoopsIsShownAtTheEndOfASlice) {
+    // mov dx,10Ah; mov ah,9; int 21h; cli; jmp $; "written$"
+    const Bytes image =
+        with_text({0xBA, 0x0A, 0x01, 0xB4, 0x09, 0xCD, 0x21, 0xFA, 0xEB, 0xFE}, "written$");
+    DriveFixture f;
+    Showings showings;
+    // No clock: only the slice shows it; the time limit ends the loop.
+    const ProgramRun run = run_program(f, image, "", true, 2000, &showings);
+    ASSERT_TRUE(run.loaded);
+    EXPECT_EQ(run.word, emulated::fault_return_code);
+    ASSERT_EQ(showings.screens.size(), 1u);
+    EXPECT_EQ(showings.screens[0].rfind("written ", 0), 0u) << showings.screens[0];
+    EXPECT_EQ(showings.screens[0].find("time limit"), std::string::npos);
+}
+
+// A program put together from a few instructions; `name_at` and `code_at`
+// are where the fixed names "IN.TXT" and "RUN.BIN" stand in its segment.
+class Code {
+  public:
+    static constexpr uint16_t name_at = 0x1F0;
+    static constexpr uint16_t code_at = 0x1F8;
+    static constexpr uint16_t wrap = 0xFFFF;  // its offsets from 10h on lie past 1 MiB
+
+    Code& ds(uint16_t segment) { return bytes({0xB8, lo(segment), hi(segment), 0x8E, 0xD8}); }
+    Code& ds_own() { return bytes({0x0E, 0x1F}); }  // push cs; pop ds
+    Code& es(uint16_t segment) { return bytes({0xB8, lo(segment), hi(segment), 0x8E, 0xC0}); }
+    Code& bx(uint16_t value) { return bytes({0xBB, lo(value), hi(value)}); }
+    Code& cx(uint16_t value) { return bytes({0xB9, lo(value), hi(value)}); }
+    Code& dx(uint16_t value) { return bytes({0xBA, lo(value), hi(value)}); }
+    Code& si(uint16_t value) { return bytes({0xBE, lo(value), hi(value)}); }
+    Code& di(uint16_t value) { return bytes({0xBF, lo(value), hi(value)}); }
+    Code& bx_from_ax() { return bytes({0x89, 0xC3}); }
+    Code& dos(uint8_t function) { return bytes({0xB4, function, 0xCD, 0x21}); }
+    Code& dos(uint8_t function, uint8_t al) { return bytes({0xB8, al, function, 0xCD, 0x21}); }
+    // The CPU itself stores `text` from `segment`:`offset` on (through ES).
+    Code& put(uint16_t segment, uint16_t offset, const std::string& text) {
+        es(segment);
+        for (size_t i = 0; i < text.size(); ++i) {
+            const auto at = static_cast<uint16_t>(offset + i);
+            bytes({0x26, 0xC6, 0x06, lo(at), hi(at), static_cast<uint8_t>(text[i])});
+        }
+        return *this;
+    }
+    // Ends with the byte that the CPU reads at `segment`:`offset`.
+    Code& end_with_byte_at(uint16_t segment, uint16_t offset) {
+        ds(segment);
+        return bytes({0xA0, lo(offset), hi(offset), 0xB4, 0x4C, 0xCD, 0x21});
+    }
+    Code& end_with_al() { return bytes({0xB4, 0x4C, 0xCD, 0x21}); }
+    Code& call_far(uint16_t segment, uint16_t offset) {
+        return bytes({0x9A, lo(offset), hi(offset), lo(segment), hi(segment)});
+    }
+
+    Bytes image() const {
+        Bytes image = code_;
+        image.resize(name_at - 0x100, 0x90);
+        const std::string names("IN.TXT\0\0RUN.BIN", 16);
+        image.insert(image.end(), names.begin(), names.end());
+        image.push_back(0);
+        return image;
+    }
+
+  private:
+    static uint8_t lo(uint16_t value) { return static_cast<uint8_t>(value); }
+    static uint8_t hi(uint16_t value) { return static_cast<uint8_t>(value >> 8); }
+    Code& bytes(std::initializer_list<uint8_t> more) {
+        code_.insert(code_.end(), more.begin(), more.end());
+        return *this;
+    }
+    Bytes code_;
+};
+
+struct WrapCase {
+    const char* name;
+    Code code;
+    std::string keys;
+    uint16_t word;            // the child return code word
+    const char* screen;       // what the first row begins with
+    const char* directory{};  // made by the program, when given
+};
+
+// Each service is given an address past 1 MiB (FFFFh:1010h is 1000h as the
+// CPU sees it), or a buffer across the line; what the service reads there is
+// what the CPU put there, and what it writes there is what the CPU reads.
+const WrapCase wrap_cases[] = {
+    {"WriteTakesItsBufferFromTheWrap",
+     Code()
+         .put(Code::wrap, 0x1010, "wrap")
+         .ds(Code::wrap)
+         .bx(1)
+         .cx(4)
+         .dx(0x1010)
+         .dos(0x40, 0)
+         .end_with_al(),
+     "", 0x0004, "wrap"},
+    {"WriteAcrossTheLineGoesOnAtTheStart",
+     Code()
+         .put(Code::wrap, 0x000E, "ab")
+         .put(0, 0, "cd")
+         .ds(Code::wrap)
+         .bx(1)
+         .cx(4)
+         .dx(0x000E)
+         .dos(0x40, 0)
+         .end_with_al(),
+     "", 0x0004, "abcd"},
+    {"ReadFillsTheBufferInTheWrap",
+     Code()
+         .dx(Code::name_at)
+         .dos(0x3D, 0)
+         .bx_from_ax()
+         .ds(Code::wrap)
+         .cx(3)
+         .dx(0x1010)
+         .dos(0x3F)
+         .end_with_byte_at(Code::wrap, 0x1011),
+     "", 'y', ""},
+    {"ReadAcrossTheLineGoesOnAtTheStart",
+     Code()
+         .dx(Code::name_at)
+         .dos(0x3D, 0)
+         .bx_from_ax()
+         .ds(Code::wrap)
+         .cx(4)
+         .dx(0x000E)
+         .dos(0x3F)
+         .end_with_byte_at(0, 0x0001),
+     "", '1', ""},
+    {"SearchFillsATransferAreaInTheWrap",
+     Code()
+         .ds(Code::wrap)
+         .dx(0x1010)
+         .dos(0x1A)
+         .ds_own()
+         .cx(0)
+         .dx(Code::name_at)
+         .dos(0x4E)
+         .end_with_byte_at(Code::wrap, 0x1010 + 0x1E),
+     "", 'I', ""},
+    // The record's name at 1Eh wraps within the segment, to FFFFh:000Eh.
+    {"SearchFillsATransferAreaAtTheSegmentsEnd",
+     Code()
+         .ds(Code::wrap)
+         .dx(0xFFF0)
+         .dos(0x1A)
+         .ds_own()
+         .cx(0)
+         .dx(Code::name_at)
+         .dos(0x4E)
+         .end_with_byte_at(Code::wrap, 0x000E),
+     "", 'I', ""},
+    {"PrintStringFromTheWrap",
+     Code().put(Code::wrap, 0x1010, "hi$").ds(Code::wrap).dx(0x1010).dos(0x09).dos(0x4C, 0), "",
+     0x0000, "hi"},
+    {"PathsFromTheWrapAndTheDirectoryIntoIt",
+     Code()
+         .put(Code::wrap, 0x1010, std::string("NEWDIR", 7))
+         .ds(Code::wrap)
+         .dx(0x1010)
+         .dos(0x39)
+         .dx(0x1010)
+         .dos(0x3B)
+         .si(0x1010)
+         .dx(0)
+         .dos(0x47)
+         .end_with_byte_at(Code::wrap, 0x1010),
+     "", 'N', "", "NEWDIR"},
+    {"OpenNamedInTheWrap",
+     Code()
+         .put(Code::wrap, 0x1010, std::string("IN.TXT", 7))
+         .ds(Code::wrap)
+         .dx(0x1010)
+         .dos(0x3D, 0)
+         .end_with_al(),
+     "", 0x0003, ""},
+    {"BufferedInputIntoTheWrap",
+     Code()
+         .put(Code::wrap, 0x1010, "\x0A")
+         .ds(Code::wrap)
+         .dx(0x1010)
+         .dos(0x0A)
+         .end_with_byte_at(Code::wrap, 0x1012),
+     "ok\r", 'o', ""},
+    {"TrueNameIntoTheWrap",
+     Code()
+         .si(Code::name_at)
+         .es(Code::wrap)
+         .di(0x1010)
+         .dos(0x60)
+         .end_with_byte_at(Code::wrap, 0x1010),
+     "", 'C', ""},
+    // Code the CPU ran in the wrap and a read replaced: the new code runs.
+    {"CodeReadIntoTheWrapRunsAsRead",
+     Code()
+         .put(Code::wrap, 0x1010, "\xB0\x01\xCB")
+         .call_far(Code::wrap, 0x1010)
+         .dx(Code::code_at)
+         .dos(0x3D, 0)
+         .bx_from_ax()
+         .ds(Code::wrap)
+         .cx(3)
+         .dx(0x1010)
+         .dos(0x3F)
+         .call_far(Code::wrap, 0x1010)
+         .end_with_al(),
+     "", 0x0002, ""},
+};
+
+void PrintTo(const WrapCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class WrapCases : public ::testing::TestWithParam<WrapCase> {};
+
+TEST_P(WrapCases, SeeWhatTheCpuSees) {
+    const WrapCase& c = GetParam();
+    DriveFixture f;
+    write_file(f.folder / "IN.TXT", "xyz1");
+    write_file(f.folder / "RUN.BIN", "\xB0\x02\xCB");  // mov al,2; retf
+    const ProgramRun run = run_program(f, c.code.image(), c.keys);
+    ASSERT_TRUE(run.loaded);
+    EXPECT_EQ(run.word, c.word);
+    EXPECT_EQ(run.screen.rfind(c.screen, 0), 0u) << run.screen;
+    if (c.directory != nullptr) {
+        EXPECT_TRUE(fs::is_directory(f.folder / c.directory));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(DosCpu, WrapCases, ::testing::ValuesIn(wrap_cases),
+                         [](const auto& param_info) { return std::string(param_info.param.name); });
+
+// create "OUT.TXT", write "abc", close; open it, read 3 bytes to 200h,
+// close; write them to handle 1; end with the handle of the second open.
+const Bytes file_round_trip = with_text(
+    {
+        0xB4, 0x3C, 0x31, 0xC9, 0xBA, 0x50, 0x01, 0xCD, 0x21,  // 100 create OUT.TXT
+        0x89, 0xC3, 0xB4, 0x40, 0xB9, 0x03, 0x00, 0xBA, 0x5C, 0x01, 0xCD, 0x21,  // 109 write
+        0xB4, 0x3E, 0xCD, 0x21,                                                  // 115 close
+        0xB8, 0x00, 0x3D, 0xBA, 0x50, 0x01, 0xCD, 0x21,                          // 119 open OUT.TXT
+        0x89, 0xC3, 0x89, 0xC6,                                                  // 121 bx=ax; si=ax
+        0xB4, 0x3F, 0xB9, 0x03, 0x00, 0xBA, 0x00, 0x02, 0xCD, 0x21,              // 125 read to 200h
+        0xB4, 0x3E, 0xCD, 0x21,                                                  // 12F close
+        0xB4, 0x40, 0xBB, 0x01, 0x00, 0xB9, 0x03, 0x00, 0xBA, 0x00, 0x02, 0xCD, 0x21,  // 133
+        0x89, 0xF0, 0xB4, 0x4C, 0xCD, 0x21,                          // 140 ax=si; end
+        0x90, 0x90, 0x90, 0x90, 0x90, 0x90, 0x90, 0x90, 0x90, 0x90,  // 146-14F
+    },
+    std::string("OUT.TXT\0\0\0\0\0abc", 15));
+
+TEST(DosCpu, FileHandlesWriteReadAndShowThroughStandardOutput) {
+    DriveFixture f;
+    const ProgramRun run = run_program(f, file_round_trip);
+    ASSERT_TRUE(run.loaded);
+    // Handles 0 to 2 are the console: the first file gets 3 (closed again,
+    // so the second open gets 3 too).
+    EXPECT_EQ(run.word, 0x0003);
+    EXPECT_EQ(read_file(f.folder / "OUT.TXT"), "abc");
+    EXPECT_EQ(run.screen.rfind("abc", 0), 0u) << run.screen;
+}
+
+TEST(DosCpu, CreatedFilesStayInsideTheDrive) {
+    DriveFixture f;
+    Bytes image = file_round_trip;
+    const std::string outside = "..\\..\\X.TXT";
+    std::copy(outside.begin(), outside.end(), image.begin() + 0x50);
+    image[0x50 + outside.size()] = 0;
+    (void)run_program(f, image);
+    EXPECT_FALSE(fs::exists(f.root.path() / "X.TXT"));
+    EXPECT_TRUE(fs::exists(f.folder / "X.TXT"));
+}
+
+TEST(DosCpu, ParentRunsAChildAndReadsItsReturnCode) {
+    DriveFixture f;
+    write_file(f.folder / "CHILD.COM", std::string("\xB8\x05\x4C\xCD\x21", 5));
+    Bytes parent = {
+        0xBB, 0x00, 0x10, 0xB4, 0x4A, 0xCD, 0x21,  // 100 resize to 64 KiB
+        0xBA, 0x30, 0x01, 0xBB, 0x40, 0x01,        // 107 dx=path, bx=block
+        0x8C, 0x0E, 0x44, 0x01,                    // 10D tail segment
+        0xB8, 0x00, 0x4B, 0xCD, 0x21,              // 111 exec
+        0x72, 0x0A,                                // 116 jc 122
+        0xB4, 0x4D, 0xCD, 0x21,                    // 118 child return code
+        0x04, 0x01, 0xB4, 0x4C, 0xCD, 0x21,        // 11C al+1, end
+        0xB8, 0x63, 0x4C, 0xCD, 0x21,              // 122 end 63h
+    };
+    parent.resize(0x30, 0x90);
+    const std::string path("CHILD.COM\0", 10);
+    parent.insert(parent.end(), path.begin(), path.end());
+    parent.resize(0x40, 0);
+    const Bytes block = {0, 0, 0x50, 0x01, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+    parent.insert(parent.end(), block.begin(), block.end());
+    parent.resize(0x50, 0);
+    parent.push_back(0);
+    parent.push_back(0x0D);
+    const ProgramRun run = run_program(f, parent);
+    ASSERT_TRUE(run.loaded);
+    EXPECT_EQ(run.word, 0x0006);
+}
+
+// The parent hooks INT 21h with a handler that jumps on to the old vector
+// and runs the child through it: the child's calls and the load and execute
+// itself go through the BIOS's entry, whose IRET brings the parent back.
+TEST(DosCpu, ParentRunsAChildThroughAChainedVector) {
+    DriveFixture f;
+    write_file(f.folder / "CHILD.COM", std::string("\xB8\x05\x4C\xCD\x21", 5));
+    Bytes parent = {
+        0xBB, 0x00, 0x10, 0xB4, 0x4A, 0xCD, 0x21,        // 100 resize to 64 KiB
+        0xB8, 0x21, 0x35, 0xCD, 0x21,                    // 107 get vector 21h
+        0x89, 0x1E, 0x43, 0x01, 0x8C, 0x06, 0x45, 0x01,  // 10C keep it at 143h
+        0xB8, 0x21, 0x25, 0xBA, 0x3E, 0x01, 0xCD, 0x21,  // 114 set it to 13Eh
+        0x0E, 0x07, 0xBB, 0x51, 0x01,                    // 11C es:bx = block
+        0x8C, 0x0E, 0x55, 0x01,                          // 121 tail segment
+        0xBA, 0x47, 0x01, 0xB8, 0x00, 0x4B, 0xCD, 0x21,  // 125 exec CHILD.COM
+        0x72, 0x0A,                                      // 12D jc 139h
+        0xB4, 0x4D, 0xCD, 0x21,                          // 12F child return code
+        0x04, 0x01, 0xB4, 0x4C, 0xCD, 0x21,              // 133 al+1, end
+        0xB8, 0x63, 0x4C, 0xCD, 0x21,                    // 139 end 63h
+        0x2E, 0xFF, 0x2E, 0x43, 0x01,                    // 13E jmp far cs:[143h]
+        0x00, 0x00, 0x00, 0x00,                          // 143 old vector
+    };
+    const std::string path("CHILD.COM\0", 10);
+    parent.insert(parent.end(), path.begin(), path.end());
+    // 151 block: no environment of its own, the tail at 15Fh, no FCBs.
+    const Bytes block = {0, 0, 0x5F, 0x01, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x0D};
+    parent.insert(parent.end(), block.begin(), block.end());
+    const ProgramRun run = run_program(f, parent);
+    ASSERT_TRUE(run.loaded);
+    EXPECT_EQ(run.word, 0x0006) << run.screen;
+}
+
+TEST(DosCpu, CodeTheCpuLibraryGivesUpOnEndsThatProgramAndTheNextRunsOnANewCpu) {
+    DriveFixture f;
+    // Found by the fuzz target: the library's code generator aborts on it.
+    const Bytes image = {0xB4, 0x09, 0x48, 0x0C, 0x21, 0x72, 0x24, 0x09, 0xCD,
+                         0xCD, 0x21, 0x48, 0x0C, 0x21, 0xFF, 0xDB, 0x09, 0xCD};
+    write_file(f.folder / "PROG.COM", std::string(image.begin(), image.end()));
+    write_file(f.folder / "CHILD.COM", std::string("\xB8\x05\x4C\xCD\x21", 5));
+    emulated::MachineConfig config;
+    config.drives = {host_drive('C', f.folder.string())};
+    emulated::Machine machine(std::move(config));
+    uint16_t words[2] = {};
+    const emulated::BuiltinProgram parent{
+        "PARENT.COM",
+        [&](Dos& dos) {
+            const char* names[] = {"PROG.COM", "CHILD.COM"};
+            for (int i = 0; i < 2; ++i) {
+                ASSERT_TRUE(testing::execute_with_empty_tail(dos, names[i]));
+                words[i] = dos.child_return_code();
+            }
+        },
+        0x100};
+    machine.run(parent, "");
+    EXPECT_EQ(words[0], emulated::fault_return_code);
+    EXPECT_EQ(words[1], 0x0005);
+    EXPECT_NE(machine.screen().text_utf8().find("The CPU cannot run the code of this program"),
+              std::string::npos);
+}
+
+TEST(DosCpu, BrokenMzHeaderIsABadFormat) {
+    DriveFixture f;
+    // "MZ" with a load module that starts past the file's end.
+    Bytes image(0x40, 0);
+    image[0] = 'M';
+    image[1] = 'Z';
+    image[4] = 1;     // one page
+    image[8] = 0x40;  // header of 400h bytes
+    write_file(f.folder / "BAD.EXE", std::string(image.begin(), image.end()));
+    emulated::MachineConfig config;
+    config.drives = {host_drive('C', f.folder.string())};
+    emulated::Machine machine(std::move(config));
+    machine.boot("");
+    EXPECT_FALSE(testing::execute_with_empty_tail(machine, "BAD.EXE"));
+    EXPECT_EQ(machine.last_error(), emulated::dos_error::invalid_format);
+}
+
+}  // namespace
+}  // namespace platform::host
+
+namespace platform::host {
+namespace {
+
+using namespace testing;
+namespace dos_error = emulated::dos_error;
+
+// The machine's file services on a folder with a file, a read-only file and
+// a directory: what each call gives, as DOS's error code (0: success).
+struct FileServiceCase {
+    const char* name;
+    std::function<uint16_t(emulated::Machine&)> call;
+    uint16_t error;
+};
+
+template <class T>
+uint16_t error_of(const emulated::DosResult<T>& result) {
+    return result ? 0 : result.error();
+}
+
+const FileServiceCase file_service_cases[] = {
+    {"OpenAFile", [](auto& m) { return error_of(m.open_handle("FILE.TXT", 0)); }, 0},
+    {"OpenInAnyCase", [](auto& m) { return error_of(m.open_handle("file.txt", 0)); }, 0},
+    {"OpenAMissingFile", [](auto& m) { return error_of(m.open_handle("NONE.TXT", 0)); },
+     dos_error::file_not_found},
+    {"OpenInAMissingDirectory",
+     [](auto& m) { return error_of(m.open_handle("NODIR\\FILE.TXT", 0)); },
+     dos_error::path_not_found},
+    {"OpenADirectory", [](auto& m) { return error_of(m.open_handle("SUB", 0)); },
+     dos_error::access_denied},
+    {"OpenReadOnlyToWrite", [](auto& m) { return error_of(m.open_handle("LOCKED.TXT", 1)); },
+     dos_error::access_denied},
+    {"OpenReadOnlyToRead", [](auto& m) { return error_of(m.open_handle("LOCKED.TXT", 0)); }, 0},
+    {"OpenWithABadAccessMode", [](auto& m) { return error_of(m.open_handle("FILE.TXT", 3)); },
+     dos_error::invalid_access},
+    {"CreateOverReadOnly",
+     [](auto& m) { return error_of(m.create_handle("LOCKED.TXT", 0, false)); },
+     dos_error::access_denied},
+    {"CreateNewOverAFile", [](auto& m) { return error_of(m.create_handle("FILE.TXT", 0, true)); },
+     dos_error::file_exists},
+    {"CreateANameThatIsNoDosName",
+     [](auto& m) { return error_of(m.create_handle("TOOLONGNAME.TEXT", 0, false)); },
+     dos_error::path_not_found},
+    {"CloseAHandleNeverOpened", [](auto& m) { return error_of(m.close_handle(7)); },
+     dos_error::invalid_handle},
+    {"CloseBeyondTheTable", [](auto& m) { return error_of(m.close_handle(20)); },
+     dos_error::invalid_handle},
+    {"ReadAClosedHandle",
+     [](auto& m) {
+         uint8_t byte = 0;
+         return error_of(m.read_handle(9, &byte, 1));
+     },
+     dos_error::invalid_handle},
+    {"WriteAFileOpenedToRead",
+     [](auto& m) {
+         const auto handle = m.open_handle("FILE.TXT", 0);
+         const uint8_t byte = 'x';
+         return error_of(m.write_handle(*handle, &byte, 1));
+     },
+     dos_error::access_denied},
+    {"MakeAnExistingDirectory", [](auto& m) { return error_of(m.make_directory_at("SUB")); },
+     dos_error::access_denied},
+    {"RemoveAFileAsDirectory", [](auto& m) { return error_of(m.remove_directory_at("FILE.TXT")); },
+     dos_error::access_denied},
+    {"RemoveTheCurrentDirectory",
+     [](auto& m) {
+         m.change_directory("SUB");
+         return error_of(m.remove_directory_at("\\SUB"));
+     },
+     dos_error::current_directory},
+    {"AttributesOfAMissingFile", [](auto& m) { return error_of(m.attributes_of("NONE.TXT")); },
+     dos_error::file_not_found},
+    {"DuplicateAClosedHandle", [](auto& m) { return error_of(m.duplicate_handle(11)); },
+     dos_error::invalid_handle},
+    {"NulOpensAnywhere", [](auto& m) { return error_of(m.open_handle("SUB\\NUL.TXT", 2)); }, 0},
+    {"NulAndConAreMadeAsDevices",
+     [](auto& m) {
+         return static_cast<uint16_t>(error_of(m.create_handle("NUL", 0, false)) +
+                                      error_of(m.create_handle("SUB\\CON.TXT", 0, false)));
+     },
+     0},
+    // The other devices are never made files or directories of.
+    {"CreatePrn", [](auto& m) { return error_of(m.create_handle("PRN", 0, false)); },
+     dos_error::access_denied},
+    {"CreateNewAuxWithAnExtension",
+     [](auto& m) { return error_of(m.create_handle("aux.txt", 0, true)); },
+     dos_error::access_denied},
+    {"CreateCom1InADirectory",
+     [](auto& m) { return error_of(m.create_handle("SUB\\COM1", 0, false)); },
+     dos_error::access_denied},
+    {"CreateClock", [](auto& m) { return error_of(m.create_handle("CLOCK$", 0, false)); },
+     dos_error::access_denied},
+    {"OpenLpt3ToWrite", [](auto& m) { return error_of(m.open_handle("LPT3.DAT", 1)); },
+     dos_error::access_denied},
+    {"MakeDirectoryNul", [](auto& m) { return error_of(m.make_directory_at("NUL")); },
+     dos_error::access_denied},
+    {"MakeDirectoryConWithAnExtension",
+     [](auto& m) { return error_of(m.make_directory_at("C:\\CON.D")); }, dos_error::access_denied},
+    {"MakeDirectoryCom4", [](auto& m) { return error_of(m.make_directory_at("COM4")); },
+     dos_error::access_denied},
+    {"RenameToPrn",
+     [](auto& m) {
+         m.rename_file("FILE.TXT", "PRN.TXT");
+         return m.last_error();
+     },
+     dos_error::access_denied},
+};
+
+class FileServiceCases : public ::testing::TestWithParam<FileServiceCase> {};
+
+TEST_P(FileServiceCases, GiveDosAnswer) {
+    DriveFixture f;
+    write_file(f.folder / "FILE.TXT", "12345");
+    write_file(f.folder / "LOCKED.TXT", "r");
+    fs::permissions(f.folder / "LOCKED.TXT", fs::perms::owner_read);
+    fs::create_directory(f.folder / "SUB");
+    emulated::MachineConfig config;
+    config.drives = {host_drive('C', f.folder.string())};
+    emulated::Machine machine(std::move(config));
+    machine.boot("");
+    EXPECT_EQ(GetParam().call(machine), GetParam().error);
+    // None of the calls leaves a new name in the folder.
+    EXPECT_THAT(host_names(f.folder),
+                ::testing::UnorderedElementsAre("FILE.TXT", "LOCKED.TXT", "SUB"));
+}
+
+INSTANTIATE_TEST_SUITE_P(DosCpu, FileServiceCases, ::testing::ValuesIn(file_service_cases),
+                         [](const auto& param_info) { return std::string(param_info.param.name); });
+
+TEST(DosCpu, HandlesAreSharedWithAChildAndClosedWithTheirLastProcess) {
+    DriveFixture f;
+    write_file(f.folder / "FILE.TXT", "abcdef");
+    emulated::MachineConfig config;
+    config.drives = {host_drive('C', f.folder.string())};
+    emulated::Machine machine(std::move(config));
+    machine.boot("");
+    const auto handle = machine.open_handle("FILE.TXT", 0);
+    ASSERT_TRUE(handle.has_value());
+    EXPECT_EQ(*handle, 3);
+    const auto copy = machine.duplicate_handle(*handle);
+    ASSERT_TRUE(copy.has_value());
+    uint8_t bytes[3] = {};
+    ASSERT_EQ(machine.read_handle(*handle, bytes, 2).value_or(0), 2);
+    // One file pointer behind both handles, as DOS shares it.
+    ASSERT_EQ(machine.read_handle(*copy, bytes, 3).value_or(0), 3);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(bytes), 3), "cde");
+    ASSERT_TRUE(machine.close_handle(*handle).has_value());
+    EXPECT_EQ(machine.read_handle(*copy, bytes, 3).value_or(0), 1);
+    EXPECT_FALSE(machine.read_handle(*handle, bytes, 1).has_value());
+}
+
+// 46h with the same handle twice succeeds and changes nothing: the file
+// stays open once, its position kept, for the console as for a file.
+TEST(DosCpu, ForceDuplicateOfAHandleOntoItselfChangesNothing) {
+    DriveFixture f;
+    write_file(f.folder / "FILE.TXT", "abcdef");
+    emulated::MachineConfig config;
+    config.drives = {host_drive('C', f.folder.string())};
+    emulated::Machine machine(std::move(config));
+    machine.boot("");
+    const auto handle = machine.open_handle("FILE.TXT", 0);
+    ASSERT_TRUE(handle.has_value());
+    uint8_t bytes[3] = {};
+    ASSERT_EQ(machine.read_handle(*handle, bytes, 2).value_or(0), 2);
+    EXPECT_TRUE(machine.force_duplicate(*handle, *handle).has_value());
+    ASSERT_EQ(machine.read_handle(*handle, bytes, 3).value_or(0), 3);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(bytes), 3), "cde");
+    // One close ends it: the handle was not counted twice.
+    ASSERT_TRUE(machine.close_handle(*handle).has_value());
+    EXPECT_FALSE(machine.read_handle(*handle, bytes, 1).has_value());
+    EXPECT_TRUE(machine.force_duplicate(1, 1).has_value());
+    EXPECT_EQ(machine.write_handle(1, bytes, 1).value_or(0), 1);
+    // A closed handle stays one to duplicate nothing from.
+    EXPECT_EQ(error_of(machine.force_duplicate(*handle, *handle)), dos_error::invalid_handle);
+}
+
+}  // namespace
+}  // namespace platform::host
