@@ -136,8 +136,9 @@ inline T Engine::Core::double_shift(T dst, T src, unsigned count, bool left) {
     if (count == 0) return dst;
     // dst and src side by side; the 16-bit form is shifted as dst:src:dst,
     // so that a count above 16 goes on into dst again (see the header).
-    const uint64_t joined = bits == 32 ? (left ? uint64_t{dst} << 32 | src : uint64_t{src} << 32 | dst)
-                                       : uint64_t{dst} << 32 | uint64_t{src} << 16 | dst;
+    const uint64_t joined = bits == 32
+                                ? (left ? uint64_t{dst} << 32 | src : uint64_t{src} << 32 | dst)
+                                : uint64_t{dst} << 32 | uint64_t{src} << 16 | dst;
     const unsigned width = bits == 32 ? 64 : 48;
     uint64_t result;
     bool cf;
@@ -158,7 +159,8 @@ inline T Engine::Core::double_shift(T dst, T src, unsigned count, bool left) {
 
 template <class T>
 inline void Engine::Core::imul_reg(T a, T b) {
-    const int64_t p = int64_t{static_cast<std::make_signed_t<T>>(a)} * static_cast<std::make_signed_t<T>>(b);
+    const int64_t p =
+        int64_t{static_cast<std::make_signed_t<T>>(a)} * static_cast<std::make_signed_t<T>>(b);
     const T result = static_cast<T>(p);
     uint32_t f = (get_flags() & ~flag::arithmetic) | result_flags<T>(result);
     if (p != static_cast<std::make_signed_t<T>>(result)) f |= flag::carry | flag::overflow;

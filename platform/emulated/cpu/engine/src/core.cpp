@@ -208,7 +208,8 @@ void Hooks::halted(Engine& engine) {
     engine.stop();
 }
 
-Engine::Engine(uint8_t* memory, Hooks& hooks) : core_(std::make_unique<Core>(*this, memory, hooks)) {}
+Engine::Engine(uint8_t* memory, Hooks& hooks)
+    : core_(std::make_unique<Core>(*this, memory, hooks)) {}
 
 Engine::~Engine() = default;
 

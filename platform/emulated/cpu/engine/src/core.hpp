@@ -61,8 +61,8 @@ struct Engine::Core {
     uint32_t start_eip = 0, start_esp = 0;
     bool o32 = false, a32 = false, lock = false;
     int8_t seg_override = -1;
-    uint8_t rep = 0;  // 0, F2h or F3h
-    bool inhibit = false;  // after MOV SS or POP SS: no trap before the next
+    uint8_t rep = 0;            // 0, F2h or F3h
+    bool inhibit = false;       // after MOV SS or POP SS: no trap before the next
     bool trap_pending = false;  // TF was set as the instruction began
     // The ModR/M operand.
     uint8_t modrm = 0;

@@ -49,13 +49,14 @@ void Engine::Core::multiply_divide(unsigned op) {
                 product = uint64_t{low()} * operand;
                 overflow = (product >> bits) != 0;
             } else {
-                const int64_t p = int64_t{static_cast<Signed<T>>(low())} *
-                                  static_cast<Signed<T>>(operand);
+                const int64_t p =
+                    int64_t{static_cast<Signed<T>>(low())} * static_cast<Signed<T>>(operand);
                 product = static_cast<uint64_t>(p);
                 overflow = p != static_cast<Signed<T>>(static_cast<T>(p));
             }
             set_pair(product);
-            uint32_t f = (get_flags() & ~flag::arithmetic) | result_flags<T>(static_cast<T>(product));
+            uint32_t f =
+                (get_flags() & ~flag::arithmetic) | result_flags<T>(static_cast<T>(product));
             if (overflow) f |= flag::carry | flag::overflow;
             flags = f;
             return;
@@ -73,9 +74,9 @@ void Engine::Core::multiply_divide(unsigned op) {
             if (operand == 0) fault(vector::divide);
             const uint64_t raw = uint64_t{high()} << bits | low();
             // Sign-extended from 2 * bits.
-            const int64_t dividend = bits == 32 ? static_cast<int64_t>(raw)
-                                                : static_cast<int64_t>(raw << (64 - 2 * bits)) >>
-                                                      (64 - 2 * bits);
+            const int64_t dividend =
+                bits == 32 ? static_cast<int64_t>(raw)
+                           : static_cast<int64_t>(raw << (64 - 2 * bits)) >> (64 - 2 * bits);
             const int64_t divisor = static_cast<Signed<T>>(operand);
             if (dividend == INT64_MIN && divisor == -1) fault(vector::divide);
             const int64_t quotient = dividend / divisor;
@@ -223,46 +224,45 @@ static T read_port(Engine::Core& c, uint16_t port) {
 void Engine::Core::execute(uint8_t opcode) {
     // The forms that LOCK may prefix check it themselves.
     if (lock) [[unlikely]] {
-        const bool lockable = (opcode < 0x40 && (opcode & 7) < 2 && (opcode & 0x38) != 0x38 &&
-                               (opcode & 6) != 6) ||
-                              (opcode >= 0x80 && opcode <= 0x83) || opcode == 0x86 ||
-                              opcode == 0x87 || opcode == 0xF6 || opcode == 0xF7 ||
-                              opcode == 0xFE || opcode == 0xFF || opcode == 0x0F;
+        const bool lockable =
+            (opcode < 0x40 && (opcode & 7) < 2 && (opcode & 0x38) != 0x38 && (opcode & 6) != 6) ||
+            (opcode >= 0x80 && opcode <= 0x83) || opcode == 0x86 || opcode == 0x87 ||
+            opcode == 0xF6 || opcode == 0xF7 || opcode == 0xFE || opcode == 0xFF || opcode == 0x0F;
         if (!lockable) undefined();
     }
     switch (opcode) {
-#define QUORLIX_ALU(base_op)                                                   \
-    case base_op + 0:                                                          \
-        alu_rm<uint8_t>(base_op >> 3, false);                                  \
-        return;                                                                \
-    case base_op + 1:                                                          \
-        if (o32)                                                               \
-            alu_rm<uint32_t>(base_op >> 3, false);                             \
-        else                                                                   \
-            alu_rm<uint16_t>(base_op >> 3, false);                             \
-        return;                                                                \
-    case base_op + 2:                                                          \
-        alu_rm<uint8_t>(base_op >> 3, true);                                   \
-        return;                                                                \
-    case base_op + 3:                                                          \
-        if (o32)                                                               \
-            alu_rm<uint32_t>(base_op >> 3, true);                              \
-        else                                                                   \
-            alu_rm<uint16_t>(base_op >> 3, true);                              \
-        return;                                                                \
-    case base_op + 4: {                                                        \
-        const uint8_t result = alu<uint8_t>(base_op >> 3, reg<uint8_t>(eax), fetch8()); \
-        if ((base_op >> 3) != 7) set_reg<uint8_t>(eax, result);                \
-        return;                                                                \
-    }                                                                          \
-    case base_op + 5:                                                          \
-        if (o32) {                                                             \
-            const uint32_t result = alu<uint32_t>(base_op >> 3, r[eax], fetch32()); \
-            if ((base_op >> 3) != 7) r[eax] = result;                          \
-        } else {                                                               \
+#define QUORLIX_ALU(base_op)                                                                    \
+    case base_op + 0:                                                                           \
+        alu_rm<uint8_t>(base_op >> 3, false);                                                   \
+        return;                                                                                 \
+    case base_op + 1:                                                                           \
+        if (o32)                                                                                \
+            alu_rm<uint32_t>(base_op >> 3, false);                                              \
+        else                                                                                    \
+            alu_rm<uint16_t>(base_op >> 3, false);                                              \
+        return;                                                                                 \
+    case base_op + 2:                                                                           \
+        alu_rm<uint8_t>(base_op >> 3, true);                                                    \
+        return;                                                                                 \
+    case base_op + 3:                                                                           \
+        if (o32)                                                                                \
+            alu_rm<uint32_t>(base_op >> 3, true);                                               \
+        else                                                                                    \
+            alu_rm<uint16_t>(base_op >> 3, true);                                               \
+        return;                                                                                 \
+    case base_op + 4: {                                                                         \
+        const uint8_t result = alu<uint8_t>(base_op >> 3, reg<uint8_t>(eax), fetch8());         \
+        if ((base_op >> 3) != 7) set_reg<uint8_t>(eax, result);                                 \
+        return;                                                                                 \
+    }                                                                                           \
+    case base_op + 5:                                                                           \
+        if (o32) {                                                                              \
+            const uint32_t result = alu<uint32_t>(base_op >> 3, r[eax], fetch32());             \
+            if ((base_op >> 3) != 7) r[eax] = result;                                           \
+        } else {                                                                                \
             const uint16_t result = alu<uint16_t>(base_op >> 3, reg<uint16_t>(eax), fetch16()); \
-            if ((base_op >> 3) != 7) set_reg<uint16_t>(eax, result);           \
-        }                                                                      \
+            if ((base_op >> 3) != 7) set_reg<uint16_t>(eax, result);                            \
+        }                                                                                       \
         return;
         QUORLIX_ALU(0x00)
         QUORLIX_ALU(0x08)
@@ -298,17 +298,46 @@ void Engine::Core::execute(uint8_t opcode) {
             adjust(opcode);
             return;
 
-        case 0x40: case 0x41: case 0x42: case 0x43: case 0x44: case 0x45: case 0x46: case 0x47:
-        case 0x48: case 0x49: case 0x4A: case 0x4B: case 0x4C: case 0x4D: case 0x4E: case 0x4F:
+        case 0x40:
+        case 0x41:
+        case 0x42:
+        case 0x43:
+        case 0x44:
+        case 0x45:
+        case 0x46:
+        case 0x47:
+        case 0x48:
+        case 0x49:
+        case 0x4A:
+        case 0x4B:
+        case 0x4C:
+        case 0x4D:
+        case 0x4E:
+        case 0x4F:
             if (o32)
                 r[opcode & 7] = inc_dec<uint32_t>(r[opcode & 7], opcode & 8);
             else
-                set_reg<uint16_t>(opcode & 7, inc_dec<uint16_t>(reg<uint16_t>(opcode & 7), opcode & 8));
+                set_reg<uint16_t>(opcode & 7,
+                                  inc_dec<uint16_t>(reg<uint16_t>(opcode & 7), opcode & 8));
             return;
-        case 0x50: case 0x51: case 0x52: case 0x53: case 0x54: case 0x55: case 0x56: case 0x57:
+        case 0x50:
+        case 0x51:
+        case 0x52:
+        case 0x53:
+        case 0x54:
+        case 0x55:
+        case 0x56:
+        case 0x57:
             push_v(r[opcode & 7]);
             return;
-        case 0x58: case 0x59: case 0x5A: case 0x5B: case 0x5C: case 0x5D: case 0x5E: case 0x5F: {
+        case 0x58:
+        case 0x59:
+        case 0x5A:
+        case 0x5B:
+        case 0x5C:
+        case 0x5D:
+        case 0x5E:
+        case 0x5F: {
             const uint32_t value = pop_v();
             if (o32)
                 r[opcode & 7] = value;
@@ -358,8 +387,9 @@ void Engine::Core::execute(uint8_t opcode) {
             decode_modrm();
             if (o32) {
                 const uint32_t a = read_rm<uint32_t>();
-                const uint32_t b = opcode == 0x69 ? fetch32()
-                                                  : static_cast<uint32_t>(static_cast<int8_t>(fetch8()));
+                const uint32_t b = opcode == 0x69
+                                       ? fetch32()
+                                       : static_cast<uint32_t>(static_cast<int8_t>(fetch8()));
                 imul_reg<uint32_t>(a, b);
             } else {
                 const uint16_t a = read_rm<uint16_t>();
@@ -369,14 +399,39 @@ void Engine::Core::execute(uint8_t opcode) {
                 imul_reg<uint16_t>(a, b);
             }
             return;
-        case 0x6C: case 0x6D: case 0x6E: case 0x6F:
-        case 0xA4: case 0xA5: case 0xA6: case 0xA7:
-        case 0xAA: case 0xAB: case 0xAC: case 0xAD: case 0xAE: case 0xAF:
+        case 0x6C:
+        case 0x6D:
+        case 0x6E:
+        case 0x6F:
+        case 0xA4:
+        case 0xA5:
+        case 0xA6:
+        case 0xA7:
+        case 0xAA:
+        case 0xAB:
+        case 0xAC:
+        case 0xAD:
+        case 0xAE:
+        case 0xAF:
             string_instruction(opcode);
             return;
 
-        case 0x70: case 0x71: case 0x72: case 0x73: case 0x74: case 0x75: case 0x76: case 0x77:
-        case 0x78: case 0x79: case 0x7A: case 0x7B: case 0x7C: case 0x7D: case 0x7E: case 0x7F: {
+        case 0x70:
+        case 0x71:
+        case 0x72:
+        case 0x73:
+        case 0x74:
+        case 0x75:
+        case 0x76:
+        case 0x77:
+        case 0x78:
+        case 0x79:
+        case 0x7A:
+        case 0x7B:
+        case 0x7C:
+        case 0x7D:
+        case 0x7E:
+        case 0x7F: {
             const auto displacement = static_cast<int8_t>(fetch8());
             if (condition(opcode & 15)) jump(eip + static_cast<uint32_t>(displacement));
             return;
@@ -396,8 +451,9 @@ void Engine::Core::execute(uint8_t opcode) {
             if (lock && (rm_is_reg || modrm_reg() == 7)) undefined();
             if (o32) {
                 const uint32_t value = read_rm<uint32_t>();
-                const uint32_t imm = opcode == 0x81 ? fetch32()
-                                                    : static_cast<uint32_t>(static_cast<int8_t>(fetch8()));
+                const uint32_t imm = opcode == 0x81
+                                         ? fetch32()
+                                         : static_cast<uint32_t>(static_cast<int8_t>(fetch8()));
                 const uint32_t result = alu<uint32_t>(modrm_reg(), value, imm);
                 if (modrm_reg() != 7) write_rm<uint32_t>(result);
             } else {
@@ -500,7 +556,13 @@ void Engine::Core::execute(uint8_t opcode) {
         }
         case 0x90:
             return;
-        case 0x91: case 0x92: case 0x93: case 0x94: case 0x95: case 0x96: case 0x97:
+        case 0x91:
+        case 0x92:
+        case 0x93:
+        case 0x94:
+        case 0x95:
+        case 0x96:
+        case 0x97:
             if (o32) {
                 std::swap(r[eax], r[opcode & 7]);
             } else {
@@ -571,10 +633,24 @@ void Engine::Core::execute(uint8_t opcode) {
             else
                 alu<uint16_t>(4, reg<uint16_t>(eax), fetch16());
             return;
-        case 0xB0: case 0xB1: case 0xB2: case 0xB3: case 0xB4: case 0xB5: case 0xB6: case 0xB7:
+        case 0xB0:
+        case 0xB1:
+        case 0xB2:
+        case 0xB3:
+        case 0xB4:
+        case 0xB5:
+        case 0xB6:
+        case 0xB7:
             set_reg<uint8_t>(opcode & 7, fetch8());
             return;
-        case 0xB8: case 0xB9: case 0xBA: case 0xBB: case 0xBC: case 0xBD: case 0xBE: case 0xBF:
+        case 0xB8:
+        case 0xB9:
+        case 0xBA:
+        case 0xBB:
+        case 0xBC:
+        case 0xBD:
+        case 0xBE:
+        case 0xBF:
             if (o32)
                 r[opcode & 7] = fetch32();
             else
@@ -596,11 +672,15 @@ void Engine::Core::execute(uint8_t opcode) {
             // fault in either leaves everything as it was.
             if (o32) {
                 const uint32_t value = read_rm<uint32_t>();
-                const unsigned count = opcode == 0xC1 ? fetch8() : opcode == 0xD1 ? 1 : r[ecx] & 0xFF;
+                const unsigned count = opcode == 0xC1   ? fetch8()
+                                       : opcode == 0xD1 ? 1
+                                                        : r[ecx] & 0xFF;
                 write_rm<uint32_t>(shift<uint32_t>(modrm_reg(), value, count));
             } else {
                 const uint16_t value = read_rm<uint16_t>();
-                const unsigned count = opcode == 0xC1 ? fetch8() : opcode == 0xD1 ? 1 : r[ecx] & 0xFF;
+                const unsigned count = opcode == 0xC1   ? fetch8()
+                                       : opcode == 0xD1 ? 1
+                                                        : r[ecx] & 0xFF;
                 write_rm<uint16_t>(shift<uint16_t>(modrm_reg(), value, count));
             }
             return;
@@ -676,7 +756,14 @@ void Engine::Core::execute(uint8_t opcode) {
             set_reg<uint8_t>(eax, load<uint8_t>(data_seg(ds), offset));
             return;
         }
-        case 0xD8: case 0xD9: case 0xDA: case 0xDB: case 0xDC: case 0xDD: case 0xDE: case 0xDF:
+        case 0xD8:
+        case 0xD9:
+        case 0xDA:
+        case 0xDB:
+        case 0xDC:
+        case 0xDD:
+        case 0xDE:
+        case 0xDF:
             // No coprocessor (CR0.EM): the whole instruction is decoded, then #NM.
             decode_modrm();
             fault(vector::no_coprocessor);
@@ -793,9 +880,11 @@ void Engine::Core::execute(uint8_t opcode) {
                 case 1:
                     if (lock && rm_is_reg) undefined();
                     if (o32)
-                        write_rm<uint32_t>(inc_dec<uint32_t>(read_rm<uint32_t>(), modrm_reg() == 1));
+                        write_rm<uint32_t>(
+                            inc_dec<uint32_t>(read_rm<uint32_t>(), modrm_reg() == 1));
                     else
-                        write_rm<uint16_t>(inc_dec<uint16_t>(read_rm<uint16_t>(), modrm_reg() == 1));
+                        write_rm<uint16_t>(
+                            inc_dec<uint16_t>(read_rm<uint16_t>(), modrm_reg() == 1));
                     return;
                 default:
                     break;
@@ -812,7 +901,8 @@ void Engine::Core::execute(uint8_t opcode) {
                 case 3:
                 case 5: {
                     need_memory();
-                    const uint32_t offset = o32 ? load<uint32_t>(ea_seg, ea) : load<uint16_t>(ea_seg, ea);
+                    const uint32_t offset =
+                        o32 ? load<uint32_t>(ea_seg, ea) : load<uint16_t>(ea_seg, ea);
                     const uint16_t segment = load<uint16_t>(ea_seg, ea + (o32 ? 4 : 2));
                     if (modrm_reg() == 3) {
                         push_v(sreg[cs]);

@@ -1,15 +1,27 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "oracle.hpp"
 
-#include <unicorn/unicorn.h>
-
 #include <setjmp.h>
 #include <signal.h>
+#include <unicorn/unicorn.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <stdexcept>
+
+// Unicorn keeps tables of its own past closing, and a CPU that aborted is
+// never closed: not this program's leaks.
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define QUORLIX_ADDRESS_SANITIZER 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__) || defined(QUORLIX_ADDRESS_SANITIZER)
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libunicorn.so\n";
+}
+#endif
 
 namespace cpu_engine::testing {
 
@@ -30,8 +42,17 @@ struct Decoded {
 
 bool is_prefix(uint8_t b) {
     switch (b) {
-        case 0x26: case 0x2E: case 0x36: case 0x3E: case 0x64: case 0x65:
-        case 0x66: case 0x67: case 0xF0: case 0xF2: case 0xF3:
+        case 0x26:
+        case 0x2E:
+        case 0x36:
+        case 0x3E:
+        case 0x64:
+        case 0x65:
+        case 0x66:
+        case 0x67:
+        case 0xF0:
+        case 0xF2:
+        case 0xF3:
             return true;
         default:
             return false;
@@ -41,8 +62,7 @@ bool is_prefix(uint8_t b) {
 bool has_modrm(bool two_byte, uint8_t op) {
     if (two_byte)
         return op < 0x04 || (op >= 0x20 && op <= 0x26) || (op >= 0x90 && op <= 0x9F) ||
-               (op >= 0xA3 && op <= 0xAF && op != 0xA8 && op != 0xA9 && op != 0xAA) ||
-               op >= 0xB0;
+               (op >= 0xA3 && op <= 0xAF && op != 0xA8 && op != 0xA9 && op != 0xAA) || op >= 0xB0;
     if (op < 0x40) return (op & 7) < 4;
     return (op >= 0x62 && op <= 0x63) || op == 0x69 || op == 0x6B || (op >= 0x80 && op <= 0x8F) ||
            (op >= 0xC0 && op <= 0xC1) || (op >= 0xC4 && op <= 0xC7) || (op >= 0xD0 && op <= 0xD3) ||
@@ -112,14 +132,20 @@ uint32_t undefined_flags(const uint8_t* code, const Registers& before) {
         switch (d.opcode) {
             case 0xAF:
                 return sf | zf | af | pf;
-            case 0xA3: case 0xAB: case 0xB3: case 0xBB: case 0xBA:
+            case 0xA3:
+            case 0xAB:
+            case 0xB3:
+            case 0xBB:
+            case 0xBA:
                 return of | sf | zf | af | pf;
-            case 0xBC: case 0xBD:
+            case 0xBC:
+            case 0xBD:
                 return cf | of | sf | af | pf;
-            case 0xA4: case 0xAC:
-            case 0xA5: case 0xAD: {
-                const unsigned count =
-                    (d.opcode & 1 ? cl : *d.after_modrm) & 31;
+            case 0xA4:
+            case 0xAC:
+            case 0xA5:
+            case 0xAD: {
+                const unsigned count = (d.opcode & 1 ? cl : *d.after_modrm) & 31;
                 if (count == 0) return 0;
                 if (width == 16 && count > 16) return cf | of | sf | zf | af | pf;
                 return af | (count != 1 ? of : 0);
@@ -129,30 +155,61 @@ uint32_t undefined_flags(const uint8_t* code, const Registers& before) {
         }
     }
     switch (d.opcode) {
-        case 0x08: case 0x09: case 0x0A: case 0x0B: case 0x0C: case 0x0D:
-        case 0x20: case 0x21: case 0x22: case 0x23: case 0x24: case 0x25:
-        case 0x30: case 0x31: case 0x32: case 0x33: case 0x34: case 0x35:
-        case 0x84: case 0x85: case 0xA8: case 0xA9:
+        case 0x08:
+        case 0x09:
+        case 0x0A:
+        case 0x0B:
+        case 0x0C:
+        case 0x0D:
+        case 0x20:
+        case 0x21:
+        case 0x22:
+        case 0x23:
+        case 0x24:
+        case 0x25:
+        case 0x30:
+        case 0x31:
+        case 0x32:
+        case 0x33:
+        case 0x34:
+        case 0x35:
+        case 0x84:
+        case 0x85:
+        case 0xA8:
+        case 0xA9:
             return af;
-        case 0x80: case 0x81: case 0x82: case 0x83:
+        case 0x80:
+        case 0x81:
+        case 0x82:
+        case 0x83:
             return reg == 1 || reg == 4 || reg == 6 ? af : 0;
-        case 0x69: case 0x6B:
+        case 0x69:
+        case 0x6B:
             return sf | zf | af | pf;
-        case 0xF6: case 0xF7:
+        case 0xF6:
+        case 0xF7:
             if (reg < 2) return af;
             if (reg == 4 || reg == 5) return sf | zf | af | pf;
             if (reg >= 6) return cf | pf | af | zf | sf | of;
             return 0;
-        case 0xC0: case 0xC1: case 0xD0: case 0xD1: case 0xD2: case 0xD3: {
+        case 0xC0:
+        case 0xC1:
+        case 0xD0:
+        case 0xD1:
+        case 0xD2:
+        case 0xD3: {
             const unsigned w = d.opcode & 1 ? width : 8;
             const unsigned count = d.opcode <= 0xC1 ? *d.after_modrm : d.opcode <= 0xD1 ? 1 : cl;
             return shift_undefined(reg, count, w);
         }
-        case 0x27: case 0x2F:
+        case 0x27:
+        case 0x2F:
             return of;
-        case 0x37: case 0x3F:
+        case 0x37:
+        case 0x3F:
             return of | sf | zf | pf;
-        case 0xD4: case 0xD5:
+        case 0xD4:
+        case 0xD5:
             return of | af | cf;
         default:
             return 0;
@@ -162,8 +219,8 @@ uint32_t undefined_flags(const uint8_t* code, const Registers& before) {
 std::string known_divergence(const uint8_t* code, const Registers& before, const Outcome& engine,
                              const Outcome& unicorn) {
     const Decoded d = decode(code);
-    if (engine.fault && (engine.interrupt == vector::general_fault ||
-                         engine.interrupt == vector::stack_fault) &&
+    if (engine.fault &&
+        (engine.interrupt == vector::general_fault || engine.interrupt == vector::stack_fault) &&
         unicorn.interrupt != engine.interrupt)
         return "QEMU checks no segment limit in real mode; a 386 faults on an offset past 64 KiB";
     if (!d.two_byte && d.opcode == 0xF4 && (before.eflags & flag::trap))
@@ -173,15 +230,18 @@ std::string known_divergence(const uint8_t* code, const Registers& before, const
     {
         const uint32_t sp = before.gpr[esp] & 0xFFFF;
         const uint8_t op = d.opcode;
-        const bool several = !d.two_byte && (op == 0xCA || op == 0xCB || op == 0xCF || op == 0x60 ||
-                                             op == 0x61 || op == 0x9A || op == 0xC8 ||
-                                             (op == 0xFF && ((d.modrm >> 3) & 7) == 3));
+        const bool several =
+            !d.two_byte && (op == 0xCA || op == 0xCB || op == 0xCF || op == 0x60 || op == 0x61 ||
+                            op == 0x9A || op == 0xC8 || (op == 0xFF && ((d.modrm >> 3) & 7) == 3));
         if (several && (sp < 0x30 || sp > 0xFFD0))
             return "several stack words across SP's wrap between FFFFh and 0: QEMU takes the "
                    "later ones from past the segment's end";
     }
-    if (unicorn.interrupt == -4) return "Unicorn's code generator aborted on this code";
-    if (d.lock && engine.interrupt == vector::invalid_opcode && unicorn.interrupt != engine.interrupt)
+    if (unicorn.interrupt == -4)
+        return "Unicorn gave up on this code (its code generator aborted, or its IDIV helper "
+               "divided -2^63 by -1 on the host)";
+    if (d.lock && engine.interrupt == vector::invalid_opcode &&
+        unicorn.interrupt != engine.interrupt)
         return "LOCK before an instruction that a 386 refuses it for (#UD), which QEMU runs";
     if (d.two_byte) {
         const uint8_t op = d.opcode;
@@ -195,7 +255,8 @@ std::string known_divergence(const uint8_t* code, const Registers& before, const
             if (count > 16) return "a 16-bit SHLD or SHRD by more than 16: undefined on a 386";
         }
     }
-    if (!d.two_byte && d.opcode >= 0xD8 && d.opcode <= 0xDF && unicorn.interrupt != engine.interrupt)
+    if (!d.two_byte && d.opcode >= 0xD8 && d.opcode <= 0xDF &&
+        unicorn.interrupt != engine.interrupt)
         return "ESC: QEMU runs the instruction on a coprocessor of its own, whatever CR0.EM says";
     if (!d.two_byte && (d.opcode == 0xF6 || d.opcode == 0xF7) && ((d.modrm >> 3) & 7) == 1 &&
         unicorn.interrupt == vector::invalid_opcode)
@@ -214,12 +275,6 @@ std::string known_divergence(const uint8_t* code, const Registers& before, const
             return "QEMU's DAA tests AL after adding 6 against 9Fh, the 386 the AL it was given "
                    "against 99h";
     }
-    // PUSHF of a state whose flags QEMU keeps above bit 15 (AC, ID), which
-    // a 386 does not have.
-    if (d.opcode == 0x9D && d.o32 && !d.two_byte)
-        return "POPFD: QEMU keeps the AC and ID bits, which a 386 does not have";
-    if (d.opcode == 0xCF && d.o32 && !d.two_byte)
-        return "IRETD: QEMU keeps the AC and ID bits, which a 386 does not have";
     return "";
 }
 
@@ -275,30 +330,36 @@ void on_interrupt(uc_engine* uc, uint32_t number, void* user) {
     uc_emu_stop(uc);
 }
 
-// Where an abort inside Unicorn's code generator goes: back into step().
+// Where an abort inside Unicorn's code generator, or a host division fault
+// in its helpers (IDIV of -2^63 by -1), goes: back into step().
 sigjmp_buf* abort_landing = nullptr;
 
 extern "C" void on_abort(int) {
     if (abort_landing != nullptr) siglongjmp(*abort_landing, 1);
 }
 
-// Runs one instruction; false when Unicorn aborted.
+// Runs one instruction; false when Unicorn aborted or faulted.
 bool start_one(uc_engine* uc, uint64_t begin, uc_err& result) {
     struct sigaction landing {};
-    struct sigaction previous {};
+    struct sigaction previous_abort {};
+    struct sigaction previous_fpe {};
     landing.sa_handler = on_abort;
     sigemptyset(&landing.sa_mask);
-    sigaction(SIGABRT, &landing, &previous);
+    sigaction(SIGABRT, &landing, &previous_abort);
+    sigaction(SIGFPE, &landing, &previous_fpe);
+    const auto restore = [&] {
+        abort_landing = nullptr;
+        sigaction(SIGABRT, &previous_abort, nullptr);
+        sigaction(SIGFPE, &previous_fpe, nullptr);
+    };
     sigjmp_buf jump;
     if (sigsetjmp(jump, 1) != 0) {
-        abort_landing = nullptr;
-        sigaction(SIGABRT, &previous, nullptr);
+        restore();
         return false;
     }
     abort_landing = &jump;
     result = uc_emu_start(uc, begin, 0x200000, 0, 1);
-    abort_landing = nullptr;
-    sigaction(SIGABRT, &previous, nullptr);
+    restore();
     return true;
 }
 
@@ -370,9 +431,10 @@ Outcome UnicornRunner::step(const Registers& from) {
     write_registers(uc, from);
     const uint8_t* code = memory_.bytes + ((from.sreg[cs] * 16u + from.eip) & (megabyte - 1));
     const Decoded d = decode(code);
-    const bool string_op = !d.two_byte && ((d.opcode >= 0x6C && d.opcode <= 0x6F) ||
-                                           (d.opcode >= 0xA4 && d.opcode <= 0xAF &&
-                                            d.opcode != 0xA8 && d.opcode != 0xA9));
+    const bool string_op =
+        !d.two_byte &&
+        ((d.opcode >= 0x6C && d.opcode <= 0x6F) ||
+         (d.opcode >= 0xA4 && d.opcode <= 0xAF && d.opcode != 0xA8 && d.opcode != 0xA9));
     Outcome out;
     // Each step of a repeated string instruction is one element: the
     // steps go on until it is done, as the engine's one step does.
@@ -412,11 +474,13 @@ Outcome UnicornRunner::step(const Registers& from) {
         const uint32_t segment_base = out.registers.sreg[cs] * 16u;
         const bool linear_ip = out.registers.eip > 0xFFFF && out.registers.eip >= segment_base &&
                                out.registers.eip - segment_base <= 0xFFFF;
-        if ((!(d.opcode == 0xF4 && !d.two_byte) && uc_->taken < 0) || (uc_->taken >= 0 && linear_ip)) {
+        if ((!(d.opcode == 0xF4 && !d.two_byte) && uc_->taken < 0) ||
+            (uc_->taken >= 0 && linear_ip)) {
             out.registers.eip -= segment_base;
             write_registers(uc, out.registers);
         }
-        const bool same_place = out.registers.eip == from.eip && out.registers.sreg[cs] == from.sreg[cs];
+        const bool same_place =
+            out.registers.eip == from.eip && out.registers.sreg[cs] == from.sreg[cs];
         if (!(d.rep && string_op && same_place && out.interrupt < 0)) break;
     }
     // QEMU keeps an exception that a hook took as pending, and would make
@@ -469,7 +533,24 @@ std::string hex_bytes(const uint8_t* p, int n) {
 
 }  // namespace
 
+std::string Differential::memory_difference() {
+    if (std::memcmp(engine.memory(), unicorn.memory(), megabyte) == 0) return "";
+    uint32_t first = 0;
+    while (engine.memory()[first] == unicorn.memory()[first]) ++first;
+    char where[96];
+    std::snprintf(where, sizeof where, "  memory differs at %05X: engine %02X, unicorn %02X", first,
+                  engine.memory()[first], unicorn.memory()[first]);
+    return where;
+}
+
 std::string Differential::run(Registers start, int steps, std::string* note) {
+    const std::string difference = run_steps(start, steps, note);
+    if (!difference.empty()) return difference;
+    const std::string memory = memory_difference();
+    return memory.empty() ? "" : "after the run\n" + memory;
+}
+
+std::string Differential::run_steps(Registers start, int steps, std::string* note) {
     Registers state = start;
     for (int i = 0; i < steps; ++i) {
         uint8_t bytes[16];
@@ -477,16 +558,23 @@ std::string Differential::run(Registers start, int steps, std::string* note) {
             bytes[k] = engine.memory()[(state.sreg[cs] * 16u + state.eip + k) % megabyte];
         const Outcome mine = engine.step(state);
         const Outcome theirs = unicorn.step(state);
-        const std::string at = "step " + std::to_string(i) + " at " + hex_bytes(bytes, 8) + "\n  from " +
-                               describe(state) + "\n";
+        const std::string at = "step " + std::to_string(i) + " at " + hex_bytes(bytes, 8) +
+                               "\n  from " + describe(state) + "\n";
         std::string reason = known_divergence(bytes, state, mine, theirs);
         const uint32_t here = state.sreg[cs] * 16u + state.eip;
         bool rewritten = false;
         for (int k = 0; k < 16; ++k)
             rewritten = rewritten || engine.memory()[(here + k) % megabyte] != bytes[k];
+        const bool stood_still = theirs.registers.eip == state.eip &&
+                                 theirs.registers.sreg[cs] == state.sreg[cs];
+        if (reason.empty() && rewritten && stood_still && theirs.interrupt < 0)
+            reason =
+                "an instruction wrote over its own bytes: Unicorn, run one instruction at a "
+                "time, starts it again, a 386 finishes it";
         if (reason.empty() && rewritten && decode(bytes).rep)
-            reason = "a repeated string instruction wrote over its own bytes: QEMU translates "
-                     "them again in the middle of it, a 386 goes on with what it decoded";
+            reason =
+                "a repeated string instruction wrote over its own bytes: QEMU translates "
+                "them again in the middle of it, a 386 goes on with what it decoded";
         if (!reason.empty()) {
             if (note != nullptr) *note = reason;
             // Unicorn's memory is the engine's again for the next run.
@@ -494,6 +582,8 @@ std::string Differential::run(Registers start, int steps, std::string* note) {
             unicorn.forget_code();
             return "";
         }
+        // QEMU keeps AC and ID, which a 386 does not have; each step starts
+        // both from the engine's flags, so they never reach later steps.
         const uint32_t compared = ~undefined_flags(bytes, state) & 0x7FD7u;
         Registers a = mine.registers;
         Registers b = theirs.registers;
@@ -505,13 +595,9 @@ std::string Differential::run(Registers start, int steps, std::string* note) {
                    "\n  unicorn " + describe(b);
         if (std::memcmp(&a, &b, sizeof a) != 0)
             return at + "  engine  " + describe(a) + "\n  unicorn " + describe(b);
-        if (std::memcmp(engine.memory(), unicorn.memory(), megabyte) != 0) {
-            uint32_t first = 0;
-            while (engine.memory()[first] == unicorn.memory()[first]) ++first;
-            char where[96];
-            std::snprintf(where, sizeof where, "  memory differs at %05X: engine %02X, unicorn %02X",
-                          first, engine.memory()[first], unicorn.memory()[first]);
-            return at + where;
+        if (memory_each_step) {
+            const std::string memory = memory_difference();
+            if (!memory.empty()) return at + memory;
         }
         // Going on from the engine's state: its flags are the 386's.
         state = mine.registers;

@@ -86,6 +86,13 @@ struct Differential {
     // Sets both memories to the same 1 MiB.
     void fill(const uint8_t* megabyte_of_bytes);
     std::string run(Registers start, int steps, std::string* note = nullptr);
+    // Memory is compared after every step, or (faster) only at the end and
+    // so not before a step that ends the run as a known divergence.
+    bool memory_each_step = true;
+
+  private:
+    std::string run_steps(Registers start, int steps, std::string* note);
+    std::string memory_difference();
 };
 
 std::string describe(const Registers& r);

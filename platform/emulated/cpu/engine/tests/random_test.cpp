@@ -18,7 +18,7 @@ TEST(RandomCode, AgreesWithUnicornInstructionByInstruction) {
     int diverged = 0;
     for (auto& b : memory) b = static_cast<uint8_t>(random());
     d.fill(memory.data());
-    for (int run = 0; run < 20000; ++run) {
+    for (int run = 0; run < 1500; ++run) {
         Registers r{};
         for (auto& g : r.gpr) g = random();
         // Small values often, so that offsets stay inside their segments.

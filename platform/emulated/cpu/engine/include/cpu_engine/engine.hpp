@@ -56,15 +56,15 @@ inline constexpr uint32_t arithmetic = 0x08D5;
 
 // Exception vectors of the 386 in real mode.
 namespace vector {
-inline constexpr uint8_t divide = 0;           // #DE
-inline constexpr uint8_t debug = 1;            // #DB: single step (TF)
-inline constexpr uint8_t breakpoint = 3;       // INT 3
-inline constexpr uint8_t overflow = 4;         // INTO
-inline constexpr uint8_t bound = 5;            // #BR
-inline constexpr uint8_t invalid_opcode = 6;   // #UD
-inline constexpr uint8_t no_coprocessor = 7;   // #NM: ESC with CR0.EM set
-inline constexpr uint8_t stack_fault = 12;     // #SS: a stack access past 64 KiB
-inline constexpr uint8_t general_fault = 13;   // #GP: any other access past 64 KiB
+inline constexpr uint8_t divide = 0;          // #DE
+inline constexpr uint8_t debug = 1;           // #DB: single step (TF)
+inline constexpr uint8_t breakpoint = 3;      // INT 3
+inline constexpr uint8_t overflow = 4;        // INTO
+inline constexpr uint8_t bound = 5;           // #BR
+inline constexpr uint8_t invalid_opcode = 6;  // #UD
+inline constexpr uint8_t no_coprocessor = 7;  // #NM: ESC with CR0.EM set
+inline constexpr uint8_t stack_fault = 12;    // #SS: a stack access past 64 KiB
+inline constexpr uint8_t general_fault = 13;  // #GP: any other access past 64 KiB
 }  // namespace vector
 
 enum class Event : uint8_t {
