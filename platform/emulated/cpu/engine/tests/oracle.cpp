@@ -28,6 +28,7 @@ namespace cpu_engine::testing {
 namespace {
 
 constexpr uint32_t megabyte = 0x100000;
+constexpr int longest_stepped_repeat = 4096;
 constexpr uint32_t wrap_size = 0x10000;
 
 // What the tests need to know of an instruction: where its opcode is and
@@ -237,6 +238,7 @@ std::string known_divergence(const uint8_t* code, const Registers& before, const
             return "several stack words across SP's wrap between FFFFh and 0: QEMU takes the "
                    "later ones from past the segment's end";
     }
+    if (unicorn.interrupt == -6) return "a repeat of more elements than Unicorn is stepped through";
     if (unicorn.interrupt == -4)
         return "Unicorn gave up on this code (its code generator aborted, or its IDIV helper "
                "divided -2^63 by -1 on the host)";
@@ -338,8 +340,9 @@ extern "C" void on_abort(int) {
     if (abort_landing != nullptr) siglongjmp(*abort_landing, 1);
 }
 
-// Runs one instruction; false when Unicorn aborted or faulted.
-bool start_one(uc_engine* uc, uint64_t begin, uc_err& result) {
+// Runs one instruction (or, with `until`, up to that address); false when
+// Unicorn aborted or faulted.
+bool start_one(uc_engine* uc, uint64_t begin, uc_err& result, uint64_t until = 0) {
     struct sigaction landing {};
     struct sigaction previous_abort {};
     struct sigaction previous_fpe {};
@@ -358,9 +361,14 @@ bool start_one(uc_engine* uc, uint64_t begin, uc_err& result) {
         return false;
     }
     abort_landing = &jump;
-    result = uc_emu_start(uc, begin, 0x200000, 0, 1);
+    result = until == 0 ? uc_emu_start(uc, begin, 0x200000, 0, 1)
+                        : uc_emu_start(uc, begin, until, 100'000, 0);
     restore();
     return true;
+}
+
+bool start_until(uc_engine* uc, uint64_t begin, uint64_t until, uc_err& result) {
+    return start_one(uc, begin, result, until);
 }
 
 void write_registers(uc_engine* uc, const Registers& r) {
@@ -426,10 +434,12 @@ void UnicornRunner::forget_code() {
     uc_ctl_remove_cache(uc_->uc, 0, megabyte + wrap_size);
 }
 
-Outcome UnicornRunner::step(const Registers& from) {
+Outcome UnicornRunner::step(const Registers& from, uint64_t until) {
     uc_engine* uc = uc_->uc;
     write_registers(uc, from);
-    const uint8_t* code = memory_.bytes + ((from.sreg[cs] * 16u + from.eip) & (megabyte - 1));
+    uint8_t code[32];
+    for (uint32_t k = 0; k < sizeof code; ++k)
+        code[k] = memory_.bytes[(from.sreg[cs] * 16u + from.eip + k) % megabyte];
     const Decoded d = decode(code);
     const bool string_op =
         !d.two_byte &&
@@ -437,8 +447,14 @@ Outcome UnicornRunner::step(const Registers& from) {
          (d.opcode >= 0xA4 && d.opcode <= 0xAF && d.opcode != 0xA8 && d.opcode != 0xA9));
     Outcome out;
     // Each step of a repeated string instruction is one element: the
-    // steps go on until it is done, as the engine's one step does.
-    for (int element = 0; element < (1 << 20); ++element) {
+    // steps go on until it is done, as the engine's one step does, up to a
+    // bound (each costs Unicorn a run).
+    bool retried = false;
+    for (int element = 0;; ++element) {
+        if (element == longest_stepped_repeat) {
+            out.interrupt = -6;
+            return out;
+        }
         uc_->taken = -1;
         Registers now = read_registers(uc);
         const uint64_t begin = now.sreg[cs] * 16u + now.eip;
@@ -464,6 +480,36 @@ Outcome UnicornRunner::step(const Registers& from) {
         // Stopped by its count, Unicorn's 16-bit mode reports IP as
         // CS * 16 + IP; a HLT or an interrupt (whose hook stops it) stops it
         // before that.
+        // A store into the page of the instruction makes QEMU translate it
+        // again and begin it anew, which its count of one does not reach:
+        // once more, from where it stood.
+        const uint32_t base_now = now.sreg[cs] * 16u;
+        const bool no_progress =
+            uc_->taken < 0 && out.registers.sreg[cs] == now.sreg[cs] &&
+            (out.registers.eip == now.eip || out.registers.eip == now.eip + base_now);
+        Registers compared = out.registers;
+        compared.eip = now.eip;
+        const bool unchanged = std::memcmp(&compared, &now, sizeof now) == 0;
+        if (no_progress && unchanged && !retried && until != 0 && until != begin &&
+            !(d.opcode == 0xF4 && !d.two_byte)) {
+            // Once more to where the engine went, by address rather than by
+            // count (a tenth of a second at most).
+            retried = true;
+            write_registers(uc, now);
+            uc_->taken = -1;
+            if (!start_until(uc, begin, until, result)) {
+                open();
+                out.interrupt = -4;
+                return out;
+            }
+            out.registers = read_registers(uc);
+            out.interrupt = uc_->taken;
+            if (result != UC_ERR_OK) {
+                out.interrupt = -2;
+                return out;
+            }
+            return out;
+        }
         if (out.registers.eip == now.eip && out.registers.sreg[cs] == now.sreg[cs] &&
             uc_->taken < 0 && now.sreg[cs] != 0) {
             // Stopped before the instruction, as it does at one it cannot
@@ -553,11 +599,14 @@ std::string Differential::run(Registers start, int steps, std::string* note) {
 std::string Differential::run_steps(Registers start, int steps, std::string* note) {
     Registers state = start;
     for (int i = 0; i < steps; ++i) {
-        uint8_t bytes[16];
-        for (int k = 0; k < 16; ++k)
+        // Longer than any instruction with its prefixes, for decode().
+        uint8_t bytes[32];
+        for (uint32_t k = 0; k < sizeof bytes; ++k)
             bytes[k] = engine.memory()[(state.sreg[cs] * 16u + state.eip + k) % megabyte];
         const Outcome mine = engine.step(state);
-        const Outcome theirs = unicorn.step(state);
+        const Outcome theirs = unicorn.step(
+            state,
+            mine.interrupt < 0 ? uint64_t{mine.registers.sreg[cs]} * 16u + mine.registers.eip : 0);
         const std::string at = "step " + std::to_string(i) + " at " + hex_bytes(bytes, 8) +
                                "\n  from " + describe(state) + "\n";
         std::string reason = known_divergence(bytes, state, mine, theirs);
@@ -565,8 +614,8 @@ std::string Differential::run_steps(Registers start, int steps, std::string* not
         bool rewritten = false;
         for (int k = 0; k < 16; ++k)
             rewritten = rewritten || engine.memory()[(here + k) % megabyte] != bytes[k];
-        const bool stood_still = theirs.registers.eip == state.eip &&
-                                 theirs.registers.sreg[cs] == state.sreg[cs];
+        const bool stood_still =
+            theirs.registers.eip == state.eip && theirs.registers.sreg[cs] == state.sreg[cs];
         if (reason.empty() && rewritten && stood_still && theirs.interrupt < 0)
             reason =
                 "an instruction wrote over its own bytes: Unicorn, run one instruction at a "

@@ -46,14 +46,16 @@ class EngineRunner final : Hooks {
     Outcome taken_;
 };
 
-// Unicorn, one instruction a step (with its stepping's IP fixed up).
+// Unicorn, one instruction a step (with its stepping's IP fixed up). Where
+// its count of one cannot finish the instruction (a store into the page of
+// the code), it runs on to `until` (linear), where the engine went.
 class UnicornRunner {
   public:
     UnicornRunner();
     ~UnicornRunner();
     UnicornRunner(const UnicornRunner&) = delete;
     UnicornRunner& operator=(const UnicornRunner&) = delete;
-    Outcome step(const Registers& from);
+    Outcome step(const Registers& from, uint64_t until = 0);
     uint8_t* memory() { return memory_.bytes; }
     // The host changed memory: translated code must go.
     void forget_code();
