@@ -16,10 +16,6 @@ uint8_t bcd(int value) {
     return static_cast<uint8_t>((value / 10) << 4 | (value % 10));
 }
 
-bool control_byte(uint8_t byte) {
-    return byte == '\a' || byte == '\b' || byte == '\n' || byte == '\r';
-}
-
 }  // namespace
 
 void DosRunner::video_service(CpuRegisters& registers) {
@@ -32,45 +28,29 @@ void DosRunner::video_service(CpuRegisters& registers) {
             machine_.set_cursor_position(registers.bh(), registers.dh(), registers.dl());
             return;
         case 0x03: {
+            // The trace's line; the page asked for may be another.
             uint8_t row = 0;
             uint8_t column = 0;
             machine_.get_cursor_position(row, column);
-            registers.set_dx(static_cast<uint16_t>(row << 8 | column));
-            registers.set_cx(0x0607);
+            const int cursor = screen.cursor_of(registers.bh());
+            registers.set_dx(static_cast<uint16_t>(cursor / 256 << 8 | cursor % 256));
+            registers.set_cx(screen.cursor_shape());
             return;
         }
         case 0x06:
-        case 0x07: {
-            const int top = registers.ch();
-            const int bottom = std::min<int>(registers.dh(), Screen::rows - 1);
-            const bool whole = top == 0 && bottom == Screen::rows - 1 && registers.cl() == 0 &&
-                               registers.dl() >= Screen::columns - 1;
-            if (registers.al() == 0 || registers.al() > bottom - top) {
-                for (int row = top; row <= bottom; ++row)
-                    screen.erase(row, registers.cl(), registers.dl());
-            } else if (whole && registers.ah() == 0x06) {
-                // The whole screen up: line feeds at its last row.
-                const int row = screen.cursor_row();
-                const int column = screen.cursor_column();
-                screen.set_cursor(Screen::rows - 1, 0);
-                for (int i = 0; i < registers.al(); ++i) screen.teletype('\n');
-                screen.set_cursor(static_cast<uint8_t>(row), static_cast<uint8_t>(column));
-            }
+        case 0x07:
+            screen.scroll(registers.ah() == 0x06, registers.al(), registers.bh(), registers.ch(),
+                          registers.cl(), registers.dh(), registers.dl());
             return;
-        }
         case 0x08:
-            registers.set_ax(static_cast<uint16_t>(
-                0x0700 | screen.cell(screen.cursor_row(), screen.cursor_column())));
+            registers.set_ax(screen.read_cell(registers.bh()));
             return;
         case 0x09:
         case 0x0A: {
-            // At the cursor, which stays; within its row.
-            const int row = screen.cursor_row();
-            const int column = screen.cursor_column();
-            const int count = std::min<int>(registers.cx(), Screen::columns - column);
-            if (!control_byte(registers.al()))
-                for (int i = 0; i < count; ++i) screen.teletype(registers.al());
-            screen.set_cursor(static_cast<uint8_t>(row), static_cast<uint8_t>(column));
+            // At the cursor, which stays; no control byte acts.
+            const uint8_t attribute = registers.bl();
+            screen.write_cells(registers.bh(), registers.al(),
+                               registers.ah() == 0x09 ? &attribute : nullptr, registers.cx());
             return;
         }
         case 0x0E:
@@ -78,8 +58,8 @@ void DosRunner::video_service(CpuRegisters& registers) {
             return;
         case 0x0F:
             registers.set_al(machine_.get_video_mode());
-            registers.set_ah(Screen::columns);
-            registers.ebx &= 0xFFFF00FFu;  // page 0
+            registers.set_ah(static_cast<uint8_t>(screen.column_count()));
+            registers.set_bx(static_cast<uint16_t>(screen.active_page() << 8 | registers.bl()));
             return;
         case 0x1A:
             if (registers.al() == 0) {
@@ -107,8 +87,15 @@ void DosRunner::keyboard_service(CpuRegisters& registers) {
             return;
         case 0x01:
         case 0x11:
-            // Waits for the key, which the next read then takes.
-            peeked_key_ = bios_key();
+            // At once: ZF set when no key is there; a key seen stays for
+            // the next read.
+            if (peeked_key_ < 0 && !machine_.key_ready(nullptr)) {
+                if (machine_.trace().on()) machine_.trace().line("16.01 key_status -> none");
+                registers.set_ax(0);
+                registers.eflags |= cpu_flag::zero;
+                return;
+            }
+            if (peeked_key_ < 0) peeked_key_ = bios_key();
             registers.set_ax(static_cast<uint16_t>(peeked_key_));
             registers.eflags &= ~cpu_flag::zero;
             return;

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <utility>
 
+#include "platform/emulated/kernel/country.hpp"
 #include "platform/emulated/kernel/machine.hpp"
 
 namespace platform::emulated {
@@ -20,8 +21,6 @@ constexpr uint32_t default_vector(uint8_t number) {
 constexpr uint16_t bios_data = 0x40;
 // Where a PC starts: a program jumps there (or to FFFFh:0000h) to restart it.
 constexpr uint32_t restart_offset = 0xFFF0;
-constexpr uint16_t video_segment = 0xB800;
-constexpr uint8_t normal_attribute = 0x07;
 
 std::string hex_bytes(const uint8_t* bytes, int count) {
     static const char digits[] = "0123456789ABCDEF";
@@ -61,16 +60,10 @@ void DosRunner::set_up_vectors() {
         memory.set_byte(bios_segment, static_cast<uint16_t>(stub + 2), 0xCF);
         memory.set_byte(bios_segment, static_cast<uint16_t>(stub + 3), 0x90);
     }
-    // The BIOS data that programs read directly: equipment, memory size,
-    // the video mode, columns and rows.
-    memory.set_word(bios_data, 0x10, 0x0020);
-    memory.set_word(bios_data, 0x13, 640);
-    memory.set_byte(bios_data, 0x49, Screen::text_mode);
-    memory.set_word(bios_data, 0x4A, Screen::columns);
-    memory.set_byte(bios_data, 0x84, Screen::rows - 1);
     wrote(0, 0, 0x500);
+    country::install(memory);
+    wrote(country::data_segment, 0, country::place::end);
     wrote(bios_segment, 0, 0x400);
-    mirror_screen();
 }
 
 DosResult<> DosRunner::execute(const char* name, const DosImage& image, const ProgramStart& start) {
@@ -186,7 +179,6 @@ void DosRunner::take_break(CpuRegisters& registers, bool in_call) {
     break_typed_ = false;
     Screen& screen = machine_.screen();
     for (const uint8_t shown : {'^', 'C', '\r', '\n'}) screen.teletype(shown);
-    mirror_screen();
     if (in_call) throw ProgramEnd{0, termination::ctrl_c};
     // Between two instructions: the program's own INT 23h returns to them.
     Memory& memory = machine_.memory();
@@ -260,7 +252,6 @@ void DosRunner::interrupt(Cpu& cpu, CpuRegisters& registers, uint8_t number) {
         } else {
             deliver(registers, number, vector);
         }
-        mirror_screen();
         machine_.output_refresh().after_service(machine_.screen());
     } catch (const ProgramEnd& end) {
         if (end.how == termination::ctrl_c && number == 0x21 && deliver_break(registers)) return;
@@ -282,33 +273,6 @@ bool DosRunner::deliver_break(CpuRegisters& registers) {
     registers.ip = static_cast<uint16_t>(registers.ip - 2);
     deliver(registers, 0x23, vector);
     return true;
-}
-
-void DosRunner::mirror_screen() {
-    const Screen& screen = machine_.screen();
-    if (screen.glyphs_written() == mirrored_glyphs_ && screen.redraws() == mirrored_redraws_) {
-        mirrored_row_ = screen.cursor_row();
-        return;
-    }
-    // Without a scroll or a clear, only the rows the cursor went over.
-    int first = 0;
-    int last = Screen::rows - 1;
-    if (screen.redraws() == mirrored_redraws_) {
-        first = std::min(mirrored_row_, screen.cursor_row());
-        last = std::max(mirrored_row_, screen.cursor_row());
-    }
-    uint8_t* video = machine_.memory().base() + video_segment * 16u;
-    for (int row = first; row <= last; ++row) {
-        const uint8_t* cells = screen.row_cells(row);
-        uint8_t* out = video + row * Screen::columns * 2;
-        for (int column = 0; column < Screen::columns; ++column) {
-            out[column * 2] = cells[column];
-            out[column * 2 + 1] = normal_attribute;
-        }
-    }
-    mirrored_glyphs_ = screen.glyphs_written();
-    mirrored_redraws_ = screen.redraws();
-    mirrored_row_ = screen.cursor_row();
 }
 
 void DosRunner::deliver(CpuRegisters& registers, uint8_t, uint32_t vector) {
@@ -345,6 +309,9 @@ void DosRunner::serve(CpuRegisters& registers, uint8_t number, uint32_t) {
             return;
         case 0x12:
             registers.set_ax(machine_.memory().word(bios_data, 0x13));
+            return;
+        case 0x2F:
+            multiplex_service(registers);
             return;
         case 0x20:
             if (trace.on()) trace.line("20 end_program");
@@ -386,9 +353,6 @@ void DosRunner::exec(CpuRegisters& registers) {
     const bool loaded = machine_.load_and_execute(path.c_str(), block, saved);
     chained_iret_ = iret;
     registers = kept;
-    // The child may have written anywhere on the screen.
-    mirrored_redraws_ = ~uint64_t{0};
-    mirror_screen();
     if (loaded) {
         succeed(registers);
     } else {
@@ -412,6 +376,7 @@ void DosRunner::set_result(CpuRegisters& registers, uint16_t error) {
     registers.eflags |= cpu_flag::carry;
     registers.set_ax(error);
     last_error_ = error;
+    extended_error_given_ = false;
 }
 
 void DosRunner::succeed(CpuRegisters& registers) {

@@ -25,8 +25,8 @@ struct tm local_now() {
 }  // namespace
 
 void DosRunner::dos_service(CpuRegisters& registers) {
-    if (dos_console_service(registers) || dos_files_service(registers) ||
-        dos_process_service(registers))
+    if (fcb_service(registers) || country_service(registers) || dos_console_service(registers) ||
+        dos_files_service(registers) || dos_process_service(registers))
         return;
     // As DOS: an unknown function fails with "invalid function".
     Trace& trace = machine_.trace();
@@ -51,8 +51,18 @@ bool DosRunner::dos_console_service(CpuRegisters& registers) {
             return true;
         case 0x06:
             if (registers.dl() == 0xFF) {
-                registers.set_al(machine_.read_key_direct());
+                // Input at once or none: ZF set and AL 0 when no key is there.
+                if (!machine_.key_ready(nullptr)) {
+                    if (machine_.trace().on()) machine_.trace().line("21.06 direct_input -> none");
+                    registers.set_al(0);
+                    registers.eflags |= cpu_flag::zero;
+                    return true;
+                }
+                registers.set_al(machine_.read_key_direct_as("21.06 direct_input"));
                 registers.eflags &= ~cpu_flag::zero;
+            } else if (machine_.trace().on()) {
+                machine_.traced_output("21.06", "direct_output", registers.dl());
+                registers.set_al(registers.dl());
             } else {
                 machine_.display_char(registers.dl());
                 registers.set_al(registers.dl());
@@ -102,8 +112,7 @@ bool DosRunner::dos_console_service(CpuRegisters& registers) {
             return true;
         }
         case 0x0B:
-            // A key is always to come: the read that follows waits for it.
-            registers.set_al(0xFF);
+            registers.set_al(machine_.key_ready("21.0B input_status") ? 0xFF : 0x00);
             return true;
         case 0x0C: {
             const uint8_t then = registers.al();
@@ -231,38 +240,7 @@ bool DosRunner::dos_files_service(CpuRegisters& registers) {
             return true;
         }
         case 0x44:
-            switch (registers.al()) {
-                case 0x00: {
-                    const DosResult<uint16_t> information =
-                        machine_.device_information(registers.bx());
-                    if (!information) {
-                        set_result(registers, information.error());
-                        return true;
-                    }
-                    succeed(registers);
-                    registers.set_dx(*information);
-                    registers.set_ax(*information);
-                    return true;
-                }
-                case 0x01:
-                    succeed(registers);
-                    return true;
-                case 0x06:
-                case 0x07:
-                    succeed(registers);
-                    registers.set_al(0xFF);
-                    return true;
-                case 0x08:
-                    succeed(registers);
-                    registers.set_ax(1);  // fixed
-                    return true;
-                case 0x09:
-                    succeed(registers);
-                    registers.set_dx(0);  // local
-                    return true;
-                default:
-                    return false;
-            }
+            return ioctl_service(registers);
         case 0x45:
             handle_result(machine_.duplicate_handle(registers.bx()));
             return true;
@@ -485,6 +463,13 @@ bool DosRunner::dos_process_service(CpuRegisters& registers) {
             succeed(registers);
             return true;
         case 0x59:
+            if (extended_error_given_) {
+                registers.set_ax(extended_error_.error);
+                registers.set_bx(extended_error_.class_action);
+                registers.set_cx(
+                    static_cast<uint16_t>((registers.ecx & 0x00FF) | extended_error_.locus << 8));
+                return true;
+            }
             registers.set_ax(last_error_);
             registers.set_bx(0x0D01);  // class: unknown; action: retry later
             registers.set_cx(static_cast<uint16_t>((registers.ecx & 0x00FF) | 0x0100));
@@ -492,8 +477,8 @@ bool DosRunner::dos_process_service(CpuRegisters& registers) {
         case 0x66:
             if (registers.al() == 1) {
                 succeed(registers);
-                registers.set_bx(437);
-                registers.set_dx(437);
+                registers.set_bx(code_page().number());
+                registers.set_dx(code_page().number());
                 return true;
             }
             return false;

@@ -36,11 +36,12 @@ std::string call(const char* number, const char* name) {
 
 Machine::Machine(MachineConfig config)
     : config_(std::move(config)),
-      screen_(config_.screen_observer),
+      screen_(config_.screen_observer, memory_.base()),
       output_refresh_(config_.screen_observer, config_.clock),
       keyboard_(config_.keys),
       trace_(config_.trace, config_.keep_trace),
       drives_(config_.drives) {
+    write_bios_data();
     for (const BuiltinProgram& program : config_.programs) {
         loader_.add_builtin(program);
         drives_.add_builtin_file(program.name);
@@ -48,6 +49,17 @@ Machine::Machine(MachineConfig config)
 }
 
 Machine::~Machine() = default;
+
+void Machine::write_bios_data() {
+    // What programs read there directly (the screen keeps its own): the
+    // equipment word (a colour display, 80x25), the memory size in KiB, and
+    // an empty keyboard buffer from 001Eh to 003Eh.
+    memory_.set_word(bios_data_segment, 0x10, 0x0020);
+    memory_.set_word(bios_data_segment, 0x13, 640);
+    for (const uint16_t offset : {0x1A, 0x1C, 0x80})
+        memory_.set_word(bios_data_segment, offset, 0x1E);
+    memory_.set_word(bios_data_segment, 0x82, 0x3E);
+}
 
 DosRunner& Machine::dos_runner() {
     if (!dos_runner_) dos_runner_ = std::make_unique<DosRunner>(*this);
@@ -203,6 +215,8 @@ ProgramPrefix Machine::prefix(uint16_t psp) {
 void Machine::end_process(uint8_t return_code, uint8_t how) {
     const Process ended = processes_.back();
     close_handle_table(ended.psp_segment);
+    remove_pipe_files(ended.psp_segment);
+    fcb_files_.close_owned_by(ended.psp_segment);
     processes_.pop_back();
     memory_.free_owned_by(ended.psp_segment);
     // The parent, a prompt too perhaps, gets its own end-of-file mark.
@@ -224,6 +238,10 @@ std::string Machine::describe(FarPtr p) const {
 // INT 21h
 
 void Machine::display_char(uint8_t byte) {
+    if (output_redirected()) {
+        (void)write_handle(1, &byte, 1);
+        return;
+    }
     if (trace_.on()) [[unlikely]] {
         traced_output("21.02", "display_char", byte);
         return;
@@ -257,14 +275,27 @@ uint8_t Machine::next_key_byte(const char* service) {
 // in each program, so that it can carry out a last line and end by itself; a
 // read after that ends the program as any read past the end does.
 uint8_t Machine::read_key_direct() {
+    return read_key_direct_as("21.07 read_key_direct");
+}
+
+uint8_t Machine::read_key_direct_as(const char* service) {
     uint8_t byte = 0;
-    if (take_key_byte("21.07 read_key_direct", byte)) return byte;
+    if (redirected_input_byte(byte)) return byte;
+    if (take_key_byte(service, byte)) return byte;
     if (end_of_input_given_) throw OutOfInput{};
     end_of_input_given_ = true;
     return end_of_file_key;
 }
 
+bool Machine::key_ready(const char* service) {
+    const bool ready = keyboard_.key_ready();
+    if (service != nullptr && trace_.on())
+        trace_.line(std::string(service) + (ready ? " -> ready" : " -> none"));
+    return ready;
+}
+
 uint8_t Machine::read_key() {
+    if (uint8_t byte = 0; redirected_input_byte(byte)) return byte;
     const bool scan_code = keyboard_.scan_code_pending();
     const uint8_t byte = next_key_byte("21.08 read_key");
     if (byte == ctrl_c_key && !scan_code) {
@@ -404,7 +435,7 @@ void Machine::set_cursor_position(uint8_t page, uint8_t row, uint8_t column) {
     if (trace_.on())
         trace_.line(call("10.02", "set_cursor_position") + " page=" + std::to_string(page) +
                     " row=" + std::to_string(row) + " column=" + std::to_string(column));
-    screen_.set_cursor(row, column);
+    screen_.set_cursor_on(page, row, column);
 }
 
 void Machine::get_cursor_position(uint8_t& row, uint8_t& column) {

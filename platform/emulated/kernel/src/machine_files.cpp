@@ -27,6 +27,7 @@ constexpr uint16_t console_information = 0x80D3;
 constexpr uint16_t redirected_input_information = 0x0000;
 
 constexpr uint16_t nul_information = 0x8084;
+constexpr uint16_t file_not_written = 0x0040;
 
 // NUL: nothing to read, everything written taken.
 class NulDevice final : public DriveFile {
@@ -111,6 +112,20 @@ DosResult<uint8_t> Machine::file_index(uint16_t handle) {
     return index;
 }
 
+bool Machine::output_redirected() {
+    const DosResult<uint8_t> index = file_index(1);
+    return index && *index != console_index;
+}
+
+bool Machine::redirected_input_byte(uint8_t& byte) {
+    const DosResult<uint8_t> index = file_index(0);
+    if (!index || *index == console_index) return false;
+    // At the end of the file, DOS's end-of-file mark, at every read.
+    redirected_input_ended_ = read_handle(0, &byte, 1).value_or(0) != 1;
+    if (redirected_input_ended_) byte = end_of_file;
+    return true;
+}
+
 DosResult<uint16_t> Machine::new_handle(uint8_t index) {
     const uint16_t psp = current_process().psp_segment;
     for (uint16_t handle = 0; handle < handle_slots; ++handle) {
@@ -124,13 +139,13 @@ DosResult<uint16_t> Machine::new_handle(uint8_t index) {
 }
 
 DosResult<uint16_t> Machine::take_file(DosResult<std::unique_ptr<DriveFile>> file, uint8_t access,
-                                       uint16_t device) {
+                                       uint16_t device, uint8_t drive) {
     if (!file) return dos_failure(file.error());
     size_t index = 1;
     while (index < open_files_.size() && open_files_[index].references != 0) ++index;
     if (index >= closed_slot) return dos_failure(dos_error::too_many_open_files);
     if (index == open_files_.size()) open_files_.emplace_back();
-    open_files_[index] = {std::move(*file), access, 0, device};
+    open_files_[index] = {std::move(*file), access, 0, device, drive, false};
     const DosResult<uint16_t> handle = new_handle(static_cast<uint8_t>(index));
     if (!handle) open_files_[index].file.reset();
     return handle;
@@ -148,7 +163,8 @@ DosResult<uint16_t> Machine::open_handle(const char* path, uint8_t mode) {
     DosResult<uint16_t> handle = dos_failure(dos_error::invalid_access);
     if (access <= file_access::read_write) {
         std::optional<DosResult<uint16_t>> device = open_device(path, access);
-        handle = device ? *device : take_file(drives_.open_file(path, access), access);
+        handle = device ? *device
+                        : take_file(drives_.open_file(path, access), access, 0, drive_of(path));
     }
     if (trace_.on())
         file_result("21.3D open_file",
@@ -159,8 +175,9 @@ DosResult<uint16_t> Machine::open_handle(const char* path, uint8_t mode) {
 
 DosResult<uint16_t> Machine::create_handle(const char* path, uint8_t attributes, bool only_new) {
     std::optional<DosResult<uint16_t>> device = open_device(path, file_access::read_write);
-    DosResult<uint16_t> handle =
-        device ? *device : take_file(drives_.create_file(path, only_new), file_access::read_write);
+    DosResult<uint16_t> handle = device ? *device
+                                        : take_file(drives_.create_file(path, only_new),
+                                                    file_access::read_write, 0, drive_of(path));
     if (trace_.on())
         file_result(
             only_new ? "21.5B create_new_file" : "21.3C create_file",
@@ -248,6 +265,7 @@ DosResult<uint16_t> Machine::write_handle(uint16_t handle, const uint8_t* data, 
         done = count;
     } else if (index && open_files_[*index].access != file_access::read) {
         done = open_files_[*index].file->write(data, count);
+        open_files_[*index].written = true;
     }
     if (trace_.on()) {
         std::string text;
@@ -281,11 +299,15 @@ DosResult<uint32_t> Machine::seek_handle(uint16_t handle, uint8_t origin, int32_
 
 DosResult<uint16_t> Machine::device_information(uint16_t handle) {
     DosResult<uint16_t> information = file_index(handle).map([&](uint8_t index) -> uint16_t {
-        if (index != console_index)
-            return open_files_[index].device != 0 ? open_files_[index].device : uint16_t{0x0002};
+        const OpenFile& open = open_files_[index];
+        if (index != console_index) {
+            if (open.device != 0) return open.device;
+            // A file: its drive, and bit 6 until it is written.
+            return static_cast<uint16_t>(open.drive | (open.written ? 0 : file_not_written));
+        }
         // Standard input read from a file is a file, whose end shows.
         if (handle == 0 && config_.keys_redirected) return redirected_input_information;
-        return console_information;
+        return console_information | console_raw_;
     });
     if (trace_.on())
         file_result("21.44 device_information",
@@ -455,6 +477,7 @@ void Machine::write_output(const char* text, uint16_t count) {
 }
 
 uint8_t Machine::read_key_or_end() {
+    if (uint8_t byte = 0; redirected_input_byte(byte)) return byte;
     const bool scan_code = keyboard_.scan_code_pending();
     const uint8_t byte = read_input_byte("21.08 read_key");
     if (byte == ctrl_c_key && !scan_code) {

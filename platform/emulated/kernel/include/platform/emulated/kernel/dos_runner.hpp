@@ -73,6 +73,27 @@ class DosRunner final : public InterruptHandler {
     bool dos_files_service(CpuRegisters& registers);
     bool dos_console_service(CpuRegisters& registers);
     bool dos_process_service(CpuRegisters& registers);
+    // The FCB services and parse file name (dos_fcb_services.cpp).
+    bool fcb_service(CpuRegisters& registers);
+    void parse_file_name(CpuRegisters& registers);
+    // The country and system services (dos_country_services.cpp).
+    bool country_service(CpuRegisters& registers);
+    void break_service(CpuRegisters& registers);
+    void switch_character_service(CpuRegisters& registers);
+    void country_information(CpuRegisters& registers);
+    void extended_country_information(CpuRegisters& registers);
+    void capitalise(CpuRegisters& registers);
+    void code_page_service(CpuRegisters& registers);
+    void set_extended_error(CpuRegisters& registers);
+    void network_service(CpuRegisters& registers);
+    // INT 2Fh: no multiplex handler is installed.
+    void multiplex_service(CpuRegisters& registers);
+    // A trace line, when the trace is on.
+    void trace_call(const std::string& line);
+    // 44h, IOCTL (ioctl_service.cpp); false for a subfunction not served.
+    bool ioctl_service(CpuRegisters& registers);
+    // 44h 0Dh with 0866h: the media ID into DS:DX.
+    bool media_id(CpuRegisters& registers);
     void video_service(CpuRegisters& registers);
     void keyboard_service(CpuRegisters& registers);
     void clock_service(CpuRegisters& registers);
@@ -106,6 +127,13 @@ class DosRunner final : public InterruptHandler {
     std::exception_ptr pending_exception_;
     std::string fault_message_;
     uint16_t last_error_ = 0;
+    // What set extended error (5Dh 0Ah) gave for 59h, until a call fails.
+    struct ExtendedError {
+        uint16_t error;
+        uint16_t class_action;  // BH class, BL action
+        uint8_t locus;
+    } extended_error_{};
+    bool extended_error_given_ = false;
     // What is left of the machine's CPU time limit, in microseconds.
     uint64_t time_left_us_ = 0;
     bool time_limited_ = false;
@@ -116,12 +144,6 @@ class DosRunner final : public InterruptHandler {
     // last goes on to (none: above the entries).
     uint32_t chained_iret_ = no_iret;
     static constexpr uint32_t no_iret = 0x10000;
-    // Video memory at B800h shows the screen as it stood after the last
-    // service: what has changed since is copied there.
-    void mirror_screen();
-    uint64_t mirrored_glyphs_ = 0;
-    uint64_t mirrored_redraws_ = ~uint64_t{0};
-    int mirrored_row_ = 0;
     // A key that INT 16h's status call has seen and a read has yet to take:
     // character and scan code.
     int peeked_key_ = -1;

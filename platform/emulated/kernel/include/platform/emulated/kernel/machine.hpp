@@ -21,6 +21,7 @@
 #include "platform/emulated/devices/output_refresh.hpp"
 #include "platform/emulated/devices/screen.hpp"
 #include "platform/emulated/kernel/drives.hpp"
+#include "platform/emulated/kernel/fcb_files.hpp"
 #include "platform/emulated/kernel/loader.hpp"
 #include "platform/emulated/kernel/memory.hpp"
 #include "platform/emulated/kernel/trace.hpp"
@@ -113,7 +114,16 @@ struct OpenFile {
     std::unique_ptr<DriveFile> file;  // nullptr: the console
     uint8_t access = 0;
     uint16_t references = 0;
-    uint16_t device = 0;  // the device information word of a device (NUL); 0 for a file
+    uint16_t device = 0;   // the device information word of a device (NUL); 0 for a file
+    uint8_t drive = 0;     // of a file: its drive, 0 for A:
+    bool written = false;  // of a file: written since it was opened
+};
+
+// A drive's media ID as IOCTL 440Dh 0866h gives it.
+struct MediaId {
+    uint32_t serial = 0;
+    char label[11];       // "NO NAME    ": no drive has a label
+    char file_system[8];  // "FAT16   "
 };
 
 class DosRunner;
@@ -156,11 +166,28 @@ class Machine final : public Dos, public DosShell, public DosFiles {
     // DosShell: the command interpreter's services (loader_services.cpp).
     uint8_t current_drive() override;
     uint8_t read_key_direct() override;
+    // The same, traced as `service` (direct console input, 06h, reads so).
+    uint8_t read_key_direct_as(const char* service);
     void get_cursor_position(uint8_t& row, uint8_t& column) override;
     bool get_current_directory(uint8_t drive, char* directory) override;
     bool change_directory(const char* path) override;
     bool get_free_space(uint8_t drive, DiskSpace& space) override;
     [[noreturn]] void end_by_break() override;
+    // The rest of DosShell (shell_services.cpp).
+    DosFiles& files() override { return *this; }
+    bool duplicate(uint16_t handle, uint16_t& copy) override;
+    bool force_duplicate_handle(uint16_t handle, uint16_t target) override;
+    bool remove_directory(const char* path) override;
+    bool get_file_time(uint16_t handle, uint16_t& time, uint16_t& date) override;
+    bool create_pipe_file(char* path, uint16_t& handle) override;
+    bool allocate_memory(uint16_t paragraphs, uint16_t& segment) override;
+    bool free_memory(uint16_t segment) override;
+    void get_date(DosDate& date) override;
+    void get_time(DosTime& time) override;
+    bool verify() override { return verify_; }
+    void set_verify(bool on) override { verify_ = on; }
+    bool take_break() override { return keyboard_.take_break(); }
+    bool input_ended() override { return end_of_input_given_ || redirected_input_ended_; }
 
     // The file services of programs (machine_files.cpp). Handles index the
     // current process's handle table in its prefix.
@@ -171,18 +198,31 @@ class Machine final : public Dos, public DosShell, public DosFiles {
     DosResult<uint16_t> write_handle(uint16_t handle, const uint8_t* data, uint16_t count);
     DosResult<uint32_t> seek_handle(uint16_t handle, uint8_t origin, int32_t offset);  // 42h
     DosResult<uint16_t> device_information(uint16_t handle);                           // 44h 00h
-    DosResult<uint16_t> duplicate_handle(uint16_t handle);                             // 45h
-    DosResult<> force_duplicate(uint16_t handle, uint16_t target);                     // 46h
-    DosResult<std::pair<uint16_t, uint16_t>> handle_time(uint16_t handle);             // 57h 00h
-    DosResult<> set_handle_time(uint16_t handle, uint16_t time, uint16_t date);        // 57h 01h
-    DosResult<> make_directory_at(const char* path);                                   // 39h
-    DosResult<> remove_directory_at(const char* path);                                 // 3Ah
-    DosResult<uint8_t> attributes_of(const char* path);                                // 43h 00h
-    DosResult<std::string> true_name(const char* path);                                // 60h
+    // IOCTL (44h) as far as drives on host folders have it (machine_ioctl.cpp).
+    // Whether `handle` is open in the current process (untraced).
+    bool handle_open(uint16_t handle) { return file_index(handle).has_value(); }
+    DosResult<> set_device_information(uint16_t handle, uint16_t information);  // 44h 01h
+    DosResult<bool> input_ready(uint16_t handle);                               // 44h 06h
+    DosResult<> output_ready(uint16_t handle);                                  // 44h 07h
+    // A drive of IOCTL's numbering (0 the current one, 1 A:): 0 for A:, or
+    // error 0Fh when it is not there.
+    DosResult<uint8_t> ioctl_drive(uint8_t number);
+    DosResult<MediaId> media_id(uint8_t number);                                 // 44h 0Dh, 0866h
+    DosResult<uint16_t> duplicate_handle(uint16_t handle);                       // 45h
+    DosResult<> force_duplicate(uint16_t handle, uint16_t target);               // 46h
+    DosResult<std::pair<uint16_t, uint16_t>> handle_time(uint16_t handle);       // 57h 00h
+    DosResult<> set_handle_time(uint16_t handle, uint16_t time, uint16_t date);  // 57h 01h
+    DosResult<> make_directory_at(const char* path);                             // 39h
+    DosResult<> remove_directory_at(const char* path);                           // 3Ah
+    DosResult<uint8_t> attributes_of(const char* path);                          // 43h 00h
+    DosResult<std::string> true_name(const char* path);                          // 60h
     // One byte of input for a read without echo; at the end of the keys the
     // first read gives 1Ah (end of file), as read_key_direct does, and the
     // next ends the run.
     uint8_t read_input_byte(const char* service);
+    // Whether a key can be read now, without waiting. With `service`, a
+    // status call's trace line: "-> ready" or "-> none".
+    bool key_ready(const char* service);
     // Read key without echo (08h) for a DOS program: DOS's break at Ctrl-C,
     // and the end-of-file mark once at the end of the keys.
     uint8_t read_key_or_end();
@@ -220,6 +260,7 @@ class Machine final : public Dos, public DosShell, public DosFiles {
     OutputRefresh& output_refresh() { return output_refresh_; }
     Keyboard& keyboard() { return keyboard_; }
     Drives& drives() { return drives_; }
+    FcbFiles& fcb_files() { return fcb_files_; }
     Loader& loader() { return loader_; }
     Trace& trace() { return trace_; }
     Process& current_process() { return processes_.back(); }
@@ -254,7 +295,10 @@ class Machine final : public Dos, public DosShell, public DosFiles {
     // `segment`, read up to its end or the end of its memory block.
     std::string environment_strings(uint16_t segment) const;
 
+    static constexpr uint16_t bios_data_segment = 0x40;
+
   private:
+    void write_bios_data();
     // Allocates and fills the blocks of a new process and pushes it; DOS's
     // error when there is no room.
     DosResult<> create_process(const BuiltinProgram& program, const ProgramStart& start);
@@ -263,6 +307,8 @@ class Machine final : public Dos, public DosShell, public DosFiles {
     // The new environment block's segment.
     DosResult<uint16_t> create_environment(const ProgramStart& start, const char* name);
     void end_process(uint8_t return_code, uint8_t how);
+    // Deletes the pipe files that the process at `psp` made and left.
+    void remove_pipe_files(uint16_t psp);
     // The trace's line of end program (4Ch), called or stood for by a
     // built-in program's return.
     void trace_end_program(uint8_t return_code);
@@ -270,11 +316,19 @@ class Machine final : public Dos, public DosShell, public DosFiles {
     // handles on the console) or a copy of the parent's, each file shared.
     void write_handle_table(uint16_t psp, uint16_t parent);
     void close_handle_table(uint16_t psp);
+    // Standard output (handle 1) is a file or a device other than the
+    // console: the console services (02h, 09h) write there, as DOS's do.
+    bool output_redirected();
+    // Standard input (handle 0) is not the console: the key services read a
+    // byte of it instead of a key (1Ah at its end) and give true.
+    bool redirected_input_byte(uint8_t& byte);
     // The open file that `handle` of the current process stands for.
     DosResult<uint8_t> file_index(uint16_t handle);
     DosResult<uint16_t> new_handle(uint8_t index);
     DosResult<uint16_t> take_file(DosResult<std::unique_ptr<DriveFile>> file, uint8_t access,
-                                  uint16_t device = 0);
+                                  uint16_t device = 0, uint8_t drive = 0);
+    // The drive a file path names (0 for A:).
+    uint8_t drive_of(const char* path) const;
     // NUL and CON, which a path names in any directory: a handle on them,
     // or nothing when `path` names neither.
     std::optional<DosResult<uint16_t>> open_device(const char* path, uint8_t access);
@@ -299,6 +353,8 @@ class Machine final : public Dos, public DosShell, public DosFiles {
 
     MachineConfig config_;
     FinalEnd* final_end_ = nullptr;
+    // The console's raw bit (20h) as IOCTL 44h 01h set it.
+    uint16_t console_raw_ = 0;
     Memory memory_;
     Screen screen_;
     OutputRefresh output_refresh_;
@@ -307,12 +363,18 @@ class Machine final : public Dos, public DosShell, public DosFiles {
     bool end_of_input_given_ = false;
     Trace trace_;
     Drives drives_;
+    FcbFiles fcb_files_{memory_, drives_};
     Loader loader_;
     std::vector<Process> processes_;
     std::vector<OpenFile> open_files_;
     bool break_on_ = false;
     bool break_turned_off_ = false;
     uint16_t last_error_ = 0;
+    bool verify_ = false;
+    bool redirected_input_ended_ = false;  // the last key read was a redirected input's end
+    // Pipe files still there: the maker's prefix and the file's full path.
+    std::vector<std::pair<uint16_t, std::string>> pipe_files_;
+    uint32_t pipe_file_number_ = 0;
     std::unique_ptr<DosRunner> dos_runner_;
 };
 
