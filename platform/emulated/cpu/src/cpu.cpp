@@ -171,6 +171,10 @@ Cpu::End Cpu::run(const CpuRegisters& start, CpuRegisters& stopped, uint64_t tim
                               : Slicer::Clock::now() + std::chrono::microseconds(timeout_us);
     slicer_->running(true, deadline);
     engine_->run();
+    // A stop right after an instruction that ends at CS's last byte leaves
+    // EIP at 10000h, which IP cannot hold: the fetch there faults, as the
+    // 386 goes on.
+    if (end_ == End::stopped && engine_->registers().eip > 0xFFFF) engine_->run(1);
     slicer_->running(false);
     stopped = from_engine(engine_->registers());
     return end_;

@@ -238,6 +238,9 @@ std::string known_divergence(const uint8_t* code, const Registers& before, const
             return "several stack words across SP's wrap between FFFFh and 0: QEMU takes the "
                    "later ones from past the segment's end";
     }
+    if (unicorn.interrupt == -2)
+        return "Unicorn ended with an error of its own: an access (or a fetch ahead) past the "
+               "64 KiB it maps above 1 MiB";
     if (unicorn.interrupt == -6) return "a repeat of more elements than Unicorn is stepped through";
     if (unicorn.interrupt == -4)
         return "Unicorn gave up on this code (its code generator aborted, or its IDIV helper "
@@ -362,7 +365,7 @@ bool start_one(uc_engine* uc, uint64_t begin, uc_err& result, uint64_t until = 0
     }
     abort_landing = &jump;
     result = until == 0 ? uc_emu_start(uc, begin, 0x200000, 0, 1)
-                        : uc_emu_start(uc, begin, until, 100'000, 0);
+                        : uc_emu_start(uc, begin, until, 0, 64);
     restore();
     return true;
 }
@@ -493,7 +496,7 @@ Outcome UnicornRunner::step(const Registers& from, uint64_t until) {
         if (no_progress && unchanged && !retried && until != 0 && until != begin &&
             !(d.opcode == 0xF4 && !d.two_byte)) {
             // Once more to where the engine went, by address rather than by
-            // count (a tenth of a second at most).
+            // a count of one (and at most 64 instructions).
             retried = true;
             write_registers(uc, now);
             uc_->taken = -1;
@@ -504,10 +507,10 @@ Outcome UnicornRunner::step(const Registers& from, uint64_t until) {
             }
             out.registers = read_registers(uc);
             out.interrupt = uc_->taken;
-            if (result != UC_ERR_OK) {
-                out.interrupt = -2;
-                return out;
-            }
+            if (result != UC_ERR_OK) out.interrupt = -2;
+            const uint32_t base_after = out.registers.sreg[cs] * 16u;
+            if (out.registers.eip > 0xFFFF && out.registers.eip - base_after <= 0xFFFF)
+                out.registers.eip -= base_after;
             return out;
         }
         if (out.registers.eip == now.eip && out.registers.sreg[cs] == now.sreg[cs] &&
