@@ -72,10 +72,7 @@ DosResult<> DosRunner::execute(const char* name, const DosImage& image, const Pr
         if (cpu_) set_up_vectors();
         vectors_set_ = cpu_ != nullptr;
     }
-    if (!cpu_ && !vectors_set_) {
-        if (machine_.trace().on()) machine_.trace().line("-- no CPU: " + cpu_error_);
-        return dos_failure(dos_error::invalid_format);
-    }
+    if (!cpu_ && !vectors_set_) no_cpu();
     const BuiltinProgram program{name,
                                  [this, &image](Dos&) {
                                      Memory& memory = machine_.memory();
@@ -197,6 +194,11 @@ std::unique_ptr<Cpu> DosRunner::make_cpu() {
         return nullptr;
     }
     return cpu;
+}
+
+void DosRunner::no_cpu() {
+    if (machine_.trace().on()) machine_.trace().line("-- no CPU: " + cpu_error_);
+    throw PcFailure{"the CPU for DOS programs cannot be made: " + cpu_error_};
 }
 
 void DosRunner::watched_code(Cpu& cpu, uint32_t linear) {

@@ -60,6 +60,8 @@ class DosRunner final : public InterruptHandler {
     // A new CPU, counting and watching as this runner does; nullptr, with
     // the reason in cpu_error_, when none can be made.
     std::unique_ptr<Cpu> make_cpu();
+    // No CPU can be made: the PC cannot go on (PcFailure).
+    [[noreturn]] void no_cpu();
     // Runs the current process from `entry` until it ends (by exception).
     [[noreturn]] void run_process(CpuRegisters registers);
     // What a fault that ended a program (Cpu::End::fault) is called.

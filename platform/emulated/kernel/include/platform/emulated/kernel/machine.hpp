@@ -61,6 +61,8 @@ struct MachineConfig {
     // program still running when it is spent is ended (0: no limit). For
     // runs of programs nobody vouches for, such as fuzzing.
     uint32_t cpu_time_limit_ms = 0;
+    // The DOS version that 30h reports, as it gives it: minor << 8 | major.
+    uint16_t dos_version = 0x0005;
     // Built-in programs, each a file on Z: that load and execute can start
     // (the Linux programs give Z:\COMMAND.COM).
     std::vector<BuiltinProgram> programs;
@@ -107,6 +109,12 @@ struct ProgramEnd {
 // Thrown when a key is read and the host has none left: every program on the
 // machine ends at once.
 struct OutOfInput {};
+
+// Thrown when the PC itself cannot go on (no CPU can be made for a DOS
+// program): every program on the machine ends, and the run with `reason`.
+struct PcFailure {
+    std::string reason;
+};
 
 // One entry of DOS's table of open files, which the handles of every
 // process point into.
@@ -207,9 +215,12 @@ class Machine final : public Dos, public DosShell, public DosFiles {
     // A drive of IOCTL's numbering (0 the current one, 1 A:): 0 for A:, or
     // error 0Fh when it is not there.
     DosResult<uint8_t> ioctl_drive(uint8_t number);
-    DosResult<MediaId> media_id(uint8_t number);                                 // 44h 0Dh, 0866h
-    DosResult<uint16_t> duplicate_handle(uint16_t handle);                       // 45h
-    DosResult<> force_duplicate(uint16_t handle, uint16_t target);               // 46h
+    DosResult<MediaId> media_id(uint8_t number);                    // 44h 0Dh, 0866h
+    DosResult<uint16_t> duplicate_handle(uint16_t handle);          // 45h
+    DosResult<> force_duplicate(uint16_t handle, uint16_t target);  // 46h
+    // 67h: a table of `count` handles (20 to 255), in a memory block of the
+    // process beyond 20; the handles open stay.
+    DosResult<> set_handle_count(uint16_t count);
     DosResult<std::pair<uint16_t, uint16_t>> handle_time(uint16_t handle);       // 57h 00h
     DosResult<> set_handle_time(uint16_t handle, uint16_t time, uint16_t date);  // 57h 01h
     DosResult<> make_directory_at(const char* path);                             // 39h
@@ -270,6 +281,7 @@ class Machine final : public Dos, public DosShell, public DosFiles {
     }
     HostProcessRunner* host_runner() const { return config_.host_runner; }
     uint32_t cpu_time_limit_ms() const { return config_.cpu_time_limit_ms; }
+    uint16_t dos_version() const { return config_.dos_version; }
     // When set, the first program's end program goes to `end` rather than
     // back to run()'s caller; nullptr (as at start) for a caller that goes on
     // after the run.
@@ -316,6 +328,15 @@ class Machine final : public Dos, public DosShell, public DosFiles {
     // handles on the console) or a copy of the parent's, each file shared.
     void write_handle_table(uint16_t psp, uint16_t parent);
     void close_handle_table(uint16_t psp);
+    // Where the handles of the process at `psp` lie and how many it has.
+    struct HandleTable {
+        uint16_t segment;
+        uint16_t offset;
+        uint16_t count;
+    };
+    HandleTable handle_table(uint16_t psp) const;
+    uint8_t handle_slot(const HandleTable& table, uint16_t handle) const;
+    void set_handle_slot(const HandleTable& table, uint16_t handle, uint8_t index);
     // Standard output (handle 1) is a file or a device other than the
     // console: the console services (02h, 09h) write there, as DOS's do.
     bool output_redirected();
