@@ -6,8 +6,10 @@
 // file may stay behind, and the cursor stays on the screen. A Ctrl-C comes
 // after a few hundred lines, so that a GOTO loop ends as at the keyboard.
 // Input: the batch file RUN.BAT.
+#include <cctype>
 #include <filesystem>
 #include <fstream>
+#include <string>
 
 #include "fuzz_support.hpp"
 #include "platform/host/host_folder.hpp"
@@ -78,7 +80,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                    machine.screen().cursor_column() < Screen::columns);
     }
     FUZZ_CHECK(folders.outside_unchanged());
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(folders.inside))
-        FUZZ_CHECK(!is_pipe_file(entry.path().filename().string()));
+    // A name the batch file spells out may be its own file.
+    std::string text(reinterpret_cast<const char*>(data), size);
+    for (char& c : text) c = static_cast<char>(toupper(static_cast<unsigned char>(c)));
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folders.inside)) {
+        const std::string name = entry.path().filename().string();
+        FUZZ_CHECK(!is_pipe_file(name) || text.find(name) != std::string::npos);
+    }
     return 0;
 }
