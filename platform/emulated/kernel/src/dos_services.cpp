@@ -411,27 +411,28 @@ bool DosRunner::dos_process_service(CpuRegisters& registers) {
                     return true;
             }
         case 0x48: {
-            const uint16_t segment =
+            const DosResult<uint16_t> segment =
                 memory.allocate(registers.bx(), machine_.current_process().psp_segment);
             if (trace.on())
                 trace.line("21.48 allocate_memory paragraphs=" + Trace::hex16(registers.bx()) +
-                           (segment != 0 ? " -> " + Trace::hex16(segment) : " -> CF=1 AX=0008h"));
-            if (segment == 0) {
-                set_result(registers, dos_error::not_enough_memory);
-                registers.set_bx(memory.largest_free());
+                           (segment ? " -> " + Trace::hex16(*segment)
+                                    : " -> CF=1 AX=" + Trace::hex16(segment.error())));
+            if (!segment) {
+                set_result(registers, segment.error());
+                if (segment.error() == dos_error::not_enough_memory)
+                    registers.set_bx(memory.largest_free());
                 return true;
             }
             succeed(registers);
-            registers.set_ax(segment);
+            registers.set_ax(*segment);
             return true;
         }
         case 0x49: {
-            const MemoryBlock* block = memory.block(registers.es);
-            const bool freed = block != nullptr && memory.free(registers.es);
+            const DosResult<> freed = memory.free(registers.es);
             if (trace.on())
                 trace.line("21.49 free_memory segment=" + Trace::hex16(registers.es) +
-                           (freed ? " -> CF=0" : " -> CF=1 AX=0009h"));
-            set_result(registers, freed ? 0 : dos_error::invalid_block);
+                           (freed ? " -> CF=0" : " -> CF=1 AX=" + Trace::hex16(freed.error())));
+            set_result(registers, freed ? 0 : freed.error());
             return true;
         }
         case 0x4A:
@@ -439,7 +440,8 @@ bool DosRunner::dos_process_service(CpuRegisters& registers) {
                 succeed(registers);
             } else {
                 set_result(registers, machine_.last_error());
-                registers.set_bx(memory.largest_resize(registers.es));
+                if (machine_.last_error() == dos_error::not_enough_memory)
+                    registers.set_bx(memory.largest_resize(registers.es));
             }
             return true;
         case 0x4B:

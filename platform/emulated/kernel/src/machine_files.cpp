@@ -141,14 +141,14 @@ DosResult<> Machine::set_handle_count(uint16_t wanted) {
         HandleTable table{psp, handle_table_offset, count};
         if (count > handle_slots) {
             const auto paragraphs = static_cast<uint16_t>((count + 15) / 16);
-            const uint16_t segment = memory_.allocate(paragraphs, psp);
-            if (segment == 0) return dos_failure(dos_error::not_enough_memory);
-            table = {segment, 0, count};
+            const DosResult<uint16_t> segment = memory_.allocate(paragraphs, psp);
+            if (!segment) return failure_of(segment);
+            table = {*segment, 0, count};
         }
         for (uint16_t i = 0; i < count; ++i)
             set_handle_slot(table, i, i < old.count ? handle_slot(old, i) : closed_slot);
-        if (!in_prefix && memory_.block(old.segment) != nullptr && old.offset == 0)
-            memory_.free(old.segment);
+        if (!in_prefix && memory_.block(old.segment) && old.offset == 0)
+            (void)memory_.free(old.segment);
         memory_.set_word(psp, handle_count_offset, count);
         memory_.set_word(psp, handle_pointer_offset, table.offset);
         memory_.set_word(psp, handle_pointer_offset + 2, table.segment);
