@@ -6,6 +6,7 @@
 #include <ctime>
 
 #include "platform/emulated/kernel/dos_runner.hpp"
+#include "platform/emulated/kernel/dos_tables.hpp"
 #include "platform/emulated/kernel/machine.hpp"
 
 namespace platform::emulated {
@@ -455,6 +456,15 @@ bool DosRunner::dos_process_service(CpuRegisters& registers) {
         case 0x50:
             // One process at a time runs here: only its own prefix is taken.
             return true;
+        case 0x52: {
+            // DOS's list of lists, the first arena header's segment before it.
+            const FarPtr list = machine_.list_of_lists();
+            uint16_t offset = 0;
+            memory.contains(list, registers.es, offset);
+            registers.set_bx(offset);
+            wrote(DosTables::segment, 0, DosTables::end);
+            return true;
+        }
         case 0x51:
         case 0x62:
             registers.set_bx(machine_.current_process().psp_segment);

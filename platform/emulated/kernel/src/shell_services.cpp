@@ -100,9 +100,9 @@ void Machine::remove_pipe_files(uint16_t psp) {
 bool Machine::allocate_memory(uint16_t paragraphs, uint16_t& segment) {
     const DosResult<uint16_t> made = memory_.allocate(paragraphs, current_process().psp_segment);
     if (trace_.on())
-        trace_.line("21.48 allocate_memory paragraphs=" + Trace::hex16(paragraphs) +
-                    (made ? " -> " + Trace::hex16(*made)
-                          : " -> CF=1 AX=" + Trace::hex16(made.error())));
+        trace_.line(
+            "21.48 allocate_memory paragraphs=" + Trace::hex16(paragraphs) +
+            (made ? " -> " + Trace::hex16(*made) : " -> CF=1 AX=" + Trace::hex16(made.error())));
     last_error_ = made ? 0 : made.error();
     segment = made.value_or(0);
     return made.has_value();
