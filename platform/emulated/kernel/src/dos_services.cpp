@@ -446,6 +446,14 @@ bool DosRunner::dos_process_service(CpuRegisters& registers) {
             }
             return true;
         case 0x4B:
+            if (registers.al() == 0x01) {
+                load_only(registers);
+                return true;
+            }
+            if (registers.al() == 0x03) {
+                load_overlay(registers);
+                return true;
+            }
             if (registers.al() != 0) return false;
             pending_ = Pending::exec;
             cpu_->stop();
