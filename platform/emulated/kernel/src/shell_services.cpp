@@ -117,6 +117,13 @@ bool Machine::free_memory(uint16_t segment) {
     return freed.has_value();
 }
 
+// Looked at between two lines of a batch file: also where what the lines
+// wrote is shown, now and then, as a program's output is at its calls.
+bool Machine::take_break() {
+    output_refresh_.after_service(screen_);
+    return keyboard_.take_break();
+}
+
 void Machine::get_date(DosDate& date) {
     const struct tm now = local_now();
     date = {static_cast<uint16_t>(now.tm_year + 1900), static_cast<uint8_t>(now.tm_mon + 1),

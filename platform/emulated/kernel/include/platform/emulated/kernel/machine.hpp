@@ -202,7 +202,7 @@ class Machine final : public Dos, public DosShell, public DosFiles {
     void get_time(DosTime& time) override;
     bool verify() override { return verify_; }
     void set_verify(bool on) override { verify_ = on; }
-    bool take_break() override { return keyboard_.take_break(); }
+    bool take_break() override;
     bool input_ended() override { return end_of_input_given_ || redirected_input_ended_; }
 
     // The file services of programs (machine_files.cpp). Handles index the
