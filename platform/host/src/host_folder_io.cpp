@@ -194,6 +194,15 @@ uint8_t DosAttributes::read(int directory, const std::string& name) {
     return attribute_bits(value, read_through_proc(directory, name, value, sizeof value - 1));
 }
 
+bool set_dos_attributes(int fd, uint8_t attributes) {
+    static const char digits[] = "0123456789abcdef";
+    const auto bits = static_cast<uint8_t>(attributes & xattr_bits);
+    const char value[5] = {'0', 'x', digits[bits >> 4], digits[bits & 0x0F], '\0'};
+    if (fsetxattr(fd, dos_attribute_name, value, sizeof value, 0) == 0) return true;
+    // A file system without user attributes keeps only read-only.
+    return errno == ENOTSUP || errno == EOPNOTSUPP;
+}
+
 namespace {
 std::atomic<uint64_t> names_read_so_far{0};
 }  // namespace
@@ -328,10 +337,17 @@ bool lookup_by_reading(int directory, const std::string& dos_name, HostEntry& en
     return read && found;
 }
 
-bool lookup_short_name(int directory, const std::string& dos_name, HostEntry& entry) {
+bool lookup_short_name(int directory, const std::string& dos_name, HostEntry& entry,
+                       uint64_t* names_read) {
     if (!may_be_short_name(dos_name)) return false;
     ShortNames short_names;
-    if (!read_names(directory, [&](const char* name) { short_names.add(name); })) return false;
+    uint64_t names = 0;
+    const bool read = read_names(directory, [&](const char* name) {
+        ++names;
+        short_names.add(name);
+    });
+    if (names_read != nullptr) *names_read = names;
+    if (!read) return false;
     for (const ShortName& named : short_names.assign()) {
         if (named.dos_name == dos_name)
             return lookup_spelling(directory, named.host_name, dos_name, entry);

@@ -60,6 +60,11 @@ class DosAttributes {
     bool getxattrat_missing_ = false;
 };
 
+// Writes hidden, system and archive of `attributes` into the user.DOSATTRIB
+// of the open file `fd` ("0x22"); a file system without user attributes
+// keeps none of them, and that is no failure.
+bool set_dos_attributes(int fd, uint8_t attributes);
+
 // The regular files and directories of `directory` that have a DOS name,
 // each DOS name once (its upper-case spelling, else its lower-case one, else
 // the first host name in byte order), and those that have a short name
@@ -78,7 +83,8 @@ bool lookup_by_reading(int directory, const std::string& dos_name, HostEntry& en
                        uint64_t* names_read = nullptr);
 // The entry whose short name is `dos_name`: a pass over the directory, and
 // only for a name of the form of one (may_be_short_name()).
-bool lookup_short_name(int directory, const std::string& dos_name, HostEntry& entry);
+bool lookup_short_name(int directory, const std::string& dos_name, HostEntry& entry,
+                       uint64_t* names_read = nullptr);
 // The entry `host_name` when it is still a regular file or directory; it
 // then stands for `dos_name`.
 bool lookup_spelling(int directory, std::string_view host_name, const std::string& dos_name,

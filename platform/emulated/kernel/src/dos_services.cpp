@@ -6,6 +6,7 @@
 #include <ctime>
 
 #include "platform/emulated/kernel/dos_runner.hpp"
+#include "platform/emulated/kernel/dos_tables.hpp"
 #include "platform/emulated/kernel/machine.hpp"
 
 namespace platform::emulated {
@@ -224,11 +225,11 @@ bool DosRunner::dos_files_service(CpuRegisters& registers) {
             return true;
         }
         case 0x43: {
-            if (registers.al() != 0) {
-                // Attributes are kept by the host folder; a program cannot set them.
-                set_result(registers, dos_error::access_denied);
+            if (registers.al() == 1) {
+                plain(machine_.set_attributes_at(path().c_str(), registers.cl()));
                 return true;
             }
+            if (registers.al() != 0) return false;
             const DosResult<uint8_t> attributes = machine_.attributes_of(path().c_str());
             if (!attributes) {
                 set_result(registers, attributes.error());
@@ -445,6 +446,14 @@ bool DosRunner::dos_process_service(CpuRegisters& registers) {
             }
             return true;
         case 0x4B:
+            if (registers.al() == 0x01) {
+                load_only(registers);
+                return true;
+            }
+            if (registers.al() == 0x03) {
+                load_overlay(registers);
+                return true;
+            }
             if (registers.al() != 0) return false;
             pending_ = Pending::exec;
             cpu_->stop();
@@ -455,6 +464,15 @@ bool DosRunner::dos_process_service(CpuRegisters& registers) {
         case 0x50:
             // One process at a time runs here: only its own prefix is taken.
             return true;
+        case 0x52: {
+            // DOS's list of lists, the first arena header's segment before it.
+            const FarPtr list = machine_.list_of_lists();
+            uint16_t offset = 0;
+            memory.contains(list, registers.es, offset);
+            registers.set_bx(offset);
+            wrote(DosTables::segment, 0, DosTables::end);
+            return true;
+        }
         case 0x51:
         case 0x62:
             registers.set_bx(machine_.current_process().psp_segment);

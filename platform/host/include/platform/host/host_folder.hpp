@@ -72,6 +72,11 @@ class HostFolder final : public emulated::DriveFolder {
                                          const std::string& name) override;
     emulated::DosResult<> remove_directory(const emulated::DosDirectory& directory,
                                            const std::string& name) override;
+    // Read-only as the owner's write permission (of a file; a directory
+    // keeps it with the others), hidden, system and archive in
+    // user.DOSATTRIB where the file system has user attributes.
+    emulated::DosResult<> set_attributes(const emulated::DosDirectory& directory,
+                                         const std::string& name, uint8_t attributes) override;
 
   private:
     // A descriptor of the host directory that `directory` names, or -1;
@@ -87,6 +92,9 @@ class HostFolder final : public emulated::DriveFolder {
     bool lookup(int folder, const std::string& name, io::HostEntry& entry) const;
     // A host name of `name` spelt neither as it nor in lower case.
     bool lookup_other_spelling(int folder, const std::string& name, io::HostEntry& entry) const;
+    // The host entry whose short name is `name`: from the index where it
+    // can tell, else from a pass over the folder.
+    bool lookup_short_name(int folder, const std::string& name, io::HostEntry& entry) const;
     // The same, but the host name `spelling` first when it is there (the
     // one a search showed).
     bool lookup(int folder, const std::string& name, std::string_view spelling,

@@ -18,6 +18,7 @@ namespace platform::emulated {
 
 class Machine;
 struct ProgramStart;
+struct ProgramEnd;
 
 // Where the default vectors lead: INT n is served when its vector is
 // F000h:(n*4), where INT n and IRET stand for a program that chains on.
@@ -64,6 +65,16 @@ class DosRunner final : public InterruptHandler {
     [[noreturn]] void no_cpu();
     // Runs the current process from `entry` until it ends (by exception).
     [[noreturn]] void run_process(CpuRegisters registers);
+    [[noreturn]] void run_slices(CpuRegisters& registers);
+    // Load without running and load overlay, 4Bh 01h and 03h
+    // (load_services.cpp).
+    void load_only(CpuRegisters& registers);
+    void load_overlay(CpuRegisters& registers);
+    // The end of a child loaded without running, which no host frame runs:
+    // DOS's termination, the CPU going on at the child's terminate address
+    // with the parent's stack. False when the current process is no such
+    // child.
+    bool end_loaded_child(CpuRegisters& registers, const ProgramEnd& end);
     // What a fault that ended a program (Cpu::End::fault) is called.
     static std::string fault_text(uint8_t number);
     // Load and execute, outside the CPU's run.
