@@ -6,11 +6,14 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <cstdlib>
+#include <string_view>
 
 #include "frontend/folder_path.hpp"
 #include "help_text.hpp"
 #include "option_reading.hpp"
 #include "platform/emulated/kernel/machine.hpp"
+#include "platform/host/code_pages.hpp"
 #include "platform/host/host_folder.hpp"
 #include "platform/host/shown_text.hpp"
 #include "platform/host/terminal.hpp"
@@ -193,6 +196,13 @@ void refuse_repeated(const Scan& scan, size_t index) {
     }
 }
 
+// The number of a code page that can be chosen, or 0.
+uint16_t code_page_number(const std::string& value) {
+    for (const uint16_t number : code_page_numbers)
+        if (value == std::to_string(number)) return number;
+    return 0;
+}
+
 // The checks of single values, option by option in their order.
 void check_values(const Scan& scan) {
     refuse_repeated(scan, option::screens);
@@ -201,6 +211,11 @@ void check_values(const Scan& scan) {
             throw BadUsage{"--display takes screen or stream, not \"" + value + "\""};
     }
     refuse_repeated(scan, option::display);
+    for (const std::string& value : values_of(scan, option::code_page)) {
+        if (code_page_number(value) == 0)
+            throw BadUsage{"--code-page: " + value + " is not one of the PC's code pages"};
+    }
+    refuse_repeated(scan, option::code_page);
     refuse_repeated(scan, option::trace);
 }
 
@@ -211,6 +226,9 @@ std::string single_value(const Scan& scan, size_t index) {
 
 void take_values(const Scan& scan, Options& options) {
     options.children_on_terminal = !values_of(scan, option::children_on_terminal).empty();
+    const char* allowed = std::getenv("QUORLIX_HOST_PROGRAMS");
+    options.host_programs = !values_of(scan, option::host_programs).empty() ||
+                            (allowed != nullptr && std::string_view(allowed) == "1");
     options.screens_file = single_value(scan, option::screens);
     options.trace_file = single_value(scan, option::trace);
     options.drives = build_drives(values_of(scan, option::drive));
@@ -221,6 +239,8 @@ void take_values(const Scan& scan, Options& options) {
     if (!display.empty()) {
         options.display = display == "screen" ? DisplayChoice::screen : DisplayChoice::stream;
     }
+    const std::string code_page = single_value(scan, option::code_page);
+    if (!code_page.empty()) options.code_page = code_page_number(code_page);
     if (options.screens_file == "-" && !values_of(scan, option::display).empty()) {
         throw BadCommandLine{
             "--screens - writes the screens to standard output, where "

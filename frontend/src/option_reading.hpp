@@ -21,8 +21,10 @@ enum : size_t {
     unset_env,
     screens,
     display,
+    code_page,
     trace,
     children_on_terminal,
+    host_programs,
     count
 };
 }  // namespace option
@@ -48,10 +50,18 @@ inline constexpr std::array<OptionRow, option::count> option_rows{{
      "Show the PC's screen mirrored on the terminal (screen) or as lines of text (stream); by "
      "default screen on a terminal of at least 80x25 that can address the cursor, else stream",
      false},
+    {"code-page", "NUMBER",
+     "The PC's code page, whose glyphs the screen shows and typed text becomes: 437 (the "
+     "default), 850, 852, 857, 860, 861, 863, 865, 866 or 869",
+     false},
     {"trace", "FILE", "Write one line per DOS or BIOS service call", false},
     {"children-on-terminal", nullptr,
      "Let host programs write on the terminal and read it themselves, as a full-screen program "
      "needs, instead of showing their output on the PC's screen",
+     false},
+    {"host-programs", nullptr,
+     "Let host programs (ELF, #!) in the mounted folders run, as QUORLIX_HOST_PROGRAMS=1 in the "
+     "environment does; without it loading one fails as for a file that DOS cannot run",
      false},
 }};
 

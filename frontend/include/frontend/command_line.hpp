@@ -53,10 +53,14 @@ struct Options {
     std::vector<std::pair<std::string, std::string>> environment;
     std::string screens_file;  // "-": standard output, and no display there
     DisplayChoice display = DisplayChoice::automatic;
+    uint16_t code_page = 437;
     std::string trace_file;
     // A host child writes on the terminal itself rather than on the PC's
     // screen (a full-screen program).
     bool children_on_terminal = false;
+    // Host programs in the mounted folders may run (--host-programs, or
+    // QUORLIX_HOST_PROGRAMS=1 in the environment).
+    bool host_programs = false;
 };
 
 struct ProgramInfo {

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <string>
 
 #include "platform/host/signals.hpp"
@@ -25,6 +26,12 @@ std::string small_terminal_line(const TerminalSize& size) {
            std::to_string(Screen::rows) + ": its text follows line by line.";
 }
 
+// NO_COLOR set to anything but nothing asks for no colours.
+bool colour_wanted() {
+    const char* no_colour = std::getenv("NO_COLOR");
+    return no_colour == nullptr || no_colour[0] == '\0';
+}
+
 }  // namespace
 
 Display::Display(int fd, DisplayChoice choice)
@@ -32,19 +39,21 @@ Display::Display(int fd, DisplayChoice choice)
       choice_(choice),
       to_terminal_(isatty(fd) == 1),
       capabilities_(to_terminal_ ? terminal_capabilities(fd) : TerminalCapabilities{}),
-      mirror_(fd, &capabilities_),
+      mirror_(fd, &capabilities_, colour_wanted()),
       stream_(fd, to_terminal_) {}
 
 bool Display::screen_fits(TerminalSize& size) {
     // A terminal that cannot tell its size is taken to be large enough.
     if (!terminal_size(fd_, size)) return true;
     known_size_ = size;
+    mirror_.set_terminal_size(size.rows, size.columns);
     return size.rows >= Screen::rows && size.columns >= Screen::columns;
 }
 
 void Display::start() {
     TerminalSize size;
-    if (to_terminal_) terminal_size(fd_, known_size_);
+    if (to_terminal_ && terminal_size(fd_, known_size_))
+        mirror_.set_terminal_size(known_size_.rows, known_size_.columns);
     switch (choice_) {
         case DisplayChoice::screen:
             enter_screen_mode(nullptr);
@@ -116,6 +125,7 @@ void Display::refresh(const Screen& screen) {
 void Display::before_child(const Screen& screen) {
     if (screen_mode_) {
         mirror_.update(screen);
+        mirror_.release();
     } else {
         stream_.before_key_read(screen);
     }

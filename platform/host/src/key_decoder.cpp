@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "platform/host/key_decoder.hpp"
 
+#include "platform/emulated/devices/code_page.hpp"
 #include "platform/emulated/devices/screen.hpp"
 #include "text/control.hpp"
-#include "text/cp437.hpp"
 #include "text/scan_codes.hpp"
 #include "text/utf8.hpp"
 
@@ -134,7 +134,7 @@ DecodedKey decode_utf8(const uint8_t* bytes, size_t count, bool more_may_follow)
             case Step::more:
                 continue;
             case Step::character: {
-                const uint8_t byte = text::cp437_byte(decoder.code_point());
+                const uint8_t byte = emulated::code_page().byte_of(decoder.code_point());
                 if (byte < 0x80) return dropped(i + 1);
                 return {DecodedKey::Status::key, Key{byte, 0}, i + 1};
             }

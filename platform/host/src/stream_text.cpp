@@ -17,20 +17,27 @@ bool is_blank(uint8_t byte) {
 
 // One past the row's last glyph that is not a blank; 0 for a blank row.
 int content_end(const Screen& screen, int row) {
-    int end = Screen::columns;
+    int end = screen.column_count();
     while (end > 0 && is_blank(screen.cell(row, end - 1))) --end;
     return end;
 }
+
+// The characters of a row, without their attributes.
+struct RowText {
+    RowText(const Screen& screen, int row) { screen.row_characters(row, bytes); }
+    uint8_t bytes[Screen::max_columns];
+};
 
 }  // namespace
 
 void StreamText::bring_out(const Screen& screen, int end) {
     const int row = screen.cursor_row();
-    end = std::min(std::max(end, content_end(screen, row)), static_cast<int>(Screen::columns));
+    end = std::min(std::max(end, content_end(screen, row)), screen.column_count());
+    const RowText text(screen, row);
+    printed_count_ = std::min(printed_count_, screen.column_count());
     bool changed = false;
     if (printed_count_ > 0)
-        changed =
-            !std::equal(printed_.begin(), printed_.begin() + printed_count_, screen.row_cells(row));
+        changed = !std::equal(printed_.begin(), printed_.begin() + printed_count_, text.bytes);
     if (changed) {
         if (to_terminal_) {
             // Over the old text: blanks where it was longer.
@@ -43,7 +50,7 @@ void StreamText::bring_out(const Screen& screen, int end) {
         printed_count_ = 0;
     }
     if (end > printed_count_) {
-        const uint8_t* cells = screen.row_cells(row) + printed_count_;
+        const uint8_t* cells = text.bytes + printed_count_;
         const auto count = static_cast<size_t>(end - printed_count_);
         emulated::append_glyphs(buffer_, cells, count);
         std::copy(cells, cells + count, printed_.begin() + printed_count_);
@@ -67,7 +74,7 @@ bool StreamText::row_touched(const Screen& screen) const {
 void StreamText::start_from(const Screen& screen) {
     for (int row = 0; row < screen.cursor_row(); ++row) {
         const int end = content_end(screen, row);
-        emulated::append_glyphs(buffer_, screen.row_cells(row), static_cast<size_t>(end));
+        emulated::append_glyphs(buffer_, RowText(screen, row).bytes, static_cast<size_t>(end));
         buffer_ += to_terminal_ ? "\r\n" : "\n";
         printed_since_clear_ = true;
     }

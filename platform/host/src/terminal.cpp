@@ -78,31 +78,57 @@ bool write_all(int fd, const std::string& text) {
 }
 
 void TerminalMirror::start() {
+    if (sequences_ != nullptr) buffer_ += sequences_->reset_attributes;
     if (sequences_ != nullptr && !sequences_->home_and_clear.empty()) {
         buffer_ += sequences_->home_and_clear;
     } else {
         buffer_ += "\x1b[H\x1b[2J";
     }
-    shown_.fill(' ');
+    // The cleared terminal shows blanks in its own colours, which are the
+    // look of the normal attribute.
+    shown_.fill(blank_cell);
+    current_look_ = -1;
     started_ = true;
     detached_ = false;
+}
+
+void TerminalMirror::set_terminal_size(int rows, int columns) {
+    terminal_rows_ = std::max(rows, 1);
+    terminal_columns_ = std::max(columns, 1);
+}
+
+int TerminalMirror::shown_rows(const Screen& screen) const {
+    return std::min(screen.row_count(), terminal_rows_);
+}
+
+int TerminalMirror::shown_columns(const Screen& screen) const {
+    return std::min(screen.column_count(), terminal_columns_);
 }
 
 void TerminalMirror::detach(const Screen& screen) {
     buffer_.clear();
     detached_ = true;
-    cursor_at_detach_ = screen.cursor_row() * Screen::columns + screen.cursor_column();
+    cursor_at_detach_ = screen.cursor_row() * 256 + screen.cursor_column();
+}
+
+void TerminalMirror::release() {
+    if (sequences_ == nullptr) return;
+    buffer_ += sequences_->reset_attributes;
+    buffer_ += sequences_->show_cursor;
+    current_look_ = -1;
+    cursor_hidden_ = -1;
 }
 
 bool TerminalMirror::unchanged_since_detach(const Screen& screen) const {
-    if (screen.cursor_row() * Screen::columns + screen.cursor_column() != cursor_at_detach_) {
+    if (screen.cursor_row() * 256 + screen.cursor_column() != cursor_at_detach_) return false;
+    if (screen.row_count() != geometry_rows_ || screen.column_count() != geometry_columns_)
         return false;
-    }
-    for (int row = 0; row < Screen::rows; ++row) {
-        for (int column = 0; column < Screen::columns; ++column) {
-            if (screen.cell(row, column) != shown_[row * Screen::columns + column]) {
-                return false;
-            }
+    const int columns = shown_columns(screen);
+    for (int row = 0; row < shown_rows(screen); ++row) {
+        for (int column = 0; column < columns; ++column) {
+            const uint32_t cell =
+                uint32_t{screen.cell(row, column)} | uint32_t{screen.attribute(row, column)} << 8;
+            if (cell != shown_[row * Screen::max_columns + column]) return false;
         }
     }
     return true;
@@ -118,26 +144,72 @@ void TerminalMirror::move_to(int row, int column) {
     buffer_ += "\x1b[" + std::to_string(row + 1) + ';' + std::to_string(column + 1) + 'H';
 }
 
+void TerminalMirror::put_cell(uint8_t character, uint8_t attribute) {
+    const uint8_t look = looks_.look(attribute);
+    if (look != current_look_) {
+        buffer_ += looks_.sequence(look);
+        current_look_ = look;
+    }
+    const uint8_t shown = looks_.blank(attribute) ? uint8_t{' '} : character;
+    emulated::append_glyphs(buffer_, &shown, 1);
+}
+
+void TerminalMirror::draw_row(const Screen& screen, int row) {
+    // A gap of unchanged cells this short is written over rather than
+    // moved across: a cursor move costs more.
+    constexpr int gap_written = 4;
+    const int columns = shown_columns(screen);
+    const uint8_t* cells = screen.row_cells(row);
+    uint32_t* shown = &shown_[row * Screen::max_columns];
+    const auto cell = [cells](int column) {
+        return uint32_t{cells[column * 2]} | uint32_t{cells[column * 2 + 1]} << 8;
+    };
+    int at = -1;  // where the terminal's cursor stands on this row, if known
+    int column = 0;
+    while (column < columns) {
+        if (cell(column) == shown[column]) {
+            ++column;
+            continue;
+        }
+        if (at != column) move_to(row, column);
+        int last = column;
+        for (int next = column + 1; next < columns && next <= last + gap_written; ++next)
+            if (cell(next) != shown[next]) last = next;
+        for (; column <= last; ++column) {
+            put_cell(cells[column * 2], cells[column * 2 + 1]);
+            shown[column] = cell(column);
+        }
+        at = column;
+    }
+}
+
+void TerminalMirror::show_cursor(const Screen& screen) {
+    const bool hidden = screen.cursor_hidden() || screen.cursor_row() >= shown_rows(screen) ||
+                        screen.cursor_column() >= shown_columns(screen);
+    if (!hidden) move_to(screen.cursor_row(), screen.cursor_column());
+    if (sequences_ == nullptr || (hidden ? 1 : 0) == cursor_hidden_) return;
+    const std::string& sequence = hidden ? sequences_->hide_cursor : sequences_->show_cursor;
+    if (sequence.empty()) return;
+    buffer_ += sequence;
+    cursor_hidden_ = hidden ? 1 : 0;
+}
+
 void TerminalMirror::update(const Screen& screen) {
     if (detached_) {
         if (unchanged_since_detach(screen)) return;
         start();
     }
     if (!started_) start();
-    for (int row = 0; row < Screen::rows; ++row) {
-        const uint8_t* cells = screen.row_cells(row);
-        uint8_t* shown = &shown_[row * Screen::columns];
-        if (std::equal(cells, cells + Screen::columns, shown)) continue;
-        int first = 0;
-        while (cells[first] == shown[first]) ++first;
-        int last = Screen::columns - 1;
-        while (cells[last] == shown[last]) --last;
-        move_to(row, first);
-        const auto count = static_cast<size_t>(last - first + 1);
-        emulated::append_glyphs(buffer_, cells + first, count);
-        std::copy(cells + first, cells + first + count, shown + first);
+    const bool looks_changed = looks_.set_screen(screen.monochrome(), screen.blink());
+    if (looks_changed || screen.row_count() != geometry_rows_ ||
+        screen.column_count() != geometry_columns_) {
+        // Another mode: what stood outside the new screen goes.
+        if (geometry_rows_ != 0) start();
+        geometry_rows_ = screen.row_count();
+        geometry_columns_ = screen.column_count();
     }
-    move_to(screen.cursor_row(), screen.cursor_column());
+    for (int row = 0; row < shown_rows(screen); ++row) draw_row(screen, row);
+    show_cursor(screen);
 }
 
 bool TerminalMirror::flush() {
@@ -148,7 +220,12 @@ bool TerminalMirror::flush() {
 
 void TerminalMirror::finish(const Screen& screen) {
     update(screen);
-    if (!detached_) buffer_ += "\r\n";
+    if (detached_) return;
+    // Below the last row shown, in the terminal's own colours.
+    if (sequences_ != nullptr) buffer_ += sequences_->reset_attributes;
+    current_look_ = -1;
+    move_to(std::min(screen.cursor_row(), shown_rows(screen) - 1), 0);
+    buffer_ += "\r\n";
 }
 
 void TerminalMirror::bell(const Screen& screen) {

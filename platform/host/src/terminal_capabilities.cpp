@@ -7,8 +7,8 @@
 
 namespace {
 // Before <term.h>, whose macros take the names "columns" and "lines".
-constexpr int pc_rows = platform::emulated::Screen::rows;
-constexpr int pc_columns = platform::emulated::Screen::columns;
+constexpr int pc_rows = platform::emulated::Screen::max_rows;
+constexpr int pc_columns = platform::emulated::Screen::max_columns;
 }  // namespace
 
 // <term.h> defines macros named after every capability (columns, lines, ...),
@@ -101,6 +101,34 @@ class Current {
     TERMINAL* previous_;
 };
 
+// The PC's colours 0 to 7 in the order of ANSI's "setaf" (red is 1, blue
+// 4); "setf" numbers them as the PC does.
+constexpr int ansi_of_pc[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+
+std::string filled(const char* sequence, int value) {
+    const char* expanded = tiparm(sequence, value);
+    return expanded != nullptr ? output_form(expanded) : std::string();
+}
+
+// The colour sequences of the current entry.
+void read_colours(TerminalCapabilities& found) {
+    const int colours = tigetnum(const_cast<char*>("colors"));
+    if (colours < 8) return;
+    const char* setaf = raw_capability("setaf");
+    const char* setab = raw_capability("setab");
+    const bool ansi = setaf != nullptr && setab != nullptr;
+    const char* setf = ansi ? setaf : raw_capability("setf");
+    const char* setb = ansi ? setab : raw_capability("setb");
+    if (setf == nullptr || setb == nullptr) return;
+    found.colours = colours;
+    const int shown = ansi && colours >= 16 ? 16 : 8;
+    for (int pc = 0; pc < shown; ++pc) {
+        const int number = ansi ? ansi_of_pc[pc % 8] + (pc / 8) * 8 : pc;
+        found.foreground[pc] = filled(setf, number);
+        found.background[pc] = filled(setb, number);
+    }
+}
+
 }  // namespace
 
 struct TerminalCapabilities::Entry {
@@ -149,6 +177,12 @@ TerminalCapabilities terminal_capabilities(int fd) {
     found.reset_attributes = capability("sgr0");
     found.show_cursor = capability("cnorm");
     found.home_and_clear = capability("clear");
+    found.hide_cursor = capability("civis");
+    found.bold = capability("bold");
+    found.blink = capability("blink");
+    found.underline = capability("smul");
+    found.reverse = capability("rev");
+    read_colours(found);
     return found;
 }
 

@@ -78,6 +78,8 @@ void write(Screen& screen, const std::string& text) {
 }
 
 const char clear_sequence[] = "\x1b[H\x1b[2J";
+// xterm's "sgr0".
+const char xterm_reset[] = "\x1b(B\x1b[m";
 
 TEST(Display, MirrorsTheScreenOnAFullSizeTerminal) {
     Pty pty(25, 80, "xterm");
@@ -165,7 +167,8 @@ TEST(Display, SwitchesToStreamWhenShrunkAndBackWhenLargeAgain) {
     display.refresh(screen);
     EXPECT_TRUE(display.screen_mode());
     const std::string grown = pty.take();
-    EXPECT_EQ(grown.find(clear_sequence), 0u) << grown;
+    EXPECT_EQ(grown.find(clear_sequence), sizeof xterm_reset - 1) << grown;
+    EXPECT_EQ(grown.find(xterm_reset), 0u) << grown;
     EXPECT_NE(grown.find("first row"), std::string::npos) << grown;
     EXPECT_NE(grown.find("second"), std::string::npos) << grown;
 }
@@ -201,7 +204,9 @@ TEST(Display, AForcedScreenStaysOnASmallTerminalAndIsDrawnAnewOnAResize) {
     display.refresh(screen);
     EXPECT_TRUE(display.screen_mode());
     const std::string out = pty.take();
-    EXPECT_EQ(out.find(clear_sequence), 0u);
+    // The attributes reset, so that the clear is in the terminal's colours.
+    EXPECT_EQ(out.find(xterm_reset), 0u);
+    EXPECT_EQ(out.find(clear_sequence), sizeof xterm_reset - 1);
     EXPECT_NE(out.find("text"), std::string::npos);
 }
 
@@ -219,8 +224,8 @@ TEST(Display, EndsWithTheAttributesResetAndTheCursorShown) {
 }
 
 // The cursor sequence of each cell is made from the entry when first asked
-// for, the same however often; nothing for a cell beyond the PC's screen or
-// a terminal that cannot address the cursor.
+// for, the same however often; nothing for a cell beyond the PC's largest
+// screen (80x50) or a terminal that cannot address the cursor.
 TEST(Display, CursorSequencesComeFromTheEntryCellByCell) {
     Pty pty(25, 80, "xterm");
     const TerminalCapabilities xterm = terminal_capabilities(pty.fd());
@@ -229,7 +234,8 @@ TEST(Display, CursorSequencesComeFromTheEntryCellByCell) {
     EXPECT_EQ(xterm.cursor_to(24, 79), "\x1b[25;80H");
     EXPECT_EQ(xterm.cursor_to(3, 9), "\x1b[4;10H");
     EXPECT_EQ(xterm.cursor_to(3, 9), "\x1b[4;10H");
-    EXPECT_EQ(xterm.cursor_to(25, 0), "");
+    EXPECT_EQ(xterm.cursor_to(49, 0), "\x1b[50;1H");
+    EXPECT_EQ(xterm.cursor_to(50, 0), "");
     EXPECT_EQ(xterm.cursor_to(0, 80), "");
     EXPECT_EQ(xterm.cursor_to(-1, 0), "");
 

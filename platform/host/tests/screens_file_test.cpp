@@ -54,11 +54,11 @@ TEST(ScreensFile, AppendsBeforeKeyReadsAndOnRequest) {
         screen.teletype('2');
         file.append(screen);
     }
-    Screen first;
-    first.teletype('1');
-    Screen second = first;
-    second.teletype('2');
-    EXPECT_EQ(read_file(path), format_screen(first) + format_screen(second));
+    Screen screen;
+    screen.teletype('1');
+    const std::string first = format_screen(screen);
+    screen.teletype('2');
+    EXPECT_EQ(read_file(path), first + format_screen(screen));
     std::remove(path.c_str());
 }
 

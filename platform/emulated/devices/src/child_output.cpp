@@ -3,8 +3,8 @@
 
 #include <algorithm>
 
+#include "platform/emulated/devices/code_page.hpp"
 #include "text/control.hpp"
-#include "text/cp437.hpp"
 
 namespace platform::emulated {
 
@@ -14,12 +14,11 @@ using text::control::cancel;
 using text::control::escape;
 using text::control::substitute;
 constexpr uint32_t no_character = 0xFFFFFFFF;
-constexpr int tab_width = 8;
 constexpr int max_parameter = 9999;
 
 // The teletype acts on these bytes instead of showing their glyphs.
 bool teletype_acts_on(uint8_t byte) {
-    return byte == 0x07 || byte == 0x08 || byte == 0x0A || byte == 0x0D;
+    return byte == 0x07 || byte == 0x08 || byte == 0x09 || byte == 0x0A || byte == 0x0D;
 }
 
 bool ends_every_sequence(uint8_t byte) {
@@ -71,7 +70,7 @@ void ChildOutput::take_text(uint8_t byte) {
 }
 
 void ChildOutput::character(uint32_t code_point) {
-    const uint8_t byte = code_point == no_character ? 0 : text::cp437_byte(code_point);
+    const uint8_t byte = code_point == no_character ? 0 : code_page().byte_of(code_point);
     screen_.teletype(byte == 0 || teletype_acts_on(byte) ? replacement : byte);
 }
 
@@ -88,8 +87,7 @@ void ChildOutput::control(uint8_t byte) {
             screen_.teletype(0x0A);
             return;
         case 0x09:
-            for (int i = screen_.cursor_column() % tab_width; i < tab_width; ++i)
-                screen_.teletype(' ');
+            screen_.teletype(0x09);  // blanks to the next tab stop
             return;
         case escape:
             state_ = State::escape;

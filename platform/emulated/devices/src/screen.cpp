@@ -1,17 +1,45 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "platform/emulated/devices/screen.hpp"
 
+#include <algorithm>
 #include <cstring>
 
 #include "platform/emulated/devices/host_interfaces.hpp"
-#include "text/cp437.hpp"
 
 namespace platform::emulated {
 
-using text::cp437_glyph;
+namespace {
+
+constexpr uint16_t blank_cell = 0x0720;
+
+// What the BIOS of a VGA keeps for each text mode.
+struct TextMode {
+    uint8_t number;
+    int columns;
+    bool mono;
+    uint8_t mode_control;  // the adapter's mode register, as 0040:0065 holds it
+};
+
+constexpr TextMode text_modes[] = {
+    {0, 40, false, 0x2C}, {1, 40, false, 0x28}, {2, 80, false, 0x2D},
+    {3, 80, false, 0x29}, {7, 80, true, 0x29},
+};
+
+const TextMode* find_mode(uint8_t number) {
+    for (const TextMode& mode : text_modes)
+        if (mode.number == number) return &mode;
+    return nullptr;
+}
+
+void put_word(uint8_t* at, uint16_t value) {
+    at[0] = static_cast<uint8_t>(value);
+    at[1] = static_cast<uint8_t>(value >> 8);
+}
+
+}  // namespace
 
 void append_glyphs(std::string& out, const uint8_t* bytes, size_t count) {
-    const text::PackedGlyph* glyphs = text::cp437_packed_glyphs();
+    const text::PackedGlyph* glyphs = code_page().glyphs();
     // Glyphs are gathered in a block on the stack: each is copied as one
     // word and the block goes into `out` with one append.
     constexpr size_t chunk = 256;
@@ -30,84 +58,303 @@ void append_glyphs(std::string& out, const uint8_t* bytes, size_t count) {
     }
 }
 
-Screen::Screen(ScreenObserver* observer) : observer_(observer) {
-    cells_.fill(' ');
+Screen::Screen(ScreenObserver* observer, uint8_t* memory) : observer_(observer) {
+    if (memory == nullptr) {
+        own_memory_ = std::make_unique<uint8_t[]>(memory_needed);
+        memory = own_memory_.get();
+    }
+    memory_ = memory;
+    video_ = memory_ + video_base_;
+    // Every page blank, as after the BIOS's start.
+    for (uint32_t at = 0; at <= window_mask; at += 2) put_word(video_ + at, blank_cell);
+    memory_[bios_video::mode] = text_mode;
+    memory_[bios_video::equipment] =
+        static_cast<uint8_t>((memory_[bios_video::equipment] & ~0x30) | 0x20);
+    put_word(memory_ + bios_video::crtc_port, 0x3D4);
+    memory_[bios_video::ega_control] = 0x60;
+    memory_[bios_video::ega_switches] = 0xF9;
+    memory_[bios_video::vga_flags] = 0x51;
+    memory_[bios_video::display_combination] = 0x0B;
+    put_word(memory_ + bios_video::char_height, 16);
+    set_geometry(rows, columns);
+    memory_[bios_video::mode_control] = 0x29;
+    memory_[bios_video::palette] = 0x30;
+    set_cursor_shape(0x06, 0x07);
+}
+
+Screen::~Screen() = default;
+
+void Screen::set_geometry(int new_rows, int new_columns) {
+    rows_ = new_rows;
+    columns_ = new_columns;
+    // 80x25 and 40x25 pages are 4 and 2 KiB; a taller screen's page is its
+    // cells and 256 bytes more, as a VGA's BIOS sets after a font load.
+    const auto cells = static_cast<uint32_t>(rows_ * columns_ * 2);
+    page_size_ = rows_ == rows ? (columns_ == columns ? 0x1000 : 0x800) : cells + 0x100;
+    write_video_state();
+}
+
+void Screen::write_video_state() {
+    put_word(memory_ + bios_video::columns, static_cast<uint16_t>(columns_));
+    put_word(memory_ + bios_video::page_size, static_cast<uint16_t>(page_size_));
+    put_word(memory_ + bios_video::page_offset, static_cast<uint16_t>(page_start(active_page_)));
+    memory_[bios_video::active_page] = static_cast<uint8_t>(active_page_);
+    memory_[bios_video::last_row] = static_cast<uint8_t>(rows_ - 1);
+}
+
+bool Screen::set_mode(uint8_t number) {
+    const TextMode* mode = find_mode(static_cast<uint8_t>(number & 0x7F));
+    if (mode == nullptr) return false;
+    if (observer_ != nullptr) observer_->before_clear(*this);
+    video_base_ = mode->mono ? mono_memory : colour_memory;
+    video_ = memory_ + video_base_;
+    // Bit 7 (video memory kept) is remembered apart, as a VGA's BIOS does.
+    memory_[bios_video::mode] = static_cast<uint8_t>(number & 0x7F);
+    memory_[bios_video::ega_control] =
+        static_cast<uint8_t>((memory_[bios_video::ega_control] & 0x7F) | (number & 0x80));
+    memory_[bios_video::mode_control] = mode->mode_control;
+    put_word(memory_ + bios_video::crtc_port, mode->mono ? 0x3B4 : 0x3D4);
+    put_word(memory_ + bios_video::char_height, mode->mono ? 14 : 16);
+    // The equipment word's display bits: monochrome, or colour 80 columns.
+    uint8_t& equipment = memory_[bios_video::equipment];
+    equipment = static_cast<uint8_t>((equipment & ~0x30) | (mode->mono ? 0x30 : 0x20));
+    active_page_ = 0;
+    blink_ = true;
+    std::memset(memory_ + bios_video::cursors, 0, pages * 2);
+    set_geometry(rows, mode->columns);
+    set_cursor_shape(mode->mono ? 0x0B : 0x06, mode->mono ? 0x0C : 0x07);
+    if ((number & 0x80) == 0)
+        for (uint32_t at = 0; at <= window_mask; at += 2) put_word(video_ + at, blank_cell);
+    ++redraws_;
+    return true;
+}
+
+void Screen::set_font(int height) {
+    const int new_rows = height <= 8 ? 50 : height <= 14 ? 28 : 25;
+    if (observer_ != nullptr) observer_->before_clear(*this);
+    put_word(memory_ + bios_video::char_height, static_cast<uint16_t>(height));
+    active_page_ = 0;
+    std::memset(memory_ + bios_video::cursors, 0, pages * 2);
+    set_geometry(new_rows, columns_);
+    fill(0, 0, (window_mask + 1) / 2, blank_cell);
+    ++redraws_;
+}
+
+int Screen::page_count() const {
+    const uint32_t count = (window_mask + 1) / page_size_;
+    return static_cast<int>(std::min<uint32_t>(count, pages));
+}
+
+bool Screen::set_active_page(uint8_t page) {
+    if (page >= page_count()) return false;
+    active_page_ = page;
+    write_video_state();
+    ++redraws_;
+    return true;
+}
+
+void Screen::set_blink(bool on) {
+    blink_ = on;
+    uint8_t& control = memory_[bios_video::mode_control];
+    control = static_cast<uint8_t>(on ? control | 0x20 : control & ~0x20);
+    ++redraws_;
+}
+
+void Screen::set_cursor_shape(uint8_t start, uint8_t end) {
+    memory_[bios_video::cursor_start] = start;
+    memory_[bios_video::cursor_end] = end;
+}
+
+bool Screen::cursor_hidden() const {
+    const uint8_t start = memory_[bios_video::cursor_start];
+    const uint8_t end = memory_[bios_video::cursor_end];
+    return (start & 0x20) != 0 || (start & 0x1F) > (end & 0x1F);
+}
+
+void Screen::clamp_cursor(int& row, int& column) const {
+    row = std::min(row, rows_ - 1);
+    column = std::min(column, columns_ - 1);
+}
+
+int Screen::cursor_of(int page) const {
+    const uint8_t* cursor = memory_ + bios_video::cursors + (page & (pages - 1)) * 2;
+    int row = cursor[1];
+    int column = cursor[0];
+    clamp_cursor(row, column);
+    return row * 256 + column;
+}
+
+void Screen::set_cursor_on(uint8_t page, uint8_t row, uint8_t column) {
+    if (page >= pages) return;
+    int new_row = row;
+    int new_column = column;
+    clamp_cursor(new_row, new_column);
+    if (observer_ != nullptr && page == active_page_)
+        observer_->before_cursor_set(*this, new_row, new_column);
+    uint8_t* cursor = memory_ + bios_video::cursors + page * 2;
+    cursor[0] = static_cast<uint8_t>(new_column);
+    cursor[1] = static_cast<uint8_t>(new_row);
 }
 
 void Screen::control(uint8_t byte) {
+    uint8_t* cursor = memory_ + bios_video::cursors + active_page_ * 2;
+    int column = cursor[0];
+    int row = cursor[1];
+    clamp_cursor(row, column);
     switch (byte) {
         case '\a':
             ++bells_;
             if (observer_ != nullptr) observer_->bell(*this);
             return;
         case '\b':
-            if (cursor_column_ > 0) --cursor_column_;
-            place_cursor();
+            cursor[0] = static_cast<uint8_t>(column > 0 ? column - 1 : 0);
             return;
         case '\r':
-            cursor_column_ = 0;
-            place_cursor();
+            cursor[0] = 0;
+            return;
+        case '\t':
+            // Blanks, as the console writes them; at the last stop of a row
+            // the blanks wrap it to the start of the next.
+            do {
+                teletype(' ');
+            } while (cursor_column() % tab_width != 0);
             return;
         default:  // '\n'
+            cursor[0] = static_cast<uint8_t>(column);
             line_feed();
     }
 }
 
 void Screen::line_feed() {
     if (observer_ != nullptr) observer_->before_line_end(*this);
-    if (cursor_row_ + 1 < rows) {
-        ++cursor_row_;
-    } else {
-        // The top row goes and comes back blank as the bottom one.
-        const int top = start_of(0);
-        for (int i = top; i < top + columns; ++i) cells_[i] = ' ';
-        top_row_ = top_row_ + 1 == rows ? 0 : top_row_ + 1;
-        ++redraws_;
+    uint8_t* cursor = memory_ + bios_video::cursors + active_page_ * 2;
+    const int row = std::min<int>(cursor[1], rows_ - 1);
+    if (row + 1 < rows_) {
+        cursor[1] = static_cast<uint8_t>(row + 1);
+        return;
     }
-    place_cursor();
+    // The top row goes; the new bottom row takes the attribute at the
+    // cursor.
+    const int column = std::min<int>(cursor[0], columns_ - 1);
+    const uint8_t fill_attribute = video_[cell_offset(active_page_, row, column) + 1];
+    scroll(true, 1, fill_attribute, 0, 0, rows_ - 1, columns_ - 1);
+    cursor[1] = static_cast<uint8_t>(row);
 }
 
-void Screen::set_mode(uint8_t mode) {
-    if (observer_ != nullptr) observer_->before_clear(*this);
-    mode_ = static_cast<uint8_t>(mode & 0x7F);
-    cells_.fill(' ');
+void Screen::fill(int page, uint32_t from_cell, uint32_t cells, uint16_t value) {
+    for (uint32_t i = 0; i < cells; ++i) {
+        const uint32_t at = (page_start(page) + (from_cell + i) * 2) & window_mask;
+        put_word(video_ + at, value);
+    }
+}
+
+void Screen::copy_row(int page, int to, int from, int left, int right) {
+    const uint32_t target = cell_offset(page, to, left);
+    const uint32_t source = cell_offset(page, from, left);
+    const auto bytes = static_cast<uint32_t>((right - left + 1) * 2);
+    // Within the window in one piece (a page that wraps is copied cell by
+    // cell).
+    if (target + bytes <= window_mask + 1 && source + bytes <= window_mask + 1) {
+        std::memmove(video_ + target, video_ + source, bytes);
+        return;
+    }
+    for (int column = left; column <= right; ++column) {
+        const uint32_t t = cell_offset(page, to, column);
+        const uint32_t s = cell_offset(page, from, column);
+        video_[t] = video_[s];
+        video_[t + 1] = video_[s + 1];
+    }
+}
+
+void Screen::scroll(bool up, int lines, uint8_t attribute, int top, int left, int bottom,
+                    int right) {
+    bottom = std::min(bottom, rows_ - 1);
+    right = std::min(right, columns_ - 1);
+    top = std::max(top, 0);
+    left = std::max(left, 0);
+    if (top > bottom || left > right) return;
+    const int height = bottom - top + 1;
+    if (lines <= 0 || lines > height) lines = height;
+    for (int i = 0; i < height - lines; ++i) {
+        if (up) {
+            copy_row(active_page_, top + i, top + i + lines, left, right);
+        } else {
+            copy_row(active_page_, bottom - i, bottom - i - lines, left, right);
+        }
+    }
+    const uint16_t blank = static_cast<uint16_t>(attribute << 8 | ' ');
+    for (int i = 0; i < lines; ++i) {
+        const int row = up ? bottom - i : top + i;
+        fill(active_page_, static_cast<uint32_t>(row * columns_ + left),
+             static_cast<uint32_t>(right - left + 1), blank);
+    }
     ++redraws_;
-    top_row_ = 0;
-    cursor_row_ = 0;
-    cursor_column_ = 0;
-    place_cursor();
-}
-
-void Screen::set_cursor(uint8_t row, uint8_t column) {
-    const int new_row = row < rows ? row : rows - 1;
-    const int new_column = column < columns ? column : columns - 1;
-    if (observer_ != nullptr) observer_->before_cursor_set(*this, new_row, new_column);
-    cursor_row_ = new_row;
-    cursor_column_ = new_column;
-    place_cursor();
 }
 
 void Screen::erase(int row, int first, int last) {
-    if (row < 0 || row >= rows) return;
-    first = first < 0 ? 0 : first;
-    last = last < columns ? last : columns - 1;
-    for (int column = first; column <= last; ++column) cells_[start_of(row) + column] = ' ';
+    if (row < 0 || row >= rows_) return;
+    first = std::max(first, 0);
+    last = std::min(last, columns_ - 1);
+    if (first > last) return;
+    fill(active_page_, static_cast<uint32_t>(row * columns_ + first),
+         static_cast<uint32_t>(last - first + 1), blank_cell);
     ++redraws_;
 }
 
+void Screen::write_cells(uint8_t page, uint8_t character, const uint8_t* attribute, int count) {
+    if (page >= page_count()) return;
+    const int cursor = cursor_of(page);
+    const int first = cursor / 256 * columns_ + cursor % 256;
+    const int last = std::min(first + count, rows_ * columns_);
+    for (int at = first; at < last; ++at) {
+        const uint32_t offset = (page_start(page) + static_cast<uint32_t>(at * 2)) & window_mask;
+        video_[offset] = character;
+        if (attribute != nullptr) video_[offset + 1] = *attribute;
+    }
+    glyphs_written_ += static_cast<uint64_t>(std::max(last - first, 0));
+}
+
+uint16_t Screen::read_cell(uint8_t page) const {
+    if (page >= page_count()) return 0;
+    const int cursor = cursor_of(page);
+    const uint32_t offset = cell_offset(page, cursor / 256, cursor % 256);
+    return static_cast<uint16_t>(video_[offset + 1] << 8 | video_[offset]);
+}
+
+void Screen::teletype_with(uint8_t byte, uint8_t attribute) {
+    if (byte != '\a' && byte != '\b' && byte != '\n' && byte != '\r') {
+        const int cursor = cursor_of(active_page_);
+        video_[cell_offset(active_page_, cursor / 256, cursor % 256) + 1] = attribute;
+    }
+    teletype(byte);
+}
+
+void Screen::row_characters(int row, uint8_t* out) const {
+    const uint8_t* cells = row_cells(row);
+    const uint32_t start = cell_offset(active_page_, row, 0);
+    for (int column = 0; column < columns_; ++column) {
+        const uint32_t at = start + static_cast<uint32_t>(column * 2);
+        out[column] = at <= window_mask ? cells[column * 2] : video_[at & window_mask];
+    }
+}
+
 std::string Screen::row_bytes(int row) const {
-    return std::string(reinterpret_cast<const char*>(&cells_[start_of(row)]), columns);
+    uint8_t characters[max_columns];
+    row_characters(row, characters);
+    return std::string(reinterpret_cast<const char*>(characters), static_cast<size_t>(columns_));
 }
 
 std::string Screen::row_utf8(int row) const {
+    uint8_t characters[max_columns];
+    row_characters(row, characters);
     std::string text;
-    append_glyphs(text, row_cells(row), columns);
+    append_glyphs(text, characters, static_cast<size_t>(columns_));
     return text;
 }
 
 std::string Screen::text_utf8() const {
     std::string text;
-    for (int row = 0; row < rows; ++row) {
+    for (int row = 0; row < rows_; ++row) {
         text += row_utf8(row);
         text += '\n';
     }

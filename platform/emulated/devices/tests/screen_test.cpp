@@ -59,6 +59,13 @@ INSTANTIATE_TEST_SUITE_P(
                     // Line feed keeps the column.
                     TeletypeCase{"line_feed", "ab\n", 1, 2, "ab "},
                     TeletypeCase{"bell_is_not_shown", "a\ab", 0, 2, "ab"},
+                    // Tab blanks to the next multiple of 8, at least one cell;
+                    // from the last stop it wraps to the next row's start.
+                    TeletypeCase{"tab", "ab\tc", 0, 9, "ab      c"},
+                    TeletypeCase{"tab_on_a_stop", "abcdefgh\tX", 0, 17, "abcdefgh        X"},
+                    TeletypeCase{"tab_blanks_cells", "abcdefghij\r\t", 0, 8, "        ij"},
+                    TeletypeCase{"tab_at_the_row_end", std::string(77, 'x') + "\t", 1, 0,
+                                 std::string(77, 'x') + "   "},
                     TeletypeCase{"escape_is_a_glyph", "\x1b[2J", 0, 4, "\x1b[2J"},
                     TeletypeCase{"nul_is_a_cell", std::string("a\0b", 3), 0, 3,
                                  std::string("a\0b", 3)}),
@@ -225,6 +232,242 @@ TEST(ScreenEvents, GlyphsWrittenCountsShownBytesOnly) {
     Screen screen;
     write(screen, "ab\a\b\r\nc");
     EXPECT_EQ(screen.glyphs_written(), 3u);
+}
+
+}  // namespace
+}  // namespace platform::emulated
+
+namespace platform::emulated {
+namespace {
+
+// The screen's cells are video memory: what the services write is there,
+// and what a program writes there is on the screen.
+TEST(VideoMemory, HoldsTheCellsAndTheBiosDataTheState) {
+    std::vector<uint8_t> memory(Screen::memory_needed);
+    Screen screen(nullptr, memory.data());
+    const uint8_t* video = memory.data() + Screen::colour_memory;
+    EXPECT_EQ(video[0], ' ');
+    EXPECT_EQ(video[1], 0x07);
+    screen.set_cursor(2, 5);
+    screen.teletype('A');
+    EXPECT_EQ(video[(2 * 80 + 5) * 2], 'A');
+    EXPECT_EQ(memory[bios_video::cursors], 6);
+    EXPECT_EQ(memory[bios_video::cursors + 1], 2);
+    EXPECT_EQ(memory[bios_video::mode], 3);
+    EXPECT_EQ(memory[bios_video::columns], 80);
+    EXPECT_EQ(memory[bios_video::last_row], 24);
+    EXPECT_EQ(memory[bios_video::page_size + 1], 0x10);
+    // A direct write, and a cursor set in the BIOS data.
+    memory[Screen::colour_memory + (24 * 80 + 79) * 2] = 'Z';
+    memory[Screen::colour_memory + (24 * 80 + 79) * 2 + 1] = 0x1E;
+    EXPECT_EQ(screen.cell(24, 79), 'Z');
+    EXPECT_EQ(screen.attribute(24, 79), 0x1E);
+    memory[bios_video::cursors] = 10;
+    memory[bios_video::cursors + 1] = 3;
+    screen.teletype('q');
+    EXPECT_EQ(screen.cell(3, 10), 'q');
+}
+
+// Whatever a program leaves in the BIOS data (a cursor far off the screen)
+// the services write on the screen's cells, nowhere else.
+TEST(VideoMemory, ACursorOffTheScreenInTheBiosDataIsClamped) {
+    std::vector<uint8_t> memory(Screen::memory_needed);
+    Screen screen(nullptr, memory.data());
+    memory[bios_video::cursors] = 255;
+    memory[bios_video::cursors + 1] = 255;
+    screen.teletype('x');  // in the last cell, which then scrolls
+    EXPECT_EQ(screen.cell(23, 79), 'x');
+    const uint8_t attribute = 0x4F;
+    memory[bios_video::cursors] = 200;
+    memory[bios_video::cursors + 1] = 200;
+    screen.write_cells(0, 'w', &attribute, 5000);
+    EXPECT_EQ(screen.cell(24, 79), 'w');
+    EXPECT_EQ(screen.attribute(24, 79), 0x4F);
+    EXPECT_EQ(screen.cell(24, 78), ' ');
+    EXPECT_EQ(memory[Screen::colour_memory + 4000], ' ');  // page 0 ends there
+}
+
+TEST(VideoMemory, TeletypeKeepsTheAttributeAndScrollsInTheCursorsOne) {
+    Screen screen;
+    const uint8_t blue = 0x1F;
+    screen.set_cursor(24, 0);
+    screen.write_cells(0, ' ', &blue, 80);
+    write(screen, "abc\r\n");
+    EXPECT_EQ(screen.cell(23, 0), 'a');
+    EXPECT_EQ(screen.attribute(23, 0), 0x1F);
+    EXPECT_EQ(screen.attribute(24, 0), 0x1F);  // the row come in
+    EXPECT_EQ(screen.attribute(24, 79), 0x1F);
+    EXPECT_EQ(screen.attribute(22, 0), 0x07);
+}
+
+struct WriteCellsCase {
+    const char* name;
+    int row;
+    int column;
+    int count;
+    bool with_attribute;
+    int last_row;  // the last cell written
+    int last_column;
+};
+
+class WriteCells : public testing::TestWithParam<WriteCellsCase> {};
+
+// INT 10h 09h/0Ah: the cells go on into the next rows, stop at the screen's
+// end without a scroll, and the cursor stays.
+TEST_P(WriteCells, RepeatWithoutMovingTheCursor) {
+    const WriteCellsCase& c = GetParam();
+    Screen screen;
+    screen.set_cursor(static_cast<uint8_t>(c.row), static_cast<uint8_t>(c.column));
+    const uint8_t attribute = 0x2E;
+    screen.write_cells(0, '*', c.with_attribute ? &attribute : nullptr, c.count);
+    EXPECT_EQ(screen.cursor_row(), c.row);
+    EXPECT_EQ(screen.cursor_column(), c.column);
+    EXPECT_EQ(screen.cell(c.last_row, c.last_column), '*');
+    EXPECT_EQ(screen.attribute(c.last_row, c.last_column), c.with_attribute ? 0x2E : 0x07);
+    const int after = c.last_row * 80 + c.last_column + 1;
+    if (after < 2000) {
+        EXPECT_EQ(screen.cell(after / 80, after % 80), ' ');
+    }
+    EXPECT_EQ(screen.cell(0, 0), c.row == 0 && c.column == 0 ? '*' : ' ');
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Counts, WriteCells,
+    testing::Values(WriteCellsCase{"within_a_row", 3, 10, 5, true, 3, 14},
+                    WriteCellsCase{"into_the_next_row", 3, 78, 4, true, 4, 1},
+                    WriteCellsCase{"keeping_attributes", 3, 78, 4, false, 4, 1},
+                    WriteCellsCase{"at_the_bottom_no_scroll", 24, 75, 100, true, 24, 79},
+                    WriteCellsCase{"whole_screen", 0, 0, 2000, true, 24, 79}),
+    testing_support::CaseName{});
+
+struct ScrollCase {
+    const char* name;
+    bool up;
+    int lines;
+    int top, left, bottom, right;
+    // Row 0 to 4 of column 0 to 3 afterwards, each row's letters ('.' for a
+    // blank with the fill attribute).
+    std::vector<std::string> rows;
+};
+
+class Scrolls : public testing::TestWithParam<ScrollCase> {};
+
+TEST_P(Scrolls, MoveTheWindowAndFillWithTheAttribute) {
+    const ScrollCase& c = GetParam();
+    Screen screen;
+    for (int row = 0; row < 5; ++row) {
+        screen.set_cursor(static_cast<uint8_t>(row), 0);
+        for (int column = 0; column < 4; ++column)
+            screen.teletype(static_cast<uint8_t>('a' + row * 4 + column));
+    }
+    screen.scroll(c.up, c.lines, 0x5A, c.top, c.left, c.bottom, c.right);
+    std::vector<std::string> rows;
+    for (int row = 0; row < 5; ++row) {
+        std::string text;
+        for (int column = 0; column < 4; ++column) {
+            const bool filled =
+                screen.cell(row, column) == ' ' && screen.attribute(row, column) == 0x5A;
+            text += filled ? '.' : static_cast<char>(screen.cell(row, column));
+        }
+        rows.push_back(text);
+    }
+    EXPECT_EQ(rows, c.rows);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Windows, Scrolls,
+    testing::Values(
+        ScrollCase{"up_one", true, 1, 1, 1, 3, 2, {"abcd", "ejkh", "inol", "m..p", "qrst"}},
+        ScrollCase{"down_two", false, 2, 0, 0, 3, 3, {"....", "....", "abcd", "efgh", "qrst"}},
+        ScrollCase{
+            "zero_lines_blanks", true, 0, 1, 0, 2, 1, {"abcd", "..gh", "..kl", "mnop", "qrst"}},
+        ScrollCase{
+            "more_than_it_holds", false, 9, 3, 2, 4, 3, {"abcd", "efgh", "ijkl", "mn..", "qr.."}},
+        // A window past the screen is cut at its edges (rows 4 to 24 here: row 8's
+        // blank comes up); one upside down does nothing.
+        ScrollCase{
+            "past_the_screen", true, 4, 4, 3, 200, 255, {"abcd", "efgh", "ijkl", "mnop", "qrs "}},
+        ScrollCase{"upside_down", true, 1, 3, 0, 1, 3, {"abcd", "efgh", "ijkl", "mnop", "qrst"}}),
+    testing_support::CaseName{});
+
+struct ModeCase {
+    const char* name;
+    uint8_t mode;
+    bool served;
+    int rows, columns;
+    bool mono;
+};
+
+class Modes : public testing::TestWithParam<ModeCase> {};
+
+TEST_P(Modes, SetTheGeometryAndTheBiosData) {
+    const ModeCase& c = GetParam();
+    std::vector<uint8_t> memory(Screen::memory_needed);
+    Screen screen(nullptr, memory.data());
+    write(screen, "text");
+    EXPECT_EQ(screen.set_mode(c.mode), c.served);
+    EXPECT_EQ(screen.row_count(), c.rows);
+    EXPECT_EQ(screen.column_count(), c.columns);
+    EXPECT_EQ(screen.monochrome(), c.mono);
+    EXPECT_EQ(memory[bios_video::columns], c.columns);
+    EXPECT_EQ(memory[bios_video::last_row], c.rows - 1);
+    EXPECT_EQ(memory[bios_video::equipment] & 0x30, c.mono ? 0x30 : 0x20);
+    EXPECT_EQ(screen.mode(), c.served ? c.mode : 3);
+    write(screen, "hi");
+    EXPECT_EQ(screen.row_bytes(0).substr(0, 2), c.served ? "hi" : "te");
+}
+
+INSTANTIATE_TEST_SUITE_P(Numbers, Modes,
+                         testing::Values(ModeCase{"forty_columns", 1, true, 25, 40, false},
+                                         ModeCase{"colour_eighty", 3, true, 25, 80, false},
+                                         ModeCase{"monochrome", 7, true, 25, 80, true},
+                                         ModeCase{"graphics_not_served", 0x13, false, 25, 80,
+                                                  false},
+                                         ModeCase{"not_a_mode", 0x7E, false, 25, 80, false}),
+                         testing_support::CaseName{});
+
+TEST(VideoMemory, FontsGiveFiftyAndTwentyEightRows) {
+    Screen screen;
+    screen.set_font(8);
+    EXPECT_EQ(screen.row_count(), 50);
+    screen.set_cursor(49, 79);
+    write(screen, "z");
+    EXPECT_EQ(screen.cell(48, 79), 'z');  // scrolled on the 50th row
+    screen.set_font(14);
+    EXPECT_EQ(screen.row_count(), 28);
+    screen.set_font(16);
+    EXPECT_EQ(screen.row_count(), 25);
+}
+
+TEST(VideoMemory, PagesHaveTheirOwnCellsAndCursors) {
+    std::vector<uint8_t> memory(Screen::memory_needed);
+    Screen screen(nullptr, memory.data());
+    write(screen, "zero");
+    screen.set_cursor_on(1, 5, 6);
+    const uint8_t attribute = 0x70;
+    screen.write_cells(1, 'P', &attribute, 1);
+    EXPECT_EQ(memory[Screen::colour_memory + 0x1000 + (5 * 80 + 6) * 2], 'P');
+    EXPECT_TRUE(screen.set_active_page(1));
+    EXPECT_EQ(screen.cell(5, 6), 'P');
+    EXPECT_EQ(screen.cursor_row(), 5);
+    EXPECT_EQ(memory[bios_video::page_offset + 1], 0x10);
+    EXPECT_FALSE(screen.set_active_page(8));
+    EXPECT_TRUE(screen.set_active_page(0));
+    EXPECT_EQ(screen.row_bytes(0).substr(0, 4), "zero");
+    EXPECT_EQ(screen.cursor_column(), 4);
+}
+
+TEST(VideoMemory, CursorShapeAndBlink) {
+    Screen screen;
+    EXPECT_EQ(screen.cursor_shape(), 0x0607);
+    EXPECT_FALSE(screen.cursor_hidden());
+    screen.set_cursor_shape(0x20, 0x07);
+    EXPECT_TRUE(screen.cursor_hidden());
+    screen.set_cursor_shape(0x08, 0x02);  // start past the end: none
+    EXPECT_TRUE(screen.cursor_hidden());
+    EXPECT_TRUE(screen.blink());
+    screen.set_blink(false);
+    EXPECT_FALSE(screen.blink());
 }
 
 }  // namespace

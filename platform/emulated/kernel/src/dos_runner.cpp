@@ -7,6 +7,7 @@
 #include <chrono>
 #include <utility>
 
+#include "platform/emulated/kernel/country.hpp"
 #include "platform/emulated/kernel/machine.hpp"
 
 namespace platform::emulated {
@@ -17,11 +18,8 @@ constexpr uint32_t default_vector(uint8_t number) {
     return uint32_t{bios_segment} << 16 | uint32_t{number} * 4u;
 }
 
-constexpr uint16_t bios_data = 0x40;
 // Where a PC starts: a program jumps there (or to FFFFh:0000h) to restart it.
 constexpr uint32_t restart_offset = 0xFFF0;
-constexpr uint16_t video_segment = 0xB800;
-constexpr uint8_t normal_attribute = 0x07;
 
 std::string hex_bytes(const uint8_t* bytes, int count) {
     static const char digits[] = "0123456789ABCDEF";
@@ -72,16 +70,10 @@ void DosRunner::set_up_vectors() {
         memory.set_byte(bios_segment, static_cast<uint16_t>(stub + 2), 0xCF);
         memory.set_byte(bios_segment, static_cast<uint16_t>(stub + 3), 0x90);
     }
-    // The BIOS data that programs read directly: equipment, memory size,
-    // the video mode, columns and rows.
-    memory.set_word(bios_data, 0x10, 0x0020);
-    memory.set_word(bios_data, 0x13, 640);
-    memory.set_byte(bios_data, 0x49, Screen::text_mode);
-    memory.set_word(bios_data, 0x4A, Screen::columns);
-    memory.set_byte(bios_data, 0x84, Screen::rows - 1);
     wrote(0, 0, 0x500);
+    country::install(memory);
+    wrote(country::data_segment, 0, country::place::end);
     wrote(bios_segment, 0, 0x400);
-    mirror_screen();
 }
 
 DosResult<> DosRunner::execute(const char* name, const DosImage& image, const ProgramStart& start) {
@@ -183,7 +175,6 @@ void DosRunner::look_for_break(CpuRegisters& registers) {
 void DosRunner::take_break(CpuRegisters& registers, bool in_call) {
     break_typed_ = false;
     machine_.show_break();
-    mirror_screen();
     if (in_call) throw ProgramEnd{0, termination::ctrl_c};
     // Between two instructions: the program's own INT 23h returns to them.
     if (vector(0x23) == default_vector(0x23)) throw ProgramEnd{0, termination::ctrl_c};
@@ -272,7 +263,6 @@ void DosRunner::interrupt(Cpu& cpu, CpuRegisters& registers, uint8_t number) {
         } else {
             deliver(registers, vector(number));
         }
-        mirror_screen();
         machine_.output_refresh().after_service(machine_.screen());
     } catch (const ProgramEnd& end) {
         if (end.how == termination::ctrl_c && number == 0x21 && deliver_break(registers)) return;
@@ -292,33 +282,6 @@ bool DosRunner::deliver_break(CpuRegisters& registers) {
     registers.ip = static_cast<uint16_t>(registers.ip - 2);
     deliver(registers, vector(0x23));
     return true;
-}
-
-void DosRunner::mirror_screen() {
-    const Screen& screen = machine_.screen();
-    if (screen.glyphs_written() == mirrored_glyphs_ && screen.redraws() == mirrored_redraws_) {
-        mirrored_row_ = screen.cursor_row();
-        return;
-    }
-    // Without a scroll or a clear, only the rows the cursor went over.
-    int first = 0;
-    int last = Screen::rows - 1;
-    if (screen.redraws() == mirrored_redraws_) {
-        first = std::min(mirrored_row_, screen.cursor_row());
-        last = std::max(mirrored_row_, screen.cursor_row());
-    }
-    uint8_t* video = machine_.memory().base() + video_segment * 16u;
-    for (int row = first; row <= last; ++row) {
-        const uint8_t* cells = screen.row_cells(row);
-        uint8_t* out = video + row * Screen::columns * 2;
-        for (int column = 0; column < Screen::columns; ++column) {
-            out[column * 2] = cells[column];
-            out[column * 2 + 1] = normal_attribute;
-        }
-    }
-    mirrored_glyphs_ = screen.glyphs_written();
-    mirrored_redraws_ = screen.redraws();
-    mirrored_row_ = screen.cursor_row();
 }
 
 void DosRunner::deliver(CpuRegisters& registers, uint32_t vector) {
@@ -352,9 +315,6 @@ void DosRunner::exec(CpuRegisters& registers) {
     const DosResult<> loaded = machine_.execute(path.c_str(), block);
     chained_iret_ = iret;
     registers = kept;
-    // The child may have written anywhere on the screen.
-    mirrored_redraws_ = ~uint64_t{0};
-    mirror_screen();
     reply(registers, Report::carry, loaded);
     if (chained_call(registers, 0x21)) put_stacked_carry(registers);
 }
@@ -371,8 +331,9 @@ uint16_t DosRunner::bios_key() {
     return static_cast<uint16_t>(machine_.direct_key(CallNote::none()) << 8);
 }
 
-uint16_t DosRunner::peek_bios_key() {
-    peeked_key_ = bios_key();
+std::optional<uint16_t> DosRunner::peek_bios_key() {
+    if (peeked_key_ < 0 && !machine_.key_ready()) return std::nullopt;
+    if (peeked_key_ < 0) peeked_key_ = bios_key();
     return static_cast<uint16_t>(peeked_key_);
 }
 

@@ -36,11 +36,12 @@ std::string line_start(const char* number, const char* name) {
 
 Machine::Machine(MachineConfig config)
     : config_(std::move(config)),
-      screen_(config_.screen_observer),
+      screen_(config_.screen_observer, memory_.base()),
       output_refresh_(config_.screen_observer, config_.clock),
       keyboard_(config_.keys),
       trace_(config_.trace, config_.keep_trace),
       drives_(config_.drives) {
+    write_bios_data();
     for (const BuiltinProgram& program : config_.programs) {
         loader_.add_builtin(program);
         drives_.add_builtin_file(program.name);
@@ -48,6 +49,17 @@ Machine::Machine(MachineConfig config)
 }
 
 Machine::~Machine() = default;
+
+void Machine::write_bios_data() {
+    // What programs read there directly (the screen keeps its own): the
+    // equipment word (a colour display, 80x25), the memory size in KiB, and
+    // an empty keyboard buffer from 001Eh to 003Eh.
+    memory_.set_word(bios_data_segment, 0x10, 0x0020);
+    memory_.set_word(bios_data_segment, 0x13, 640);
+    for (const uint16_t offset : {0x1A, 0x1C, 0x80})
+        memory_.set_word(bios_data_segment, offset, 0x1E);
+    memory_.set_word(bios_data_segment, 0x82, 0x3E);
+}
 
 DosRunner& Machine::dos_runner() {
     if (!dos_runner_) dos_runner_ = std::make_unique<DosRunner>(*this);
@@ -203,6 +215,8 @@ ProgramPrefix Machine::prefix(uint16_t psp) {
 void Machine::end_process(uint8_t return_code, uint8_t how) {
     const Process ended = processes_.back();
     close_handle_table(ended.psp_segment);
+    remove_pipe_files(ended.psp_segment);
+    fcb_files_.close_owned_by(ended.psp_segment);
     processes_.pop_back();
     memory_.free_owned_by(ended.psp_segment);
     // The parent, a prompt too perhaps, gets its own end-of-file mark.
@@ -224,11 +238,23 @@ std::string Machine::describe(FarPtr p) const {
 // INT 21h
 
 void Machine::display_char(uint8_t byte) {
-    if (trace_.on()) [[unlikely]] {
-        traced_output("21.02", "display_char", byte);
+    if (trace_.on() || output_redirected()) [[unlikely]] {
+        TracedCall call(trace_, "21.02 display_char", Report::value);
+        display(byte, call.note);
         return;
     }
     screen_.teletype(byte);
+}
+
+void Machine::display(uint8_t byte, CallNote& note) {
+    if (note.on()) note.add(' ' + Trace::quote_byte(byte));
+    if (!output_redirected()) {
+        screen_.teletype(byte);
+        return;
+    }
+    // Not the console's: "-> redirected" ends the line after the byte.
+    note.add(" -> redirected");
+    (void)write_handle(1, &byte, 1);
 }
 
 void Machine::show_before_key_read() {
@@ -265,12 +291,17 @@ uint8_t Machine::key_or_end_of_file(uint8_t end_mark, CallNote& note) {
 }
 
 uint8_t Machine::direct_key(CallNote& note) {
+    if (uint8_t byte = 0; redirected_input_byte(byte, note)) return byte;
     return key_or_end_of_file(end_of_file_key, note);
 }
 
 uint8_t Machine::read_key_direct() {
     TracedCall call(trace_, "21.07 read_key_direct", Report::value);
     return direct_key(call.note);
+}
+
+bool Machine::key_ready() {
+    return keyboard_.key_ready();
 }
 
 void Machine::show_break() {
@@ -288,11 +319,13 @@ uint8_t Machine::break_checked(bool scan_code, uint8_t byte) {
 
 uint8_t Machine::read_key() {
     TracedCall call(trace_, "21.08 read_key", Report::value);
+    if (uint8_t byte = 0; redirected_input_byte(byte, call.note)) return byte;
     const bool scan_code = keyboard_.scan_code_pending();
     return break_checked(scan_code, next_key_byte(call.note));
 }
 
 uint8_t Machine::key_without_echo(CallNote& note) {
+    if (uint8_t byte = 0; redirected_input_byte(byte, note)) return byte;
     const bool scan_code = keyboard_.scan_code_pending();
     return break_checked(scan_code, key_or_end_of_file(text::control::end_of_file, note));
 }
@@ -456,7 +489,7 @@ void Machine::move_cursor(uint8_t page, uint8_t row, uint8_t column, CallNote& n
     if (note.on())
         note.add(" page=" + std::to_string(page) + " row=" + std::to_string(row) +
                  " column=" + std::to_string(column));
-    screen_.set_cursor(row, column);
+    screen_.set_cursor_on(page, row, column);
 }
 
 void Machine::get_cursor_position(uint8_t& row, uint8_t& column) {

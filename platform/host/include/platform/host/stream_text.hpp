@@ -60,8 +60,8 @@ class StreamText final : public emulated::ScreenObserver {
     int fd_;
     bool to_terminal_;
     std::string buffer_;
-    // The part of the cursor's row that is out, as code page 437 bytes.
-    std::array<uint8_t, emulated::Screen::columns> printed_{};
+    // The part of the cursor's row that is out, as code page bytes.
+    std::array<uint8_t, emulated::Screen::max_columns> printed_{};
     int printed_count_ = 0;
     // Glyphs written when the cursor came to its row.
     uint64_t glyphs_on_arrival_ = 0;

@@ -20,6 +20,22 @@ struct TerminalCapabilities {
     // The screen cleared with the cursor at the top left ("clear"); empty
     // where the terminal has none.
     std::string home_and_clear;
+    // The cursor hidden ("civis"); empty where it cannot be.
+    std::string hide_cursor;
+    // Attributes ("bold", "blink", "smul", "rev"); empty where missing.
+    std::string bold;
+    std::string blink;
+    std::string underline;
+    std::string reverse;
+    // How many colours the terminal shows ("colors": 0, 8, 16, 256, ...),
+    // and the sequences of the PC's colours 0 to 15 (black, blue, green,
+    // cyan, red, magenta, brown, light grey, then their bright forms) as
+    // foreground and background, made from "setaf"/"setab" or, on a
+    // terminal without, the 8-colour "setf"/"setb". Empty where none is;
+    // only the first 8 are there when the terminal has 8 colours.
+    int colours = 0;
+    std::string foreground[16];
+    std::string background[16];
 
     // "cup" for the cell at `row`, `column` of the PC's screen; empty
     // without cursor addressing. Each cell's sequence is made the first time

@@ -1,10 +1,13 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // Output of a program on the CPU shown while it runs, not only at its next
-// key read or end: at an output call once a while has passed since the
+// key read or end: at a service call once a while has passed since the
 // screen was last shown, and between two slices of the CPU's run when the
-// program has gone quiet with something unshown.
+// program has gone quiet with something unshown. What a program writes
+// straight into video memory counts as output too: the page shown is
+// compared with what was shown.
 #pragma once
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 
@@ -39,13 +42,13 @@ class OutputRefresh {
     bool slice_end_wanted();
 
   private:
-    bool changed(const Screen& screen) const {
-        return screen.glyphs_written() != shown_glyphs_ || screen.redraws() != shown_redraws_ ||
-               cursor(screen) != shown_cursor_;
-    }
+    bool changed(const Screen& screen) const;
     static int cursor(const Screen& screen) {
-        return screen.cursor_row() * Screen::columns + screen.cursor_column();
+        return screen.cursor_row() * 256 + screen.cursor_column();
     }
+    // A digest of the page shown, read word by word as atomics, so that the
+    // slice thread can tell a direct write while the program runs.
+    static uint64_t digest(const uint8_t* cells, size_t bytes);
     void output_unshown(const Screen& screen);
     void show(const Screen& screen);
     void note_shown(const Screen& screen);
@@ -56,6 +59,13 @@ class OutputRefresh {
     uint64_t shown_redraws_ = 0;
     int shown_cursor_ = 0;
     uint64_t shown_at_ms_ = 0;
+    std::array<uint8_t, Screen::max_rows * Screen::max_columns * 2> shown_cells_{};
+    size_t shown_bytes_ = 0;
+    const uint8_t* shown_page_ = nullptr;
+    // The page shown and its digest, for the slice thread.
+    std::atomic<const uint8_t*> watched_page_{nullptr};
+    std::atomic<size_t> watched_bytes_{0};
+    std::atomic<uint64_t> watched_digest_{0};
     // Written by the running program's thread, read by the slice thread.
     std::atomic<bool> unshown_{false};
     std::atomic<uint32_t> services_{0};

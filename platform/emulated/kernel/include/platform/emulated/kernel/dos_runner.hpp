@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <exception>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "platform/emulated/cpu/cpu.hpp"
@@ -54,10 +55,10 @@ class DosRunner final : public InterruptHandler {
     // Load and execute, once the CPU has stopped: the call at DS:DX, ES:BX.
     void request_exec();
     // The next key as INT 16h gives it: the character, or the scan code in
-    // the high byte for an extended key. The status call waits for it
-    // (peek), and the next read takes that key.
+    // the high byte for an extended key. The status call looks at once
+    // (peek): nothing when no key is there; a key it saw is the next read's.
     uint16_t bios_key();
-    uint16_t peek_bios_key();
+    std::optional<uint16_t> peek_bios_key();
     // A NUL-terminated string at `segment`:`offset`, at most `limit` bytes.
     std::string guest_string(uint16_t segment, uint16_t offset, size_t limit = 128);
     // The host wrote `count` bytes from `segment`:`offset` on, straight on
@@ -121,12 +122,6 @@ class DosRunner final : public InterruptHandler {
     // last goes on to (none: above the entries).
     uint32_t chained_iret_ = no_iret;
     static constexpr uint32_t no_iret = 0x10000;
-    // Video memory at B800h shows the screen as it stood after the last
-    // service: what has changed since is copied there.
-    void mirror_screen();
-    uint64_t mirrored_glyphs_ = 0;
-    uint64_t mirrored_redraws_ = ~uint64_t{0};
-    int mirrored_row_ = 0;
     // A key that INT 16h's status call has seen and a read has yet to take:
     // character and scan code.
     int peeked_key_ = -1;
