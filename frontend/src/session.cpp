@@ -137,6 +137,7 @@ HostResult<std::unique_ptr<Session>> Session::create(const Options& options,
     emulated::MachineConfig config;
     config.environment = options.environment;
     config.drives = options.drives;
+    config.dos_version = options.dos_version;
     config.keys = keys;
     config.keys_redirected = !session->input_is_terminal_;
     config.screen_observer = session->observers_.get();
@@ -157,8 +158,17 @@ int Session::run(const emulated::BuiltinProgram& program) {
         result = machine_->run(program, options_.tail);
     } catch (const WriteFailure& failure) {
         return write_failed(failure);
+    } catch (const emulated::PcFailure& failure) {
+        return pc_failed(failure);
     }
     return finish(result);
+}
+
+int Session::pc_failed(const emulated::PcFailure& failure) {
+    // The screen as it stands and the terminal given back, then why.
+    if (const int status = finish(emulated::ProgramRun{}); status != 0) return status;
+    report(std::string(program_name_) + ": the emulated PC cannot go on: " + failure.reason + '\n');
+    return exit_status::pc_failed;
 }
 
 void Session::run_to_end(const emulated::BuiltinProgram& program) {

@@ -43,6 +43,9 @@ for program in quorlix-install quorlix-command; do
 done
 # Opened only when a DOS program runs, so named by hand.
 [[ $(field Depends) =~ libunicorn2 ]] || fail "Depends lacks the CPU library: $(field Depends)"
+# Without bash-completion the completion script is never loaded.
+[[ $(field Recommends) =~ (^|[ ,])bash-completion([ ,]|$) ]] ||
+    fail "Recommends lacks bash-completion: $(field Recommends)"
 
 dpkg-deb -c "$deb" >"$work/contents"
 for path in usr/bin/quorlix-install usr/bin/quorlix-command usr/share/quorlix/INSTALL.COM \
@@ -51,7 +54,8 @@ for path in usr/bin/quorlix-install usr/bin/quorlix-command usr/share/quorlix/IN
     usr/share/man/man1/quorlix-install.1.gz usr/share/man/man1/quorlix-command.1.gz \
     usr/share/bash-completion/completions/quorlix-install \
     usr/share/bash-completion/completions/quorlix-command \
-    usr/share/doc/quorlix/copyright usr/share/doc/quorlix/changelog.gz; do
+    usr/share/doc/quorlix/copyright usr/share/doc/quorlix/changelog.gz \
+    usr/share/doc/quorlix/README.md $(cd "$root" && ls docs/*.md | sed 's|^|usr/share/doc/quorlix/|'); do
     grep -qE " \./$path\$" "$work/contents" || fail "the package has no /$path"
 done
 ! grep -vq ' root/root ' "$work/contents" || fail "a file not owned by root: $(grep -v ' root/root ' "$work/contents")"
@@ -80,6 +84,12 @@ for program in quorlix-install quorlix-command; do
     MANWIDTH=100 man -l "$tree/usr/share/man/man1/$program.1.gz" >"$work/man" 2>/dev/null ||
         fail "man -l $program.1.gz failed"
     grep -q "^NAME" "$work/man" || fail "$program.1.gz shows no NAME"
+    sed -n '/^FILES$/,/^[A-Z]/p' "$work/man" | grep -q '/usr/share/quorlix/demo$' ||
+        fail "$program.1.gz does not say where the demo folder is"
+done
+# The documents as in the source tree, their links between them kept.
+for page in README.md $(cd "$root" && ls docs/*.md); do
+    cmp -s "$root/$page" "$tree/usr/share/doc/quorlix/$page" || fail "the package's $page differs"
 done
 grep -q 'Line editing at the prompt' "$work/man" || fail "quorlix-command.1.gz lacks the line-editing keys"
 

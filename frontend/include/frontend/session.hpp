@@ -68,6 +68,9 @@ class Session final : private TerminalModes,
     // state), the terminal given back, and the exit status.
     int finish(const emulated::RunResult& result);
     int write_failed(const platform::host::WriteFailure& failure);
+    // No CPU can be made, or the PC fails otherwise: a message and
+    // exit_status::pc_failed, after the last output.
+    int pc_failed(const emulated::PcFailure& failure);
     int exit_status_of(const emulated::RunResult& result) const;
     [[noreturn]] void program_ended(const emulated::ProgramRun& run) override;
     class Observers;

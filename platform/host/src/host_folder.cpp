@@ -70,7 +70,14 @@ HostFolder::~HostFolder() {
 }
 
 bool HostFolder::lookup(int folder, const std::string& name, HostEntry& entry) const {
-    if (io::lookup_usual(folder, name, entry)) return true;
+    if (io::lookup_usual(folder, name, entry) || lookup_other_spelling(folder, name, entry))
+        return true;
+    // A DOS name that no host name has may be a short name.
+    return io::lookup_short_name(folder, name, entry);
+}
+
+bool HostFolder::lookup_other_spelling(int folder, const std::string& name,
+                                       HostEntry& entry) const {
     std::vector<std::string> others;
     if (!index_->other_spellings(folder, held(folder), name, others)) {
         uint64_t names = 0;
@@ -86,6 +93,10 @@ bool HostFolder::lookup(int folder, const std::string& name, HostEntry& entry) c
 }
 
 bool HostFolder::taken(int directory, const std::string& name) {
+    // A short name is taken as any other name: a file renamed to it would
+    // move the name it stands for to another one.
+    HostEntry entry;
+    if (io::lookup_short_name(directory, name, entry)) return true;
     bool taken = true;
     if (index_->taken(directory, held(directory), name, taken)) return taken;
     return taken_->taken(directory, held(directory), name);

@@ -3,13 +3,16 @@
 
 #include <setjmp.h>
 #include <signal.h>
+#include <sys/mman.h>
 #include <sys/prctl.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
 #include <mutex>
+#include <system_error>
 #include <thread>
 
 #include "unicorn_library.hpp"
@@ -42,11 +45,54 @@ constexpr int register_ids[] = {UC_X86_REG_EAX,    UC_X86_REG_EBX, UC_X86_REG_EC
                                 UC_X86_REG_ES,     UC_X86_REG_SS,  UC_X86_REG_FS,  UC_X86_REG_GS};
 constexpr int register_count = sizeof register_ids / sizeof register_ids[0];
 
-// Where an abort inside the CPU library goes: back into Cpu::run.
+// Where an abort inside the CPU library goes: back to the call that
+// entered it.
 sigjmp_buf* abort_landing = nullptr;
 
 extern "C" void on_library_abort(int) {
     if (abort_landing != nullptr) siglongjmp(*abort_landing, 1);
+}
+
+// Calls `enter` (which calls into the library); false when the library
+// aborted inside, as its code generator does on some code and its allocator
+// when memory runs out, rather than taking the whole process down.
+template <typename Enter>
+bool unless_aborted(Enter&& enter) {
+    struct sigaction landing {};
+    struct sigaction previous {};
+    landing.sa_handler = on_library_abort;
+    sigemptyset(&landing.sa_mask);
+    sigaction(SIGABRT, &landing, &previous);
+    sigjmp_buf jump;
+    const bool aborted = sigsetjmp(jump, 1) != 0;
+    if (!aborted) {
+        abort_landing = &jump;
+        enter();
+    }
+    abort_landing = nullptr;
+    sigaction(SIGABRT, &previous, nullptr);
+    return !aborted;
+}
+
+// The library reserves this much address space for its code when it makes
+// an engine, and ends the process (exit status 1) when it cannot: that is
+// tried first, with the same kind of mapping, so that a CPU that cannot be
+// made is a reason rather than the end of the run. The margin is for its
+// other tables and the slice thread's stack.
+constexpr size_t code_buffer_size = size_t{1} << 30;
+constexpr size_t engine_margin = size_t{16} << 20;
+
+bool engine_fits(std::string& error) {
+    const size_t size = code_buffer_size + engine_margin;
+    void* tried =
+        mmap(nullptr, size, PROT_READ | PROT_WRITE | PROT_EXEC, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (tried == MAP_FAILED) {
+        error = std::string("no room for its code buffer of 1 GiB of address space (") +
+                std::strerror(errno) + ")";
+        return false;
+    }
+    munmap(tried, size);
+    return true;
 }
 
 // Pointers to each field, in the order of register_ids.
@@ -88,12 +134,24 @@ uc_err open_engine(const UnicornLibrary& library, uint8_t* memory, uc_engine*& e
     return result;
 }
 
+// An engine made as far as it goes: UC_ERR_NOMEM when the library aborted
+// while making it (the engine, if any, is then given up unclosed).
+uc_err make_engine(const UnicornLibrary& library, uint8_t* memory, uc_engine*& engine) {
+    uc_err result = UC_ERR_OK;
+    if (!unless_aborted([&] { result = open_engine(library, memory, engine); })) {
+        engine = nullptr;
+        return UC_ERR_NOMEM;
+    }
+    return result;
+}
+
 }  // namespace
 
 // One wake-up per slice, and a stop only while the engine runs and the
-// handler wants it: each stop and start again costs the engine a few
-// milliseconds, and the library's own timeout polls from a new thread in
-// every run.
+// handler wants it or the run's time is up: each stop and start again costs
+// the engine a few milliseconds. The library's own timeout is not used: it
+// polls from a new thread in every run, and that thread would outlive an
+// engine given up after an abort.
 class Cpu::Slicer {
   public:
     Slicer(const UnicornLibrary& library, uc_engine* engine, InterruptHandler& handler)
@@ -106,9 +164,17 @@ class Cpu::Slicer {
         wake_.notify_one();
         thread_.join();
     }
-    void running(bool on) {
-        std::lock_guard<std::mutex> hold(lock_);
-        running_ = on;
+    // `timeout_us` of 0: no deadline.
+    void running(bool on, uint64_t timeout_us = 0) {
+        const bool timed = on && timeout_us != 0;
+        {
+            std::lock_guard<std::mutex> hold(lock_);
+            running_ = on;
+            timed_ = timed;
+            if (timed) deadline_ = Clock::now() + std::chrono::microseconds(timeout_us);
+        }
+        // A deadline nearer than the slice's end is waited for from now.
+        if (timed) wake_.notify_one();
     }
 
   private:
@@ -124,11 +190,21 @@ class Cpu::Slicer {
         return thread;
     }
 
+    using Clock = std::chrono::steady_clock;
+
     void tick() {
         std::unique_lock<std::mutex> hold(lock_);
         while (!closing_) {
-            wake_.wait_for(hold, std::chrono::milliseconds(slice_ms));
-            if (running_ && !closing_ && handler_.slice_end_wanted()) library_.emu_stop(engine_);
+            const Clock::time_point slice_end = Clock::now() + std::chrono::milliseconds(slice_ms);
+            wake_.wait_until(hold, timed_ ? std::min(slice_end, deadline_) : slice_end);
+            if (!running_ || closing_) continue;
+            // Past the deadline the stop is made again at every wake-up, in
+            // case the first came before the engine had started.
+            if (timed_ && Clock::now() >= deadline_) {
+                library_.emu_stop(engine_);
+            } else if (Clock::now() >= slice_end && handler_.slice_end_wanted()) {
+                library_.emu_stop(engine_);
+            }
         }
     }
 
@@ -138,6 +214,8 @@ class Cpu::Slicer {
     std::mutex lock_;
     std::condition_variable wake_;
     bool running_ = false;
+    bool timed_ = false;
+    Clock::time_point deadline_;
     bool closing_ = false;
     std::thread thread_;
 };
@@ -145,14 +223,21 @@ class Cpu::Slicer {
 CpuResult Cpu::create(uint8_t* memory, InterruptHandler& handler) {
     std::string error;
     const UnicornLibrary* library = unicorn_library(error);
-    if (library == nullptr) return tl::unexpected(error);
+    if (library == nullptr || !engine_fits(error)) return tl::unexpected(error);
     uc_engine* engine = nullptr;
-    uc_err result = open_engine(*library, memory, engine);
+    uc_err result = make_engine(*library, memory, engine);
     if (result != UC_ERR_OK) {
         if (engine != nullptr) library->close(engine);
         return tl::unexpected(std::string(library->strerror(result)));
     }
-    std::unique_ptr<Cpu> cpu(new Cpu(*library, engine, handler));
+    std::unique_ptr<Cpu> cpu;
+    try {
+        cpu.reset(new Cpu(*library, engine, handler));
+    } catch (const std::system_error& failure) {
+        // The slice thread cannot be started.
+        library->close(engine);
+        return tl::unexpected(std::string("its thread cannot be started (") + failure.what() + ")");
+    }
     uc_hook hook = 0;
     result = library->hook_add(engine, &hook, UC_HOOK_INTR,
                                reinterpret_cast<void*>(&Cpu::on_interrupt), cpu.get(), 1, 0);
@@ -168,8 +253,10 @@ Cpu::Cpu(const UnicornLibrary& library, uc_engine* engine, InterruptHandler& han
 
 Cpu::~Cpu() {
     slicer_.reset();
-    // A broken engine is left as it is: closing it could fail as it did.
-    if (!broken_) library_.close(engine_);
+    // A broken engine too: closing frees the library's state as a whole
+    // (an engine kept would hold its 1 GiB code buffer for the rest of the
+    // run). Should the close itself abort, that engine is given up.
+    (void)unless_aborted([this] { library_.close(engine_); });
 }
 
 void Cpu::read_registers(CpuRegisters& registers) {
@@ -218,31 +305,26 @@ void Cpu::on_instruction(uc_engine*, uint64_t, uint32_t, void* self) {
 }
 
 Cpu::End Cpu::run(const CpuRegisters& start, CpuRegisters& stopped, uint64_t timeout_us) {
+    if (broken_) {
+        stopped = start;
+        return End::broken;
+    }
     write_registers(start);
     const uint64_t begin = start.cs * 16u + start.ip;
     // Some code makes the library's code generator abort the process. The
     // abort comes back here instead, and the engine is given up, so that no
     // program can take the host program down.
-    struct sigaction landing {};
-    struct sigaction previous {};
-    landing.sa_handler = on_library_abort;
-    sigemptyset(&landing.sa_mask);
-    sigaction(SIGABRT, &landing, &previous);
-    sigjmp_buf jump;
-    if (sigsetjmp(jump, 1) != 0) {
-        slicer_->running(false);
-        abort_landing = nullptr;
-        sigaction(SIGABRT, &previous, nullptr);
+    uc_err result = UC_ERR_OK;
+    const bool ran = unless_aborted([&] {
+        slicer_->running(true, timeout_us);
+        result = library_.emu_start(engine_, begin, no_end, 0, 0);
+    });
+    slicer_->running(false);
+    if (!ran) {
         broken_ = true;
         stopped = start;
         return End::broken;
     }
-    abort_landing = &jump;
-    slicer_->running(true);
-    const uc_err result = library_.emu_start(engine_, begin, no_end, timeout_us, 0);
-    slicer_->running(false);
-    abort_landing = nullptr;
-    sigaction(SIGABRT, &previous, nullptr);
     read_registers(stopped);
     switch (result) {
         case UC_ERR_OK:

@@ -82,10 +82,7 @@ DosResult<> DosRunner::execute(const char* name, const DosImage& image, const Pr
         if (cpu_) set_up_vectors();
         vectors_set_ = cpu_ != nullptr;
     }
-    if (!cpu_ && !vectors_set_) {
-        if (machine_.trace().on()) machine_.trace().line("-- no CPU: " + cpu_error_);
-        return dos_failure(dos_error::invalid_format);
-    }
+    if (!cpu_ && !vectors_set_) no_cpu();
     const BuiltinProgram program{name,
                                  [this, &image](Dos&) {
                                      Memory& memory = machine_.memory();
@@ -205,7 +202,12 @@ std::unique_ptr<Cpu> DosRunner::make_cpu() {
 
 void DosRunner::renew_cpu() {
     cpu_ = make_cpu();
-    if (!cpu_) fault("The CPU cannot be made again: " + cpu_error_);
+    if (!cpu_) no_cpu();
+}
+
+void DosRunner::no_cpu() {
+    if (machine_.trace().on()) machine_.trace().line("-- no CPU: " + cpu_error_);
+    throw PcFailure{"the CPU for DOS programs cannot be made: " + cpu_error_};
 }
 
 void DosRunner::watched_code(Cpu& cpu, uint32_t linear) {

@@ -12,6 +12,9 @@ namespace platform::emulated {
 namespace {
 constexpr uint16_t max_tail = ProgramPrefix::longest_tail;
 constexpr uint32_t max_environment = 0x8000;  // DOS's limit for an environment block
+// The owner of a new process's blocks until its prefix is known: DOS's own
+// (an owner of 0 would be a free block in the chain).
+constexpr uint16_t loading_owner = 0x0008;
 using text::control::carriage_return;
 
 void put_bytes(FarPtr to, const uint8_t* bytes, uint16_t count) {
@@ -118,15 +121,19 @@ DosResult<> Machine::create_process(const BuiltinProgram& program, const Program
     if (!environment) return failure_of(environment);
     const uint16_t env = *environment;
     // A program is loaded owning the largest free block, as DOS loads it.
-    const DosResult<uint16_t> block = memory_.allocate_largest(0);
+    const DosResult<uint16_t> largest = memory_.allocate_largest(loading_owner);
+    if (!largest) {
+        (void)memory_.free(env);
+        return failure_of(largest);
+    }
+    const uint16_t psp = *largest;
     const uint32_t needed =
         uint32_t{psp_paragraphs} + program.image_paragraphs + paragraphs_past_image;
-    if (!block || memory_.block(*block)->paragraphs < needed) {
-        if (block) (void)memory_.free(*block);
+    if (memory_.block(psp)->paragraphs < needed) {
+        (void)memory_.free(psp);
         (void)memory_.free(env);
         return dos_failure(dos_error::not_enough_memory);
     }
-    const uint16_t psp = *block;
     (void)memory_.set_owner(env, psp);
     (void)memory_.set_owner(psp, psp);
     const uint16_t parent = has_process() ? current_process().psp_segment : 0;
@@ -146,8 +153,8 @@ DosResult<> Machine::create_process(const BuiltinProgram& program, const Program
 }
 
 std::string Machine::environment_strings(uint16_t segment) const {
-    const MemoryBlock* block = memory_.block(segment);
-    uint32_t limit = block != nullptr ? block->paragraphs * 16u : max_environment;
+    const std::optional<MemoryBlock> block = memory_.block(segment);
+    uint32_t limit = block ? block->paragraphs * 16u : max_environment;
     limit = std::min({limit, max_environment, Memory::size - segment * 16u});
     if (segment > Memory::last_base_below_wrap) memory_.reach_past_first_megabyte();
     const uint8_t* bytes = memory_.base() + segment * 16u;
@@ -185,8 +192,9 @@ DosResult<uint16_t> Machine::create_environment(const ProgramStart& start, const
     strings += '\0';
     if (strings.size() > max_environment + 0x100) return dos_failure(dos_error::not_enough_memory);
     const auto paragraphs = static_cast<uint16_t>((strings.size() + 15) / 16);
-    const DosResult<uint16_t> env = memory_.allocate(paragraphs, 0);
-    if (env) std::copy(strings.begin(), strings.end(), memory_.base() + *env * 16u);
+    const DosResult<uint16_t> env = memory_.allocate(paragraphs, loading_owner);
+    if (!env) return failure_of(env);
+    std::copy(strings.begin(), strings.end(), memory_.base() + *env * 16u);
     return env;
 }
 

@@ -49,14 +49,15 @@ DosResult<> get_vector(ServiceCall& call) {
     return served();
 }
 
-// On failure BX is the largest block there is.
+// When the memory is not enough, BX is the largest block there is.
 DosResult<> allocate_memory(ServiceCall& call) {
     const DosResult<uint16_t> segment =
         call.memory().allocate(call.in.bx(), call.machine.current_process().psp_segment);
     if (call.note.on())
         call.note.add(" paragraphs=" + Trace::hex16(call.in.bx()) +
                       (segment ? " -> " + Trace::hex16(*segment) : ""));
-    if (!segment) call.out.set_bx(call.memory().largest_free());
+    if (!segment && segment.error() == dos_error::not_enough_memory)
+        call.out.set_bx(call.memory().largest_free());
     return call.ax(segment);
 }
 
@@ -65,10 +66,11 @@ DosResult<> free_memory(ServiceCall& call) {
     return call.memory().free(call.in.es);
 }
 
-// On failure BX is the most the block could have.
+// When the room is not enough, BX is the most the block could have.
 DosResult<> resize_memory(ServiceCall& call) {
     const DosResult<> resized = call.machine.resize_block(call.in.es, call.in.bx(), call.note);
-    if (!resized) call.out.set_bx(call.memory().largest_resize(call.in.es));
+    if (!resized && resized.error() == dos_error::not_enough_memory)
+        call.out.set_bx(call.memory().largest_resize(call.in.es));
     return resized;
 }
 

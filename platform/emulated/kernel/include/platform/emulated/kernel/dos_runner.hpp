@@ -82,6 +82,8 @@ class DosRunner final : public InterruptHandler {
     std::unique_ptr<Cpu> make_cpu();
     // A new CPU in place of one that the library gave up.
     void renew_cpu();
+    // No CPU can be made: the PC cannot go on (PcFailure).
+    [[noreturn]] void no_cpu();
     // Runs the current process from `entry` until it ends (by exception).
     [[noreturn]] void run_process(CpuRegisters registers);
     // The end of a program whose run the CPU could not go on with.

@@ -61,6 +61,8 @@ struct MachineConfig {
     // program still running when it is spent is ended (0: no limit). For
     // runs of programs nobody vouches for, such as fuzzing.
     uint32_t cpu_time_limit_ms = 0;
+    // The DOS version that 30h reports, as it gives it: minor << 8 | major.
+    uint16_t dos_version = 0x0005;
     // Built-in programs, each a file on Z: that load and execute can start
     // (the Linux programs give Z:\COMMAND.COM).
     std::vector<BuiltinProgram> programs;
@@ -107,6 +109,12 @@ struct ProgramEnd {
 // Thrown when a key is read and the host has none left: every program on the
 // machine ends at once.
 struct OutOfInput {};
+
+// Thrown when the PC itself cannot go on (no CPU can be made for a DOS
+// program): every program on the machine ends, and the run with `reason`.
+struct PcFailure {
+    std::string reason;
+};
 
 // One entry of DOS's table of open files, which the handles of every
 // process point into.
@@ -225,6 +233,9 @@ class Machine final : public Dos, public DosShell, public DosFiles {
     DosResult<MediaId> media_id(uint8_t number, CallNote& note = CallNote::none());  // 44h 0Dh
     // Whether a key can be read now, without waiting.
     bool key_ready();
+    // 67h: a table of `count` handles (20 to 255), in a memory block of the
+    // process beyond 20; the handles open stay.
+    DosResult<> set_handle_count(uint16_t count, CallNote& note = CallNote::none());
     // Paths, directories and searches.
     DosResult<> make_directory_at(const char* path, CallNote& note = CallNote::none());
     DosResult<> remove_directory_at(const char* path, CallNote& note = CallNote::none());
@@ -334,6 +345,7 @@ class Machine final : public Dos, public DosShell, public DosFiles {
     }
     HostProcessRunner* host_runner() const { return config_.host_runner; }
     uint32_t cpu_time_limit_ms() const { return config_.cpu_time_limit_ms; }
+    uint16_t dos_version() const { return config_.dos_version; }
     // When set, the first program's end program goes to `end` rather than
     // back to run()'s caller; nullptr (as at start) for a caller that goes on
     // after the run.
@@ -377,6 +389,15 @@ class Machine final : public Dos, public DosShell, public DosFiles {
     // handles on the console) or a copy of the parent's, each file shared.
     void write_handle_table(uint16_t psp, uint16_t parent);
     void close_handle_table(uint16_t psp);
+    // Where the handles of the process at `psp` lie and how many it has.
+    struct HandleTable {
+        uint16_t segment;
+        uint16_t offset;
+        uint16_t count;
+    };
+    HandleTable handle_table(uint16_t psp) const;
+    uint8_t handle_slot(const HandleTable& table, uint16_t handle) const;
+    void set_handle_slot(const HandleTable& table, uint16_t handle, uint8_t index);
     // Standard input (handle 0) is not the console: the key services read a
     // byte of it instead of a key (1Ah at its end) and give true.
     bool redirected_input_byte(uint8_t& byte, CallNote& note);
