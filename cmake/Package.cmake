@@ -48,9 +48,6 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION otherosfs)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# The CPU library is loaded only when a DOS program runs (dlopen), so the
-# shared-library scan does not see it.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "libunicorn2")
 # The completion script is only loaded where bash-completion is installed.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "bash-completion")
 set(CPACK_DEBIAN_COMPRESSION_TYPE xz)

@@ -33,6 +33,7 @@ dpkg-deb -x "$deb" "$tree"
 for program in quorlix-install quorlix-command; do
     ldd "$tree/usr/bin/$program" >"$work/ldd" || fail "ldd $program failed"
     grep -q 'libc\.so' "$work/ldd" || fail "ldd $program shows no C library: $(cat "$work/ldd")"
+    ! grep -q 'libunicorn' "$work/ldd" || fail "$program loads an emulator library: $(cat "$work/ldd")"
     while read -r library arrow path _; do
         [[ $arrow == '=>' && $path == /* ]] || continue
         owner=$(dpkg -S "$(realpath "$path")" 2>/dev/null || dpkg -S "$path") || fail "no package holds $path"
@@ -41,8 +42,8 @@ for program in quorlix-install quorlix-command; do
             fail "$program loads $library from $owner, which Depends lacks: $(field Depends)"
     done <"$work/ldd"
 done
-# Opened only when a DOS program runs, so named by hand.
-[[ $(field Depends) =~ libunicorn2 ]] || fail "Depends lacks the CPU library: $(field Depends)"
+# The CPU is the programs' own: no emulator library is loaded or depended on.
+[[ ! $(field Depends) =~ libunicorn ]] || fail "Depends names an emulator library: $(field Depends)"
 # Without bash-completion the completion script is never loaded.
 [[ $(field Recommends) =~ (^|[ ,])bash-completion([ ,]|$) ]] ||
     fail "Recommends lacks bash-completion: $(field Recommends)"

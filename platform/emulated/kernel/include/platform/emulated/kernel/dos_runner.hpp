@@ -39,6 +39,7 @@ class DosRunner final : public InterruptHandler {
 
     void interrupt(Cpu& cpu, CpuRegisters& registers, uint8_t number) override;
     bool slice_end_wanted() override;
+    bool takes_fault(uint8_t number) override;
     // Code run in the BIOS segment: only the entries of the default vectors
     // (INT n, and its IRET after a chained call) are code; anything else
     // there is a wild jump, which ends the program.
@@ -80,14 +81,14 @@ class DosRunner final : public InterruptHandler {
     // A new CPU, counting and watching as this runner does; nullptr, with
     // the reason in cpu_error_, when none can be made.
     std::unique_ptr<Cpu> make_cpu();
-    // A new CPU in place of one that the library gave up.
-    void renew_cpu();
     // No CPU can be made: the PC cannot go on (PcFailure).
     [[noreturn]] void no_cpu();
     // Runs the current process from `entry` until it ends (by exception).
     [[noreturn]] void run_process(CpuRegisters registers);
     // The end of a program whose run the CPU could not go on with.
     [[noreturn]] void fault_at_stop(Cpu::End end, const CpuRegisters& registers);
+    // What a fault that ended a program (Cpu::End::fault) is called.
+    static std::string fault_text(uint8_t number);
     // Load and execute, outside the CPU's run.
     void exec(CpuRegisters& registers);
     // The vector of INT `number` as the table holds it: segment:offset.
