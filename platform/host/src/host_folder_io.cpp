@@ -328,10 +328,17 @@ bool lookup_by_reading(int directory, const std::string& dos_name, HostEntry& en
     return read && found;
 }
 
-bool lookup_short_name(int directory, const std::string& dos_name, HostEntry& entry) {
+bool lookup_short_name(int directory, const std::string& dos_name, HostEntry& entry,
+                       uint64_t* names_read) {
     if (!may_be_short_name(dos_name)) return false;
     ShortNames short_names;
-    if (!read_names(directory, [&](const char* name) { short_names.add(name); })) return false;
+    uint64_t names = 0;
+    const bool read = read_names(directory, [&](const char* name) {
+        ++names;
+        short_names.add(name);
+    });
+    if (names_read != nullptr) *names_read = names;
+    if (!read) return false;
     for (const ShortName& named : short_names.assign()) {
         if (named.dos_name == dos_name)
             return lookup_spelling(directory, named.host_name, dos_name, entry);

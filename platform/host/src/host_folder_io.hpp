@@ -78,7 +78,8 @@ bool lookup_by_reading(int directory, const std::string& dos_name, HostEntry& en
                        uint64_t* names_read = nullptr);
 // The entry whose short name is `dos_name`: a pass over the directory, and
 // only for a name of the form of one (may_be_short_name()).
-bool lookup_short_name(int directory, const std::string& dos_name, HostEntry& entry);
+bool lookup_short_name(int directory, const std::string& dos_name, HostEntry& entry,
+                       uint64_t* names_read = nullptr);
 // The entry `host_name` when it is still a regular file or directory; it
 // then stands for `dos_name`.
 bool lookup_spelling(int directory, std::string_view host_name, const std::string& dos_name,

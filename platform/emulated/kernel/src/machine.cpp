@@ -45,6 +45,7 @@ Machine::Machine(MachineConfig config)
       trace_(config_.trace, config_.keep_trace),
       drives_(config_.drives) {
     write_bios_data();
+    write_dos_tables();
     for (const BuiltinProgram& program : config_.programs) {
         loader_.add_builtin(program);
         drives_.add_builtin_file(program.name);

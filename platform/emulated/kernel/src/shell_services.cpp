@@ -152,7 +152,7 @@ void Machine::remove_pipe_files(uint16_t psp) {
 }
 
 bool Machine::allocate_memory(uint16_t paragraphs, uint16_t& segment) {
-    TracedCall call(trace_, "21.48 allocate_memory", Report::value);
+    TracedCall call(trace_, "21.48 allocate_memory", Report::carry_quiet);
     const DosResult<uint16_t> made = allocate_block(paragraphs, call.note);
     segment = made.value_or(0);
     return answer(call.finish(made));

@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // INT 21h, memory and processes: the vectors, memory blocks, load and
-// execute, the ends of a program, the program segment prefix.
+// execute, the ends of a program, the program segment prefix, the list of
+// lists.
 #include "platform/emulated/kernel/dos_runner.hpp"
+#include "platform/emulated/kernel/dos_tables.hpp"
 #include "platform/emulated/kernel/machine.hpp"
 #include "service.hpp"
 
@@ -102,6 +104,16 @@ DosResult<> get_prefix(ServiceCall& call) {
     return served();
 }
 
+// DOS's list of lists at ES:BX, the first arena header's segment before it.
+DosResult<> list_of_lists(ServiceCall& call) {
+    const FarPtr list = call.machine.list_of_lists(call.note);
+    uint16_t offset = 0;
+    call.memory().contains(list, call.out.es, offset);
+    call.out.set_bx(offset);
+    call.wrote(DosTables::segment, 0, DosTables::end);
+    return served();
+}
+
 // First fit, whatever the strategy asked for; no upper memory.
 DosResult<> allocation_strategy(ServiceCall& call) {
     if (call.in.al() == 0 || call.in.al() == 2) call.out.set_ax(0);
@@ -113,7 +125,7 @@ constexpr Service services[] = {
     {0x25, "set_vector", set_vector, Report::value},
     {0x31, "stay_resident", stay_resident, Report::value},
     {0x35, "get_vector", get_vector, Report::value},
-    {0x48, "allocate_memory", allocate_memory, Report::value},
+    {0x48, "allocate_memory", allocate_memory, Report::carry_quiet},
     {0x49, "free_memory", free_memory},
     {0x4A, "resize_memory", resize_memory},
     {0x4B, "load_and_execute", invalid_function, Report::carry, exec_services},
@@ -121,6 +133,7 @@ constexpr Service services[] = {
     {0x4D, "child_return_code", child_return_code, Report::value},
     {0x50, "set_prefix", set_prefix, Report::value},
     {0x51, "get_prefix", get_prefix, Report::value},
+    {0x52, "list_of_lists", list_of_lists, Report::value},
     {0x58, "allocation_strategy", allocation_strategy},
     {0x62, "get_prefix", get_prefix, Report::value},
 };

@@ -87,6 +87,9 @@ class HostFolder final : public emulated::DriveFolder {
     bool lookup(int folder, const std::string& name, io::HostEntry& entry) const;
     // A host name of `name` spelt neither as it nor in lower case.
     bool lookup_other_spelling(int folder, const std::string& name, io::HostEntry& entry) const;
+    // The host entry whose short name is `name`: from the index where it
+    // can tell, else from a pass over the folder.
+    bool lookup_short_name(int folder, const std::string& name, io::HostEntry& entry) const;
     // The same, but the host name `spelling` first when it is there (the
     // one a search showed).
     bool lookup(int folder, const std::string& name, std::string_view spelling,

@@ -125,6 +125,11 @@ struct OpenFile {
     uint16_t device = 0;   // the device information word of a device (NUL); 0 for a file
     uint8_t drive = 0;     // of a file: its drive, 0 for A:
     bool written = false;  // of a file: written since it was opened
+    // For the system file table: the open mode, the name in FCB form and
+    // the prefix of the process that opened it.
+    uint8_t mode = 0;
+    char fcb_name[11] = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
+    uint16_t owner = 0;
 };
 
 // A drive's media ID as IOCTL 440Dh 0866h gives it.
@@ -221,7 +226,13 @@ class Machine final : public Dos, public DosShell, public DosFiles {
     DosResult<> set_handle_time(uint16_t handle, uint16_t time, uint16_t date,
                                 CallNote& note = CallNote::none());
     // IOCTL (44h) as far as drives on host folders have it (machine_ioctl.cpp).
-    // Whether `handle` is open in the current process.
+    // DOS's tables (dos_tables.hpp) written afresh from the drives and open
+    // files (machine_tables.cpp): at start, at 52h and as files open and
+    // close; the list of lists' far address.
+    void write_dos_tables();
+    void write_file_table(uint8_t index);
+    FarPtr list_of_lists(CallNote& note = CallNote::none());  // 52h
+    // Whether `handle` is open in the current process (untraced).
     bool handle_open(uint16_t handle) { return file_index(handle).has_value(); }
     DosResult<> set_device_information(uint16_t handle, uint16_t information,
                                        CallNote& note = CallNote::none());            // 44h 01h
@@ -404,8 +415,11 @@ class Machine final : public Dos, public DosShell, public DosFiles {
     // The open file that `handle` of the current process stands for.
     DosResult<uint8_t> file_index(uint16_t handle);
     DosResult<uint16_t> new_handle(uint8_t index);
+    // A new open file for `file` at the first free index, named after the
+    // last part of `path` (its drive too, for a file), and a handle on it.
     DosResult<uint16_t> take_file(DosResult<std::unique_ptr<DriveFile>> file, uint8_t access,
-                                  uint16_t device = 0, uint8_t drive = 0);
+                                  uint16_t device, const char* path);
+    void name_open_file(uint8_t index, const char* path);
     // The drive a file path names (0 for A:).
     uint8_t drive_of(const char* path) const;
     // NUL and CON, which a path names in any directory: a handle on them,
