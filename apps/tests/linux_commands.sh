@@ -127,7 +127,7 @@ for program in "$install_program" "$command_program"; do
     done
     sed -n '/^FILES$/,/^[A-Z]/p' "$name.man" | grep -q '/usr/share/quorlix/demo$' ||
         fail "$name.1's FILES does not give the demo folder"
-    for variable in PATH COMSPEC TERM NO_COLOR; do
+    for variable in PATH COMSPEC TERM NO_COLOR QUORLIX_HOST_PROGRAMS; do
         sed -n '/^ENVIRONMENT$/,/^[A-Z]/p' "$name.man" | grep -q "^  *$variable\b" ||
             fail "$name.1's ENVIRONMENT does not give $variable"
     done

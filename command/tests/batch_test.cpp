@@ -160,7 +160,7 @@ TEST_P(BatchTest, ShowsWhatDosShowsAndLeavesItsFiles) {
     EXPECT_EQ(std::distance(fs::directory_iterator(outside.path()), fs::directory_iterator()), 1);
 }
 
-const std::string long_line = "@echo " + std::string(10000, 'x') + "\r\n@echo next\r\n";
+const std::string long_line = "@echo off\r\necho " + std::string(10000, 'x') + "\r\necho next\r\n";
 
 INSTANTIATE_TEST_SUITE_P(
     Batch, BatchTest,
@@ -169,7 +169,7 @@ INSTANTIATE_TEST_SUITE_P(
              {{"RUN.BAT", "echo hi\r\n@echo quiet\r\n:label\r\n\r\nrem x\r\n"}},
              "run",
              "",
-             {"", "C:\\>echo hi", "hi", "quiet", "", "C:\\>rem x"},
+             {"C:\\>echo hi", "hi", "", "quiet", "", "C:\\>rem x"},
              0},
         Case{"ForOverWordsAndFiles",
              {{"RUN.BAT",
@@ -225,7 +225,7 @@ INSTANTIATE_TEST_SUITE_P(
              {{"RUN.BAT", long_line}},
              "run",
              "",
-             {std::string(80, 'x'), std::string(41, 'x'), "next"},
+             {std::string(80, 'x'), std::string(42, 'x'), "next"},
              0},
         Case{"ControlZEndsTheBatchFile",
              {{"RUN.BAT", "@echo shown\r\n\x1A@echo never\r\n"}},
@@ -291,7 +291,7 @@ INSTANTIATE_TEST_SUITE_P(
                      files["B" + std::to_string(i) + ".BAT"] =
                          "@call B" + std::to_string(i + 1) + ".BAT\r\n";
                  files["B1000.BAT"] = "@echo bottom\r\n";
-                 files["B0.BAT"] = "@call B1.BAT\r\n@echo back at the top\r\n";
+                 files["B0.BAT"] = "@echo off\r\ncall B1.BAT\r\necho back at the top\r\n";
                  return files;
              }(),
              "b0",
@@ -299,7 +299,7 @@ INSTANTIATE_TEST_SUITE_P(
              {"bottom", "back at the top"},
              0},
         Case{"EndlessCallsEndWithDosMessage",
-             {{"SELF.BAT", "@call self\r\n"}},
+             {{"SELF.BAT", "@echo off\r\ncall self\r\n"}},
              "self",
              "",
              {"Insufficient memory"},
@@ -473,7 +473,7 @@ INSTANTIATE_TEST_SUITE_P(
              0,
              {"A.TXT=new", "B.TXT=new"}},
         Case{"CopyInABatchFileOverwritesUnlessMinusY",
-             {{"RUN.BAT", "@copy a.txt b.txt\r\n@copy a.txt c.txt /-y\r\n"},
+             {{"RUN.BAT", "@echo off\r\ncopy a.txt b.txt\r\ncopy a.txt c.txt /-y\r\n"},
               {"A.TXT", "new"},
               {"B.TXT", "old"},
               {"C.TXT", "old"}},
@@ -483,7 +483,7 @@ INSTANTIATE_TEST_SUITE_P(
               "        1 file(s) copied"},
              0,
              {"A.TXT=new", "B.TXT=new", "C.TXT=new",
-              "RUN.BAT=@copy a.txt b.txt\r\n@copy a.txt c.txt /-y\r\n"}},
+              "RUN.BAT=@echo off\r\ncopy a.txt b.txt\r\ncopy a.txt c.txt /-y\r\n"}},
         Case{"CopyOfNothing",
              {},
              "copy no.txt x.txt",
@@ -492,17 +492,20 @@ INSTANTIATE_TEST_SUITE_P(
              1},
         Case{"MdRdAndTheirMessages",
              {{"RUN.BAT",
-               "@md sub\r\n@md sub\r\n@md sub\\deep\r\n@rd sub\r\n@rd sub\\deep\r\n@rd sub\r\n"}},
+               "@echo off\r\n@md sub\r\n@md sub\r\n@md sub\\deep\r\n@rd sub\r\n@rd "
+               "sub\\deep\r\n@rd sub\r\n"}},
              "run",
              "",
              {"Unable to create directory", "Invalid path, not directory,",
               "or directory not empty"},
              0,
-             {"RUN.BAT=@md sub\r\n@md sub\r\n@md sub\\deep\r\n@rd sub\r\n@rd sub\\deep\r\n@rd "
+             {"RUN.BAT=@echo off\r\n@md sub\r\n@md sub\r\n@md sub\\deep\r\n@rd sub\r\n@rd "
+              "sub\\deep\r\n@rd "
               "sub\r\n"}},
         Case{"CdForms",
              {{"RUN.BAT",
-               "@cd sub\\deep\r\n@cd\r\n@cd..\r\n@cd c:\r\n@cd\\\r\n@cd\r\n@cd nowhere\r\n"},
+               "@echo off\r\n@cd sub\\deep\r\n@cd\r\n@cd..\r\n@cd c:\r\n@cd\\\r\n@cd\r\n@cd "
+               "nowhere\r\n"},
               {"SUB/DEEP", "/"}},
              "run",
              "",
@@ -510,7 +513,8 @@ INSTANTIATE_TEST_SUITE_P(
              1},
         Case{"SetPathAndPrompt",
              {{"RUN.BAT",
-               "@set X=1\r\n@set x\r\n@set\r\n@path ;\r\n@path\r\n@path c:\\bin;z:\\\r\n"
+               "@echo off\r\n@set X=1\r\n@set x\r\n@set\r\n@path ;\r\n@path\r\n@path "
+               "c:\\bin;z:\\\r\n"
                "@path\r\n@prompt [$p]$g\r\n@set prompt\r\n@set prompt=\r\n"}},
              "run",
              "",
@@ -521,11 +525,11 @@ INSTANTIATE_TEST_SUITE_P(
              {{"RUN.BAT", "@prompt $n$g$q$$$l$b$_x$h.\r\n@echo on\r\nrem shown\r\n"}},
              "run",
              "",
-             {"", "C>=$<|", ".rem shown"},
+             {"", "", "C>=$<|", ".rem shown"},
              0},
         Case{"VolVerifyBreakTruename",
              {{"RUN.BAT",
-               "@vol\r\n@verify\r\n@verify on\r\n@verify\r\n@break\r\n@break maybe\r\n"
+               "@echo off\r\n@vol\r\n@verify\r\n@verify on\r\n@verify\r\n@break\r\n@break maybe\r\n"
                "@truename sub\\..\\a.txt\r\n@truename q:x\r\n"}},
              "run",
              "",
@@ -568,10 +572,11 @@ INSTANTIATE_TEST_SUITE_P(
              0,
              {"SUB/", "SUB/B.TXT=a"}},
         Case{"EchoForms",
-             {{"RUN.BAT", "@echo.\r\n@echo.text\r\n@echo\r\n@echo off\r\necho\r\n"}},
+             {{"RUN.BAT", "@echo.\r\n@echo.text\r\n@echo\r\n@echo off\r\necho\r\necho.\r\n"}},
              "run",
              "",
-             {"", "text", "ECHO is on", "ECHO is off"},
+             // While ECHO is on, a blank line follows each line.
+             {"", "", "text", "", "ECHO is on", "", "ECHO is off"},
              0}),
     [](const ::testing::TestParamInfo<Case>& param_info) {
         return std::string(param_info.param.name);

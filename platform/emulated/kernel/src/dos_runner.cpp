@@ -112,6 +112,16 @@ DosResult<> DosRunner::execute(const char* name, const DosImage& image, const Pr
 void DosRunner::run_process(CpuRegisters registers) {
     chained_iret_ = no_iret;
     while (true) {
+        try {
+            run_slices(registers);
+        } catch (const ProgramEnd& end) {
+            if (!end_loaded_child(registers, end)) throw;
+        }
+    }
+}
+
+void DosRunner::run_slices(CpuRegisters& registers) {
+    while (true) {
         pending_ = Pending::none;
         if (time_limited_ && time_left_us_ == 0) fault("The CPU time limit is spent");
         const auto started = std::chrono::steady_clock::now();

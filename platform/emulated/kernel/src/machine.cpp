@@ -93,6 +93,11 @@ RunResult Machine::start_program(const BuiltinProgram& program, const ProgramSta
         if (processes_.size() == depth) end_process(0, termination::normal);
     };
     uint8_t how = termination::normal;
+    // Children it loaded without running end with it.
+    const auto end_loaded_children = [&] {
+        while (processes_.size() > depth && processes_.back().loaded_only)
+            end_process(0, termination::normal);
+    };
     try {
         if (const std::optional<uint8_t> code = program.entry(*this, *this)) {
             trace_end_program(*code);
@@ -104,17 +109,32 @@ RunResult Machine::start_program(const BuiltinProgram& program, const ProgramSta
     } catch (const OutOfInput&) {
         // Out of input ends every program: each level cleans up its own
         // process; the first one reports it.
+        end_loaded_children();
         end_if_running();
         if (!first) throw;
         result.end = ProgramRun::End::out_of_input;
         return result;
     } catch (...) {
+        end_loaded_children();
         end_if_running();
         throw;
     }
+    end_loaded_children();
     end_process(result.return_code, how);
     if (how == termination::ctrl_c) result.end = ProgramRun::End::ctrl_c;
     return result;
+}
+
+DosResult<uint16_t> Machine::load_process(const BuiltinProgram& program,
+                                          const ProgramStart& start) {
+    if (const DosResult<> created = create_process(program, start); !created)
+        return failure_of(created);
+    current_process().loaded_only = true;
+    return current_process().psp_segment;
+}
+
+void Machine::end_loaded_process(uint8_t return_code, uint8_t how) {
+    end_process(return_code, how);
 }
 
 DosResult<> Machine::create_process(const BuiltinProgram& program, const ProgramStart& start) {

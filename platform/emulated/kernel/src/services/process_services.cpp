@@ -83,8 +83,20 @@ DosResult<> load_and_execute(ServiceCall& call) {
     return served();
 }
 
+// The child made the current process, its registers in the block at ES:BX.
+DosResult<> load_program(ServiceCall& call) {
+    return call.runner.load_only(call.in, call.note);
+}
+
+// The image at the segment the block names, relocated by its factor.
+DosResult<> load_overlay(ServiceCall& call) {
+    return call.runner.load_overlay(call.in, call.note);
+}
+
 constexpr Service exec_services[] = {
     {0x00, "load_and_execute", load_and_execute},
+    {0x01, "load_program", load_program},
+    {0x03, "load_overlay", load_overlay},
 };
 
 DosResult<> child_return_code(ServiceCall& call) {

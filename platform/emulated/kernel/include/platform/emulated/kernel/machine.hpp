@@ -97,6 +97,9 @@ struct Process {
     FarPtr transfer_address{};
     uint16_t child_return_code = 0;
     uint16_t env_segment = 0;
+    // Loaded without running (4Bh 01h): no program of the host runs it, so
+    // its end is DOS's termination where the CPU stands (see DosRunner).
+    bool loaded_only = false;
 };
 
 // Thrown by end program and by DOS's break to leave the running program from
@@ -371,6 +374,11 @@ class Machine final : public Dos, public DosShell, public DosFiles {
     // The CPU's room, made when the first DOS program runs.
     DosRunner& dos_runner();
 
+    // Makes a child process for `program` without running anything: it is
+    // the current process from now on, its prefix's segment the result.
+    DosResult<uint16_t> load_process(const BuiltinProgram& program, const ProgramStart& start);
+    // The end of a process loaded without running, as end program makes it.
+    void end_loaded_process(uint8_t return_code, uint8_t how);
     // Starts `program` as a child of the current process (or as the first
     // process) and runs it to its end. Used by run() and by the loader.
     RunResult start_program(const BuiltinProgram& program, const ProgramStart& start);
