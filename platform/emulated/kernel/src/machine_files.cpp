@@ -419,6 +419,11 @@ DosResult<uint8_t> Machine::attributes_of(const char* path, CallNote& note) {
     return attributes;
 }
 
+DosResult<> Machine::set_attributes_at(const char* path, uint8_t attributes, CallNote& note) {
+    if (note.on()) note.add(' ' + Trace::quote(path) + " attributes=" + Trace::hex8(attributes));
+    return drives_.set_attributes(path, attributes);
+}
+
 DosResult<std::string> Machine::true_name(const char* path, CallNote& note) {
     const DosResult<std::string> name = drives_.full_path(path);
     if (note.on())

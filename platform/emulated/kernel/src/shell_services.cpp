@@ -176,6 +176,13 @@ DosResult<> Machine::free_block(uint16_t segment, CallNote& note) {
     return memory_.free(segment);
 }
 
+// Looked at between two lines of a batch file: also where what the lines
+// wrote is shown, now and then, as a program's output is at its calls.
+bool Machine::take_break() {
+    output_refresh_.after_service(screen_);
+    return keyboard_.take_break();
+}
+
 void Machine::get_date(DosDate& date) {
     const struct tm now = local_time();
     date = {static_cast<uint16_t>(now.tm_year + 1900), static_cast<uint8_t>(now.tm_mon + 1),

@@ -200,7 +200,7 @@ class Machine final : public Dos, public DosShell, public DosFiles {
     void get_time(DosTime& time) override;
     bool verify() override { return verify_; }
     void set_verify(bool on) override { verify_ = on; }
-    bool take_break() override { return keyboard_.take_break(); }
+    bool take_break() override;
     bool input_ended() override { return end_of_input_given_ || redirected_input_ended_; }
 
     // The services themselves, for the interfaces above and for DOS
@@ -257,6 +257,8 @@ class Machine final : public Dos, public DosShell, public DosFiles {
     DosResult<std::string> current_directory(uint8_t drive, CallNote& note = CallNote::none());
     DosResult<DiskSpace> free_space(uint8_t drive, CallNote& note = CallNote::none());
     DosResult<uint8_t> attributes_of(const char* path, CallNote& note = CallNote::none());
+    DosResult<> set_attributes_at(const char* path, uint8_t attributes,
+                                  CallNote& note = CallNote::none());
     DosResult<std::string> true_name(const char* path, CallNote& note = CallNote::none());
     DosResult<> delete_at(const char* path, CallNote& note = CallNote::none());
     DosResult<> rename_at(const char* old_path, const char* new_path,
