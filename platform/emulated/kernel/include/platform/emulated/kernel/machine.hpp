@@ -44,6 +44,11 @@ struct MachineConfig {
                                                                     {"PATH", "Z:\\"}};
     std::vector<DriveMount> drives;  // C: the first host folder, Z: built in
     KeySource* keys = nullptr;       // nullptr: no keys at all
+    // With the keys redirected: the keyboard that the console reads through
+    // handles 1 and 2 (a pager's keypress on handle 2), as DOS reads CON
+    // while standard input is a file; nullptr: none, such a read finds the
+    // end at once.
+    KeySource* console_keys = nullptr;
     ScreenObserver* screen_observer = nullptr;
     // Tells when a DOS program's output is shown while it runs (nullptr:
     // only once it goes quiet, at its key reads and at its end).
@@ -439,6 +444,10 @@ class Machine final : public Dos, public DosShell, public DosFiles {
     std::string edited_line();
     // A result for an interface's bool service: true on success, else false
     // with the error kept for 59h.
+    // The console device read while standard input is redirected: the
+    // console keyboard's keys, a line edited and echoed, or as they come in
+    // raw mode (44h 01h) (machine_console.cpp).
+    DosResult<uint16_t> read_console_keyboard(uint8_t* buffer, uint16_t count);
     template <class T>
     bool answer(const DosResult<T>& result) {
         if (!result) extended_error_ = {result.error()};
@@ -465,6 +474,7 @@ class Machine final : public Dos, public DosShell, public DosFiles {
     Screen screen_;
     OutputRefresh output_refresh_;
     Keyboard keyboard_;
+    Keyboard console_keyboard_;  // the console while the keys are redirected
     // read_key_direct gave the end-of-file mark to the running program
     bool end_of_input_given_ = false;
     Trace trace_;
