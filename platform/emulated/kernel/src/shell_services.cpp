@@ -124,6 +124,14 @@ bool Machine::take_break() {
     return keyboard_.take_break();
 }
 
+uint8_t Machine::read_console_key() {
+    uint8_t byte = 0;
+    if (take_key_byte("21.07 read_key_direct", byte)) return byte;
+    if (end_of_input_given_) throw OutOfInput{};
+    end_of_input_given_ = true;
+    return end_of_file_key;
+}
+
 void Machine::get_date(DosDate& date) {
     const struct tm now = local_now();
     date = {static_cast<uint16_t>(now.tm_year + 1900), static_cast<uint8_t>(now.tm_mon + 1),
