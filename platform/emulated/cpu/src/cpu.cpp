@@ -151,7 +151,7 @@ class Cpu::Slicer {
     std::thread thread_;
 };
 
-std::unique_ptr<Cpu> Cpu::create(uint8_t* memory, InterruptHandler& handler, std::string&) {
+CpuResult Cpu::create(uint8_t* memory, InterruptHandler& handler) {
     return std::unique_ptr<Cpu>(new Cpu(memory, handler));
 }
 
