@@ -184,11 +184,8 @@ bool Machine::take_break() {
 }
 
 uint8_t Machine::read_console_key() {
-    uint8_t byte = 0;
-    if (take_key_byte("21.07 read_key_direct", byte)) return byte;
-    if (end_of_input_given_) throw OutOfInput{};
-    end_of_input_given_ = true;
-    return end_of_file_key;
+    TracedCall call(trace_, "21.07 read_key_direct", Report::value);
+    return key_or_end_of_file(end_of_file_key, call.note);
 }
 
 void Machine::get_date(DosDate& date) {
