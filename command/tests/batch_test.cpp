@@ -160,7 +160,7 @@ TEST_P(BatchTest, ShowsWhatDosShowsAndLeavesItsFiles) {
     EXPECT_EQ(std::distance(fs::directory_iterator(outside.path()), fs::directory_iterator()), 1);
 }
 
-const std::string long_line = "@echo " + std::string(10000, 'x') + "\r\n@echo next\r\n";
+const std::string long_line = "@echo off\r\necho " + std::string(10000, 'x') + "\r\necho next\r\n";
 
 INSTANTIATE_TEST_SUITE_P(
     Batch, BatchTest,
@@ -169,7 +169,7 @@ INSTANTIATE_TEST_SUITE_P(
              {{"RUN.BAT", "echo hi\r\n@echo quiet\r\n:label\r\n\r\nrem x\r\n"}},
              "run",
              "",
-             {"", "C:\\>echo hi", "hi", "quiet", "", "C:\\>rem x"},
+             {"C:\\>echo hi", "hi", "", "quiet", "", "C:\\>rem x"},
              0},
         Case{"ForOverWordsAndFiles",
              {{"RUN.BAT",
@@ -225,7 +225,7 @@ INSTANTIATE_TEST_SUITE_P(
              {{"RUN.BAT", long_line}},
              "run",
              "",
-             {std::string(80, 'x'), std::string(41, 'x'), "next"},
+             {std::string(80, 'x'), std::string(42, 'x'), "next"},
              0},
         Case{"ControlZEndsTheBatchFile",
              {{"RUN.BAT", "@echo shown\r\n\x1A@echo never\r\n"}},
@@ -291,7 +291,7 @@ INSTANTIATE_TEST_SUITE_P(
                      files["B" + std::to_string(i) + ".BAT"] =
                          "@call B" + std::to_string(i + 1) + ".BAT\r\n";
                  files["B1000.BAT"] = "@echo bottom\r\n";
-                 files["B0.BAT"] = "@call B1.BAT\r\n@echo back at the top\r\n";
+                 files["B0.BAT"] = "@echo off\r\ncall B1.BAT\r\necho back at the top\r\n";
                  return files;
              }(),
              "b0",
@@ -299,7 +299,7 @@ INSTANTIATE_TEST_SUITE_P(
              {"bottom", "back at the top"},
              0},
         Case{"EndlessCallsEndWithDosMessage",
-             {{"SELF.BAT", "@call self\r\n"}},
+             {{"SELF.BAT", "@echo off\r\ncall self\r\n"}},
              "self",
              "",
              {"Insufficient memory"},
@@ -390,6 +390,259 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<Case>& param_info) {
         return std::string(param_info.param.name);
     });
+
+INSTANTIATE_TEST_SUITE_P(
+    InternalCommands, BatchTest,
+    ::testing::Values(
+        Case{"TypeStopsAtCtrlZ",
+             {{"A.TXT",
+               "alpha\r\n\x1A"
+               "after"}},
+             "type a.txt",
+             "",
+             {"alpha"},
+             0},
+        Case{"TypeOfNothing", {}, "type no.txt", "", {"File not found - no.txt"}, 1},
+        Case{"TypeWithoutAName", {}, "type", "", {"Required parameter missing"}, 1},
+        Case{"CopyToAFolder",
+             {{"A.TXT", "a"}, {"SUB", "/"}},
+             "copy a.txt sub",
+             "",
+             {"        1 file(s) copied"},
+             0,
+             {"A.TXT=a", "SUB/", "SUB/A.TXT=a"}},
+        Case{"CopyMatchesNameEachOne",
+             {{"A.TXT", "a"}, {"B.TXT", "b"}, {"SUB", "/"}},
+             "copy *.txt sub",
+             "",
+             {"A.TXT", "B.TXT", "        2 file(s) copied"},
+             0,
+             {"A.TXT=a", "B.TXT=b", "SUB/", "SUB/A.TXT=a", "SUB/B.TXT=b"}},
+        Case{"CopyToAPatternOfNames",
+             {{"A.TXT", "a"}},
+             "copy *.txt *.bak",
+             "",
+             {"A.TXT", "        1 file(s) copied"},
+             0,
+             {"A.BAK=a", "A.TXT=a"}},
+        Case{"CopyOntoItselfIsRefused",
+             {{"A.TXT", "a"}},
+             "copy a.txt",
+             "",
+             {"File cannot be copied onto itself", "        0 file(s) copied"},
+             1,
+             {"A.TXT=a"}},
+        Case{"CopyCombinesInTextMode",
+             {{"A.TXT",
+               "alpha\x1A"
+               "cut"},
+              {"B.TXT", "beta"}},
+             "copy a.txt+b.txt c.txt",
+             "",
+             {"A.TXT", "B.TXT", "        1 file(s) copied"},
+             0,
+             {"A.TXT=alpha\x1A"
+              "cut",
+              "B.TXT=beta", "C.TXT=alphabeta\x1A"}},
+        Case{"CopyCombinesInBinaryModeWithB",
+             {{"A.TXT",
+               "alpha\x1A"
+               "cut"},
+              {"B.TXT", "beta"}},
+             "copy /b a.txt+b.txt c.txt",
+             "",
+             {"A.TXT", "B.TXT", "        1 file(s) copied"},
+             0,
+             {"A.TXT=alpha\x1A"
+              "cut",
+              "B.TXT=beta",
+              "C.TXT=alpha\x1A"
+              "cutbeta"}},
+        Case{"CopyAsksBeforeOverwritingAtThePrompt",
+             {{"A.TXT", "new"}, {"B.TXT", "old"}},
+             "copy a.txt b.txt",
+             "n",
+             {"Overwrite C:\\B.TXT (Yes/No/All)?n", "        0 file(s) copied"},
+             1,
+             {"A.TXT=new", "B.TXT=old"}},
+        Case{"CopyWithYOverwrites",
+             {{"A.TXT", "new"}, {"B.TXT", "old"}},
+             "copy a.txt b.txt /y",
+             "",
+             {"        1 file(s) copied"},
+             0,
+             {"A.TXT=new", "B.TXT=new"}},
+        Case{"CopyInABatchFileOverwritesUnlessMinusY",
+             {{"RUN.BAT", "@echo off\r\ncopy a.txt b.txt\r\ncopy a.txt c.txt /-y\r\n"},
+              {"A.TXT", "new"},
+              {"B.TXT", "old"},
+              {"C.TXT", "old"}},
+             "run",
+             "y",
+             {"        1 file(s) copied", "Overwrite C:\\C.TXT (Yes/No/All)?y",
+              "        1 file(s) copied"},
+             0,
+             {"A.TXT=new", "B.TXT=new", "C.TXT=new",
+              "RUN.BAT=@echo off\r\ncopy a.txt b.txt\r\ncopy a.txt c.txt /-y\r\n"}},
+        Case{"CopyFromTheConsoleUpToCtrlZ",
+             {},
+             "copy con new.txt",
+             "typed\r\nlines\r\n\x1A\r\nnot kept\r\n",
+             {"        1 file(s) copied"},
+             0,
+             {"NEW.TXT=typed\r\nlines\r\n"}},
+        Case{"CopyToTheConsole",
+             {{"A.TXT", "shown\r\n"}},
+             "copy a.txt con",
+             "",
+             {"shown", "        1 file(s) copied"},
+             0},
+        Case{"CopyOfNothing",
+             {},
+             "copy no.txt x.txt",
+             "",
+             {"File not found - no.txt", "        0 file(s) copied"},
+             1},
+        Case{"MdRdAndTheirMessages",
+             {{"RUN.BAT",
+               "@echo off\r\n@md sub\r\n@md sub\r\n@md sub\\deep\r\n@rd sub\r\n@rd "
+               "sub\\deep\r\n@rd sub\r\n"}},
+             "run",
+             "",
+             {"Unable to create directory", "Invalid path, not directory,",
+              "or directory not empty"},
+             0,
+             {"RUN.BAT=@echo off\r\n@md sub\r\n@md sub\r\n@md sub\\deep\r\n@rd sub\r\n@rd "
+              "sub\\deep\r\n@rd "
+              "sub\r\n"}},
+        Case{"CdForms",
+             {{"RUN.BAT",
+               "@echo off\r\n@cd sub\\deep\r\n@cd\r\n@cd..\r\n@cd c:\r\n@cd\\\r\n@cd\r\n@cd "
+               "nowhere\r\n"},
+              {"SUB/DEEP", "/"}},
+             "run",
+             "",
+             {"C:\\SUB\\DEEP", "C:\\SUB", "C:\\", "Invalid directory"},
+             1},
+        Case{"SetPathAndPrompt",
+             {{"RUN.BAT",
+               "@echo off\r\n@set X=1\r\n@set x\r\n@set\r\n@path ;\r\n@path\r\n@path "
+               "c:\\bin;z:\\\r\n"
+               "@path\r\n@prompt [$p]$g\r\n@set prompt\r\n@set prompt=\r\n"}},
+             "run",
+             "",
+             {"Syntax error", "COMSPEC=Z:\\COMMAND.COM", "PATH=Z:\\", "X=1", "No Path",
+              "PATH=C:\\BIN;Z:\\", "Syntax error"},
+             0},
+        Case{"ThePromptsCodesBeforeEachEchoedLine",
+             {{"RUN.BAT", "@prompt $n$g$q$$$l$b$_x$h.\r\n@echo on\r\nrem shown\r\n"}},
+             "run",
+             "",
+             {"", "", "C>=$<|", ".rem shown"},
+             0},
+        Case{"VolVerifyBreakTruename",
+             {{"RUN.BAT",
+               "@echo off\r\n@vol\r\n@verify\r\n@verify on\r\n@verify\r\n@break\r\n@break maybe\r\n"
+               "@truename sub\\..\\a.txt\r\n@truename q:x\r\n"}},
+             "run",
+             "",
+             {"", " Volume in drive C has no label", "VERIFY is off", "VERIFY is on",
+              "BREAK is off", "Must specify ON or OFF", "C:\\A.TXT", "Invalid drive specification"},
+             1},
+        Case{"DateAndTimeAreNotSet",
+             {},
+             "date 01-01-99",
+             "1-1-99\r\r",
+             {"Invalid date", "Enter new date (mm-dd-yy): 1-1-99", "Invalid date",
+              "Enter new date (mm-dd-yy):"},
+             0},
+        Case{"DelAsksForEachFileWithP",
+             {{"A.TXT", "a"}, {"B.TXT", "b"}},
+             "del *.txt /p",
+             "yn",
+             {"C:\\A.TXT,    Delete (Y/N)?y", "C:\\B.TXT,    Delete (Y/N)?n"},
+             0,
+             {"B.TXT=b"}},
+        Case{"RenIntoAnotherDirectoryIsRefused",
+             {{"A.TXT", "a"}, {"SUB", "/"}},
+             "ren a.txt sub\\b.txt",
+             "",
+             {"Invalid parameter"},
+             1,
+             {"A.TXT=a", "SUB/"}},
+        Case{"RenOntoADirectoryNameIsRefused",
+             {{"A.TXT", "a"}, {"SUB", "/"}},
+             "ren a.txt sub",
+             "",
+             {"Duplicate file name or file not found"},
+             1,
+             {"A.TXT=a", "SUB/"}},
+        Case{"RenInASubdirectoryStaysThere",
+             {{"SUB/A.TXT", "a"}},
+             "ren sub\\a.txt b.txt",
+             "",
+             {},
+             0,
+             {"SUB/", "SUB/B.TXT=a"}},
+        Case{"EchoForms",
+             {{"RUN.BAT", "@echo.\r\n@echo.text\r\n@echo\r\n@echo off\r\necho\r\necho.\r\n"}},
+             "run",
+             "",
+             // While ECHO is on, a blank line follows each line.
+             {"", "", "text", "", "ECHO is on", "", "ECHO is off"},
+             0}),
+    [](const ::testing::TestParamInfo<Case>& param_info) {
+        return std::string(param_info.param.name);
+    });
+
+// DIR's switches, on files of known sizes and dates.
+class DirTest : public BatchTest {};
+
+TEST_F(DirTest, SwitchesPickSortAndShapeTheListing) {
+    struct DirCase {
+        const char* command;
+        std::vector<std::string> screen;
+    };
+    run(Case{"",
+             {{"B.TXT", "bb"}, {"A.DAT", "aaa"}, {"C.TXT", "c"}, {"SUB/D.TXT", "dddd"}},
+             "rem",
+             "",
+             {},
+             0});
+    const DirCase cases[] = {
+        {"dir /b", {"A.DAT", "B.TXT", "C.TXT", "SUB"}},
+        {"dir /b /l *.txt", {"b.txt", "c.txt"}},
+        {"dir /b /s", {"C:\\A.DAT", "C:\\B.TXT", "C:\\C.TXT", "C:\\SUB", "C:\\SUB\\D.TXT"}},
+        {"dir /b /o-n", {"SUB", "C.TXT", "B.TXT", "A.DAT"}},
+        {"dir /b /os", {"SUB", "C.TXT", "B.TXT", "A.DAT"}},
+        {"dir /b /oe", {"SUB", "A.DAT", "B.TXT", "C.TXT"}},
+        {"dir /b /ogn", {"SUB", "A.DAT", "B.TXT", "C.TXT"}},
+        {"dir /b /ad", {"SUB"}},
+        {"dir /b /a-d", {"A.DAT", "B.TXT", "C.TXT"}},
+        {"dir /b /x", {"Invalid switch - /x"}},
+        {"dir /b /o:q", {"Invalid switch - /o:q"}},
+        {"dir /b *.none", {"File not found"}},
+    };
+    for (const DirCase& c : cases) {
+        SCOPED_TRACE(c.command);
+        const RunResult result = run(Case{"", {}, c.command, "", {}, 0});
+        ASSERT_TRUE(result);
+        EXPECT_EQ(screen_lines(), c.screen);
+    }
+    // /S: each directory with its counts, then the totals.
+    run(Case{"", {}, "dir *.txt /s", "", {}, 0});
+    const std::vector<std::string> lines = screen_lines();
+    std::vector<std::string> shapes;
+    for (const std::string& line : lines) {
+        if (line.find("Directory of") != std::string::npos ||
+            line.find("file(s)") != std::string::npos || line.find("Total") != std::string::npos)
+            shapes.push_back(line);
+    }
+    EXPECT_EQ(shapes, (std::vector<std::string>{
+                          " Directory of C:\\", "        2 file(s)              3 bytes",
+                          " Directory of C:\\SUB", "        1 file(s)              4 bytes",
+                          "Total files listed:", "        3 file(s)              7 bytes"}));
+}
 
 }  // namespace
 }  // namespace command

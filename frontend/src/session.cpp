@@ -137,6 +137,7 @@ HostResult<std::unique_ptr<Session>> Session::create(const Options& options,
     emulated::MachineConfig config;
     config.environment = options.environment;
     config.drives = options.drives;
+    config.dos_version = options.dos_version;
     config.keys = keys;
     config.keys_redirected = !session->input_is_terminal_;
     config.screen_observer = session->observers_.get();

@@ -127,7 +127,8 @@ TEST_F(Hostile, LinkUnderTheTargetNameIsNotReplacedByTheRename) {
 }
 
 // A directory under the name of a file to delete stands for its files, as a
-// pattern naming a directory does: its ordinary files go, the directory, its
+// pattern naming a directory does: its ordinary files go, those of long
+// names too (DOS sees them under their short names), the directory, its
 // subdirectories and everything in them stay.
 TEST_F(Hostile, DirectoryNamedLikeTheOldFileLosesOnlyItsOwnOrdinaryFiles) {
     write_distribution();
@@ -135,14 +136,16 @@ TEST_F(Hostile, DirectoryNamedLikeTheOldFileLosesOnlyItsOwnOrdinaryFiles) {
     fs::create_directories(folder / "go-qrx.exe" / "sub");
     write_file(folder / "go-qrx.exe" / "a.txt", "a\n");
     write_file(folder / "go-qrx.exe" / "sub" / "deep.txt", "deep\n");
-    write_file(folder / "go-qrx.exe" / "long name.txt", "not a DOS name\n");
+    write_file(folder / "go-qrx.exe" / "long name.txt", "a short name's file\n");
+    write_file(folder / "go-qrx.exe" / "sub" / "long deep.txt", "deep\n");
 
     EXPECT_EQ(run_step(Step::installation), 0);
 
     EXPECT_TRUE(fs::is_directory(folder / "go-qrx.exe"));
     EXPECT_FALSE(fs::exists(folder / "go-qrx.exe" / "a.txt"));
     EXPECT_EQ(read_file(folder / "go-qrx.exe" / "sub" / "deep.txt"), "deep\n");
-    EXPECT_EQ(read_file(folder / "go-qrx.exe" / "long name.txt"), "not a DOS name\n");
+    EXPECT_FALSE(fs::exists(folder / "go-qrx.exe" / "long name.txt"));
+    EXPECT_EQ(read_file(folder / "go-qrx.exe" / "sub" / "long deep.txt"), "deep\n");
     EXPECT_EQ(log_lines(), (std::vector<std::string>{"vortalin-shipped", "qrxsetup"}));
 }
 

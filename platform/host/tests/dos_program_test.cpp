@@ -620,9 +620,11 @@ TEST(DosCpu, ParentRunsAChildThroughAChainedVector) {
     EXPECT_EQ(run.word, 0x0006) << run.screen;
 }
 
-TEST(DosCpu, CodeTheCpuLibraryGivesUpOnEndsThatProgramAndTheNextRunsOnANewCpu) {
+TEST(DosCpu, CodeThatOnceBrokeTheCpuLibraryRunsAsA386RunsItAndTheNextProgramToo) {
     DriveFixture f;
-    // Found by the fuzz target: the library's code generator aborts on it.
+    // Found by the fuzz target: the code generator of the CPU library that
+    // the PC once ran on aborted on it. A 386 reads a key (the end of the
+    // keys: 1Ah) and stops at FF DB, a far call with a register operand.
     const Bytes image = {0xB4, 0x09, 0x48, 0x0C, 0x21, 0x72, 0x24, 0x09, 0xCD,
                          0xCD, 0x21, 0x48, 0x0C, 0x21, 0xFF, 0xDB, 0x09, 0xCD};
     write_file(f.folder / "PROG.COM", std::string(image.begin(), image.end()));
@@ -644,8 +646,9 @@ TEST(DosCpu, CodeTheCpuLibraryGivesUpOnEndsThatProgramAndTheNextRunsOnANewCpu) {
     machine.run(parent, "");
     EXPECT_EQ(words[0], emulated::fault_return_code);
     EXPECT_EQ(words[1], 0x0005);
-    EXPECT_NE(machine.screen().text_utf8().find("The CPU cannot run the code of this program"),
-              std::string::npos);
+    EXPECT_NE(machine.screen().text_utf8().find("Invalid instruction FF DB 09 CD at "),
+              std::string::npos)
+        << machine.screen().text_utf8();
 }
 
 // This process's address space or resident memory, in KiB, from
@@ -659,10 +662,9 @@ long status_kib(const std::string& field) {
     return -1;
 }
 
-// Each CPU that the library gave up on is closed: the memory after many such
-// programs is what it is after the first, not 1 GiB of address space and
-// most of a megabyte of resident memory more for each.
-TEST(DosCpu, CpusTheLibraryGaveUpOnAreClosed) {
+// Many programs that end in a fault (once, each broke the CPU library the PC
+// ran on): the memory after them all is what it is after the first.
+TEST(DosCpu, ManyProgramsEndingInAFaultLeaveTheMemoryAsAfterTheFirst) {
     DriveFixture f;
     const Bytes image = {0xB4, 0x09, 0x48, 0x0C, 0x21, 0x72, 0x24, 0x09, 0xCD,
                          0xCD, 0x21, 0x48, 0x0C, 0x21, 0xFF, 0xDB, 0x09, 0xCD};

@@ -204,14 +204,20 @@ TEST(HostFolder, NamesDifferingOnlyInCasePreferTheLowerCaseSpellingToMixedOnes) 
     EXPECT_EQ(host_names(f.folder), (Names{}));
 }
 
-TEST(HostFolder, HostNamesThatAreNo83NamesAreInvisible) {
+// Such a name is never cut or bent into an 8.3 name of another file: it
+// appears under a short name of its own (short_names_test.cpp).
+TEST(HostFolder, HostNamesThatAreNo83NamesAppearOnlyUnderShortNames) {
     DriveFixture f;
     for (const char* name : {"long filename.txt", "archive.tar.gz", ".profile", "README.",
                              "LONGFILENAME", "caf\xC3\xA9.txt", "OK.TXT"})
         write_file(f.folder / name);
-    EXPECT_EQ(f.names("*.*"), (Names{"OK.TXT"}));
-    EXPECT_EQ(f.drives.delete_file("README"), dos_failure(file_not_found));
+    EXPECT_EQ(f.names("*.*"), (Names{"ARCHIV~1.GZ", "CAF~1.TXT", "LONGFI~1", "LONGFI~1.TXT",
+                                     "OK.TXT", "PROFIL~1", "README~1"}));
+    for (const char* cut : {"README", "LONGFILE", "LONGFILE.TXT", "ARCHIVE.TAR", "PROFILE"})
+        EXPECT_EQ(f.drives.delete_file(cut), dos_failure(file_not_found)) << cut;
     EXPECT_TRUE(fs::exists(f.folder / "README."));
+    ASSERT_TRUE(f.drives.delete_file("README~1"));
+    EXPECT_FALSE(fs::exists(f.folder / "README."));
 }
 
 TEST(HostFolder, SymbolicLinksAndDotDotNeverLeaveTheFolder) {

@@ -290,6 +290,7 @@ void DosRunner::set_extended_error(CpuRegisters& registers) {
     };
     extended_error_ = {word_at(0), word_at(1), static_cast<uint8_t>(word_at(2) >> 8)};
     last_error_ = extended_error_.error;
+    extended_error_given_ = true;
     trace_call("21.5D0A set_extended_error error=" + Trace::hex16(extended_error_.error) +
                " -> done");
 }

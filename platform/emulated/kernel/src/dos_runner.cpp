@@ -102,9 +102,18 @@ DosResult<> DosRunner::execute(const char* name, const DosImage& image, const Pr
 void DosRunner::run_process(CpuRegisters registers) {
     chained_iret_ = no_iret;
     while (true) {
+        try {
+            run_slices(registers);
+        } catch (const ProgramEnd& end) {
+            if (!end_loaded_child(registers, end)) throw;
+        }
+    }
+}
+
+void DosRunner::run_slices(CpuRegisters& registers) {
+    while (true) {
         pending_ = Pending::none;
         if (time_limited_ && time_left_us_ == 0) fault("The CPU time limit is spent");
-        if (!cpu_) renew_cpu();
         const auto started = std::chrono::steady_clock::now();
         const Cpu::End end = cpu_->run(registers, registers, time_limited_ ? time_left_us_ : 0);
         if (time_limited_) {
@@ -129,16 +138,34 @@ void DosRunner::run_process(CpuRegisters registers) {
         }
         const uint8_t* code = linear(registers.cs, registers.ip);
         const std::string at = address(registers.cs, registers.ip);
-        if (end == Cpu::End::broken) {
-            // Given up; the next program to run (its parent, if that runs
-            // here too) gets a new CPU.
-            cpu_.reset();
-            fault("The CPU cannot run the code of this program (it started at " + at + ")");
-        }
         if (end == Cpu::End::invalid_instruction)
             fault("Invalid instruction " + hex_bytes(code, 4) + " at " + at);
-        fault("The CPU stopped at " + at + " (" + hex_bytes(code, 4) + ")");
+        fault(fault_text(cpu_->fault_number()) + " at " + at + " (" + hex_bytes(code, 4) + ")");
     }
+}
+
+std::string DosRunner::fault_text(uint8_t number) {
+    switch (number) {
+        case 5:
+            return "BOUND range exceeded";
+        case 7:
+            return "Coprocessor instruction (the PC has none)";
+        case 12:
+            return "Stack access past the end of its segment";
+        case 13:
+            return "Memory access past the end of its segment";
+        default:
+            return "The CPU stopped";
+    }
+}
+
+bool DosRunner::takes_fault(uint8_t number) {
+    // A divide error is served (it ends the program) like an interrupt; any
+    // other fault goes to the program only if it took its vector.
+    Memory& memory = machine_.memory();
+    const uint32_t vector = uint32_t{memory.word(0, static_cast<uint16_t>(number * 4 + 2))} << 16 |
+                            memory.word(0, static_cast<uint16_t>(number * 4));
+    return number == 0 || vector != default_vector(number);
 }
 
 bool DosRunner::slice_end_wanted() {
@@ -177,11 +204,6 @@ std::unique_ptr<Cpu> DosRunner::make_cpu() {
         return nullptr;
     }
     return cpu;
-}
-
-void DosRunner::renew_cpu() {
-    cpu_ = make_cpu();
-    if (!cpu_) no_cpu();
 }
 
 void DosRunner::no_cpu() {

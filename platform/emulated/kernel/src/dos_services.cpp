@@ -6,6 +6,7 @@
 #include <ctime>
 
 #include "platform/emulated/kernel/dos_runner.hpp"
+#include "platform/emulated/kernel/dos_tables.hpp"
 #include "platform/emulated/kernel/machine.hpp"
 
 namespace platform::emulated {
@@ -386,8 +387,8 @@ bool DosRunner::dos_process_service(CpuRegisters& registers) {
             // The host's clock is not the program's to set.
             registers.set_al(0xFF);
             return true;
-        case 0x30:
-            registers.set_ax(0x0005);  // 5.0
+        case 0x30:  // AL major, AH minor; 33h 06h keeps the true 5.00
+            registers.set_ax(machine_.dos_version());
             registers.set_bx(0);
             registers.set_cx(0);
             return true;
@@ -411,27 +412,28 @@ bool DosRunner::dos_process_service(CpuRegisters& registers) {
                     return true;
             }
         case 0x48: {
-            const uint16_t segment =
+            const DosResult<uint16_t> segment =
                 memory.allocate(registers.bx(), machine_.current_process().psp_segment);
             if (trace.on())
                 trace.line("21.48 allocate_memory paragraphs=" + Trace::hex16(registers.bx()) +
-                           (segment != 0 ? " -> " + Trace::hex16(segment) : " -> CF=1 AX=0008h"));
-            if (segment == 0) {
-                set_result(registers, dos_error::not_enough_memory);
-                registers.set_bx(memory.largest_free());
+                           (segment ? " -> " + Trace::hex16(*segment)
+                                    : " -> CF=1 AX=" + Trace::hex16(segment.error())));
+            if (!segment) {
+                set_result(registers, segment.error());
+                if (segment.error() == dos_error::not_enough_memory)
+                    registers.set_bx(memory.largest_free());
                 return true;
             }
             succeed(registers);
-            registers.set_ax(segment);
+            registers.set_ax(*segment);
             return true;
         }
         case 0x49: {
-            const MemoryBlock* block = memory.block(registers.es);
-            const bool freed = block != nullptr && memory.free(registers.es);
+            const DosResult<> freed = memory.free(registers.es);
             if (trace.on())
                 trace.line("21.49 free_memory segment=" + Trace::hex16(registers.es) +
-                           (freed ? " -> CF=0" : " -> CF=1 AX=0009h"));
-            set_result(registers, freed ? 0 : dos_error::invalid_block);
+                           (freed ? " -> CF=0" : " -> CF=1 AX=" + Trace::hex16(freed.error())));
+            set_result(registers, freed ? 0 : freed.error());
             return true;
         }
         case 0x4A:
@@ -439,10 +441,19 @@ bool DosRunner::dos_process_service(CpuRegisters& registers) {
                 succeed(registers);
             } else {
                 set_result(registers, machine_.last_error());
-                registers.set_bx(memory.largest_resize(registers.es));
+                if (machine_.last_error() == dos_error::not_enough_memory)
+                    registers.set_bx(memory.largest_resize(registers.es));
             }
             return true;
         case 0x4B:
+            if (registers.al() == 0x01) {
+                load_only(registers);
+                return true;
+            }
+            if (registers.al() == 0x03) {
+                load_overlay(registers);
+                return true;
+            }
             if (registers.al() != 0) return false;
             pending_ = Pending::exec;
             cpu_->stop();
@@ -453,6 +464,15 @@ bool DosRunner::dos_process_service(CpuRegisters& registers) {
         case 0x50:
             // One process at a time runs here: only its own prefix is taken.
             return true;
+        case 0x52: {
+            // DOS's list of lists, the first arena header's segment before it.
+            const FarPtr list = machine_.list_of_lists();
+            uint16_t offset = 0;
+            memory.contains(list, registers.es, offset);
+            registers.set_bx(offset);
+            wrote(DosTables::segment, 0, DosTables::end);
+            return true;
+        }
         case 0x51:
         case 0x62:
             registers.set_bx(machine_.current_process().psp_segment);

@@ -141,14 +141,14 @@ DosResult<> Machine::set_handle_count(uint16_t wanted) {
         HandleTable table{psp, handle_table_offset, count};
         if (count > handle_slots) {
             const auto paragraphs = static_cast<uint16_t>((count + 15) / 16);
-            const uint16_t segment = memory_.allocate(paragraphs, psp);
-            if (segment == 0) return dos_failure(dos_error::not_enough_memory);
-            table = {segment, 0, count};
+            const DosResult<uint16_t> segment = memory_.allocate(paragraphs, psp);
+            if (!segment) return failure_of(segment);
+            table = {*segment, 0, count};
         }
         for (uint16_t i = 0; i < count; ++i)
             set_handle_slot(table, i, i < old.count ? handle_slot(old, i) : closed_slot);
-        if (!in_prefix && memory_.block(old.segment) != nullptr && old.offset == 0)
-            memory_.free(old.segment);
+        if (!in_prefix && memory_.block(old.segment) && old.offset == 0)
+            (void)memory_.free(old.segment);
         memory_.set_word(psp, handle_count_offset, count);
         memory_.set_word(psp, handle_pointer_offset, table.offset);
         memory_.set_word(psp, handle_pointer_offset + 2, table.segment);
@@ -194,22 +194,25 @@ DosResult<uint16_t> Machine::new_handle(uint8_t index) {
 }
 
 DosResult<uint16_t> Machine::take_file(DosResult<std::unique_ptr<DriveFile>> file, uint8_t access,
-                                       uint16_t device, uint8_t drive) {
+                                       uint16_t device, const char* path) {
     if (!file) return dos_failure(file.error());
     size_t index = 1;
     while (index < open_files_.size() && open_files_[index].references != 0) ++index;
     if (index >= closed_slot) return dos_failure(dos_error::too_many_open_files);
     if (index == open_files_.size()) open_files_.emplace_back();
-    open_files_[index] = {std::move(*file), access, 0, device, drive, false};
+    open_files_[index] = {std::move(*file), access, 0, device, drive_of(path), false};
+    name_open_file(static_cast<uint8_t>(index), path);
     const DosResult<uint16_t> handle = new_handle(static_cast<uint8_t>(index));
     if (!handle) open_files_[index].file.reset();
+    write_file_table(static_cast<uint8_t>(index));
     return handle;
 }
 
 std::optional<DosResult<uint16_t>> Machine::open_device(const char* path, uint8_t access) {
     const std::string device = device_name(path);
     if (device == "CON") return new_handle(console_index);
-    if (device == "NUL") return take_file(std::make_unique<NulDevice>(), access, nul_information);
+    if (device == "NUL")
+        return take_file(std::make_unique<NulDevice>(), access, nul_information, "NUL");
     return std::nullopt;
 }
 
@@ -218,8 +221,7 @@ DosResult<uint16_t> Machine::open_handle(const char* path, uint8_t mode) {
     DosResult<uint16_t> handle = dos_failure(dos_error::invalid_access);
     if (access <= file_access::read_write) {
         std::optional<DosResult<uint16_t>> device = open_device(path, access);
-        handle = device ? *device
-                        : take_file(drives_.open_file(path, access), access, 0, drive_of(path));
+        handle = device ? *device : take_file(drives_.open_file(path, access), access, 0, path);
     }
     if (trace_.on())
         file_result("21.3D open_file",
@@ -230,9 +232,9 @@ DosResult<uint16_t> Machine::open_handle(const char* path, uint8_t mode) {
 
 DosResult<uint16_t> Machine::create_handle(const char* path, uint8_t attributes, bool only_new) {
     std::optional<DosResult<uint16_t>> device = open_device(path, file_access::read_write);
-    DosResult<uint16_t> handle = device ? *device
-                                        : take_file(drives_.create_file(path, only_new),
-                                                    file_access::read_write, 0, drive_of(path));
+    DosResult<uint16_t> handle =
+        device ? *device
+               : take_file(drives_.create_file(path, only_new), file_access::read_write, 0, path);
     if (trace_.on())
         file_result(
             only_new ? "21.5B create_new_file" : "21.3C create_file",
@@ -246,6 +248,7 @@ DosResult<> Machine::close_handle(uint16_t handle) {
         OpenFile& open = open_files_[index];
         if (--open.references == 0 && index != console_index) open.file.reset();
         set_handle_slot(handle_table(current_process().psp_segment), handle, closed_slot);
+        write_file_table(index);
     });
     if (trace_.on()) file_result("21.3E close_file", handle_text(handle), closed);
     return closed;

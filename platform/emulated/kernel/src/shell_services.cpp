@@ -98,22 +98,30 @@ void Machine::remove_pipe_files(uint16_t psp) {
 }
 
 bool Machine::allocate_memory(uint16_t paragraphs, uint16_t& segment) {
-    const uint16_t made = memory_.allocate(paragraphs, current_process().psp_segment);
+    const DosResult<uint16_t> made = memory_.allocate(paragraphs, current_process().psp_segment);
     if (trace_.on())
-        trace_.line("21.48 allocate_memory paragraphs=" + Trace::hex16(paragraphs) +
-                    (made != 0 ? " -> " + Trace::hex16(made) : " -> CF=1 AX=0008h"));
-    last_error_ = made != 0 ? 0 : dos_error::not_enough_memory;
-    segment = made;
-    return made != 0;
+        trace_.line(
+            "21.48 allocate_memory paragraphs=" + Trace::hex16(paragraphs) +
+            (made ? " -> " + Trace::hex16(*made) : " -> CF=1 AX=" + Trace::hex16(made.error())));
+    last_error_ = made ? 0 : made.error();
+    segment = made.value_or(0);
+    return made.has_value();
 }
 
 bool Machine::free_memory(uint16_t segment) {
-    const bool freed = memory_.block(segment) != nullptr && memory_.free(segment);
+    const DosResult<> freed = memory_.free(segment);
     if (trace_.on())
         trace_.line("21.49 free_memory segment=" + Trace::hex16(segment) +
-                    (freed ? " -> CF=0" : " -> CF=1 AX=0009h"));
-    last_error_ = freed ? 0 : dos_error::invalid_block;
-    return freed;
+                    (freed ? " -> CF=0" : " -> CF=1 AX=" + Trace::hex16(freed.error())));
+    last_error_ = freed ? 0 : freed.error();
+    return freed.has_value();
+}
+
+// Looked at between two lines of a batch file: also where what the lines
+// wrote is shown, now and then, as a program's output is at its calls.
+bool Machine::take_break() {
+    output_refresh_.after_service(screen_);
+    return keyboard_.take_break();
 }
 
 void Machine::get_date(DosDate& date) {

@@ -18,6 +18,7 @@ namespace platform::emulated {
 
 class Machine;
 struct ProgramStart;
+struct ProgramEnd;
 
 // Where the default vectors lead: INT n is served when its vector is
 // F000h:(n*4), where INT n and IRET stand for a program that chains on.
@@ -37,6 +38,7 @@ class DosRunner final : public InterruptHandler {
 
     void interrupt(Cpu& cpu, CpuRegisters& registers, uint8_t number) override;
     bool slice_end_wanted() override;
+    bool takes_fault(uint8_t number) override;
     // Code run in the BIOS segment: only the entries of the default vectors
     // (INT n, and its IRET after a chained call) are code; anything else
     // there is a wild jump, which ends the program.
@@ -59,12 +61,22 @@ class DosRunner final : public InterruptHandler {
     // A new CPU, counting and watching as this runner does; nullptr, with
     // the reason in cpu_error_, when none can be made.
     std::unique_ptr<Cpu> make_cpu();
-    // A new CPU in place of one that the library gave up.
-    void renew_cpu();
     // No CPU can be made: the PC cannot go on (PcFailure).
     [[noreturn]] void no_cpu();
     // Runs the current process from `entry` until it ends (by exception).
     [[noreturn]] void run_process(CpuRegisters registers);
+    [[noreturn]] void run_slices(CpuRegisters& registers);
+    // Load without running and load overlay, 4Bh 01h and 03h
+    // (load_services.cpp).
+    void load_only(CpuRegisters& registers);
+    void load_overlay(CpuRegisters& registers);
+    // The end of a child loaded without running, which no host frame runs:
+    // DOS's termination, the CPU going on at the child's terminate address
+    // with the parent's stack. False when the current process is no such
+    // child.
+    bool end_loaded_child(CpuRegisters& registers, const ProgramEnd& end);
+    // What a fault that ended a program (Cpu::End::fault) is called.
+    static std::string fault_text(uint8_t number);
     // Load and execute, outside the CPU's run.
     void exec(CpuRegisters& registers);
     // Serves INT `number`; `stacked_flags` is the flags word an IRET will

@@ -61,6 +61,8 @@ struct MachineConfig {
     // program still running when it is spent is ended (0: no limit). For
     // runs of programs nobody vouches for, such as fuzzing.
     uint32_t cpu_time_limit_ms = 0;
+    // The DOS version that 30h reports, as it gives it: minor << 8 | major.
+    uint16_t dos_version = 0x0005;
     // Built-in programs, each a file on Z: that load and execute can start
     // (the Linux programs give Z:\COMMAND.COM).
     std::vector<BuiltinProgram> programs;
@@ -95,6 +97,9 @@ struct Process {
     FarPtr transfer_address{};
     uint16_t child_return_code = 0;
     uint16_t env_segment = 0;
+    // Loaded without running (4Bh 01h): no program of the host runs it, so
+    // its end is DOS's termination where the CPU stands (see DosRunner).
+    bool loaded_only = false;
 };
 
 // Thrown by end program and by DOS's break to leave the running program from
@@ -123,6 +128,11 @@ struct OpenFile {
     uint16_t device = 0;   // the device information word of a device (NUL); 0 for a file
     uint8_t drive = 0;     // of a file: its drive, 0 for A:
     bool written = false;  // of a file: written since it was opened
+    // For the system file table: the open mode, the name in FCB form and
+    // the prefix of the process that opened it.
+    uint8_t mode = 0;
+    char fcb_name[11] = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
+    uint16_t owner = 0;
 };
 
 // A drive's media ID as IOCTL 440Dh 0866h gives it.
@@ -192,7 +202,7 @@ class Machine final : public Dos, public DosShell, public DosFiles {
     void get_time(DosTime& time) override;
     bool verify() override { return verify_; }
     void set_verify(bool on) override { verify_ = on; }
-    bool take_break() override { return keyboard_.take_break(); }
+    bool take_break() override;
     bool input_ended() override { return end_of_input_given_ || redirected_input_ended_; }
 
     // The file services of programs (machine_files.cpp). Handles index the
@@ -205,6 +215,12 @@ class Machine final : public Dos, public DosShell, public DosFiles {
     DosResult<uint32_t> seek_handle(uint16_t handle, uint8_t origin, int32_t offset);  // 42h
     DosResult<uint16_t> device_information(uint16_t handle);                           // 44h 00h
     // IOCTL (44h) as far as drives on host folders have it (machine_ioctl.cpp).
+    // DOS's tables (dos_tables.hpp) written afresh from the drives and open
+    // files (machine_tables.cpp): at start, at 52h and as files open and
+    // close; the list of lists' far address.
+    void write_dos_tables();
+    void write_file_table(uint8_t index);
+    FarPtr list_of_lists();  // 52h
     // Whether `handle` is open in the current process (untraced).
     bool handle_open(uint16_t handle) { return file_index(handle).has_value(); }
     DosResult<> set_device_information(uint16_t handle, uint16_t information);  // 44h 01h
@@ -279,6 +295,7 @@ class Machine final : public Dos, public DosShell, public DosFiles {
     }
     HostProcessRunner* host_runner() const { return config_.host_runner; }
     uint32_t cpu_time_limit_ms() const { return config_.cpu_time_limit_ms; }
+    uint16_t dos_version() const { return config_.dos_version; }
     // When set, the first program's end program goes to `end` rather than
     // back to run()'s caller; nullptr (as at start) for a caller that goes on
     // after the run.
@@ -294,6 +311,11 @@ class Machine final : public Dos, public DosShell, public DosFiles {
     // The CPU's room, made when the first DOS program runs.
     DosRunner& dos_runner();
 
+    // Makes a child process for `program` without running anything: it is
+    // the current process from now on, its prefix's segment the result.
+    DosResult<uint16_t> load_process(const BuiltinProgram& program, const ProgramStart& start);
+    // The end of a process loaded without running, as end program makes it.
+    void end_loaded_process(uint8_t return_code, uint8_t how);
     // Starts `program` as a child of the current process (or as the first
     // process) and runs it to its end. Used by run() and by the loader.
     RunResult start_program(const BuiltinProgram& program, const ProgramStart& start);
@@ -343,8 +365,11 @@ class Machine final : public Dos, public DosShell, public DosFiles {
     // The open file that `handle` of the current process stands for.
     DosResult<uint8_t> file_index(uint16_t handle);
     DosResult<uint16_t> new_handle(uint8_t index);
+    // A new open file for `file` at the first free index, named after the
+    // last part of `path` (its drive too, for a file), and a handle on it.
     DosResult<uint16_t> take_file(DosResult<std::unique_ptr<DriveFile>> file, uint8_t access,
-                                  uint16_t device = 0, uint8_t drive = 0);
+                                  uint16_t device, const char* path);
+    void name_open_file(uint8_t index, const char* path);
     // The drive a file path names (0 for A:).
     uint8_t drive_of(const char* path) const;
     // NUL and CON, which a path names in any directory: a handle on them,
