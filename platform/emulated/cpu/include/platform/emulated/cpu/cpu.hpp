@@ -85,8 +85,8 @@ class Cpu {
     // memory must be page-aligned and hold 1 MiB.
     static constexpr uint32_t address_space = 0x110000;
 
-    // nullptr, with the reason in `error`, when the CPU cannot be made (it
-    // always can: the interface keeps the form of a CPU that might not).
+    // nullptr, with the reason in `error`, when the CPU cannot be made: its
+    // slice thread cannot be started.
     static std::unique_ptr<Cpu> create(uint8_t* memory, InterruptHandler& handler,
                                        std::string& error);
     ~Cpu();
