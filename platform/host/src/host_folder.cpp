@@ -228,8 +228,9 @@ DosResult<> HostFolder::rename(const DosDirectory& directory, const std::string&
     Descriptor opened_to;
     const int to = same_directory ? from : directory_descriptor(new_directory, opened_to);
     if (to < 0) return dos_failure(dos_error::path_not_found);
-    // New names are written in upper case, as DOS writes them.
-    if (S_ISDIR(entry.status.st_mode) || taken(to, new_name) ||
+    // New names are written in upper case, as DOS writes them. A directory
+    // is renamed where it is (DOS 3 and later), never moved elsewhere.
+    if ((S_ISDIR(entry.status.st_mode) && !same_directory) || taken(to, new_name) ||
         !io::rename_no_replace(from, entry.host_name, to, new_name))
         return dos_failure(dos_error::access_denied);
     taken_->renamed(to, entry.host_name, same_directory, new_name);

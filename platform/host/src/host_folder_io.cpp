@@ -194,6 +194,15 @@ uint8_t DosAttributes::read(int directory, const std::string& name) {
     return attribute_bits(value, read_through_proc(directory, name, value, sizeof value - 1));
 }
 
+bool set_dos_attributes(int fd, uint8_t attributes) {
+    static const char digits[] = "0123456789abcdef";
+    const auto bits = static_cast<uint8_t>(attributes & xattr_bits);
+    const char value[5] = {'0', 'x', digits[bits >> 4], digits[bits & 0x0F], '\0'};
+    if (fsetxattr(fd, dos_attribute_name, value, sizeof value, 0) == 0) return true;
+    // A file system without user attributes keeps only read-only.
+    return errno == ENOTSUP || errno == EOPNOTSUPP;
+}
+
 namespace {
 std::atomic<uint64_t> names_read_so_far{0};
 }  // namespace

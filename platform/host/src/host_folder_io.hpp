@@ -60,6 +60,11 @@ class DosAttributes {
     bool getxattrat_missing_ = false;
 };
 
+// Writes hidden, system and archive of `attributes` into the user.DOSATTRIB
+// of the open file `fd` ("0x22"); a file system without user attributes
+// keeps none of them, and that is no failure.
+bool set_dos_attributes(int fd, uint8_t attributes);
+
 // The regular files and directories of `directory` that have a DOS name,
 // each DOS name once (its upper-case spelling, else its lower-case one, else
 // the first host name in byte order), and those that have a short name

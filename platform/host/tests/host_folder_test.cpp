@@ -471,6 +471,7 @@ TEST(HostFolder, RenameNeverReplacesAndWritesUpperCase) {
     write_file(f.folder / "b.txt", "b");
     write_file(f.folder / "long name", "hidden");
     fs::create_directory(f.folder / "sub");
+    fs::create_directory(f.folder / "other");
     struct Case {
         const char* from;
         const char* to;
@@ -485,7 +486,9 @@ TEST(HostFolder, RenameNeverReplacesAndWritesUpperCase) {
         {"A.TXT", "A+B.TXT", file_not_found},
         {"A.TXT", "TOOLONGNAME.TXT", file_not_found},
         {"NOPE.TXT", "C.TXT", file_not_found},
-        {"SUB", "SUB2", access_denied},
+        // A directory is renamed in place only, and never onto a name.
+        {"SUB", "OTHER\\SUB2", access_denied},
+        {"SUB", "OTHER", access_denied},
     };
     for (const Case& c : refused) {
         EXPECT_EQ(f.drives.rename_file(c.from, c.to), dos_failure(c.error))
@@ -496,7 +499,7 @@ TEST(HostFolder, RenameNeverReplacesAndWritesUpperCase) {
 
     ASSERT_TRUE(f.drives.rename_file("a.txt", "sub\\new.txt"));
     ASSERT_TRUE(f.drives.rename_file("C:B.TXT", "c.txt"));
-    EXPECT_EQ(host_names(f.folder), (Names{"C.TXT", "long name", "sub"}));
+    EXPECT_EQ(host_names(f.folder), (Names{"C.TXT", "long name", "other", "sub"}));
     EXPECT_EQ(host_names(f.folder / "sub"), (Names{"NEW.TXT"}));
     EXPECT_EQ(read_file(f.folder / "sub" / "NEW.TXT"), "a");
 }

@@ -225,11 +225,11 @@ bool DosRunner::dos_files_service(CpuRegisters& registers) {
             return true;
         }
         case 0x43: {
-            if (registers.al() != 0) {
-                // Attributes are kept by the host folder; a program cannot set them.
-                set_result(registers, dos_error::access_denied);
+            if (registers.al() == 1) {
+                plain(machine_.set_attributes_at(path().c_str(), registers.cl()));
                 return true;
             }
+            if (registers.al() != 0) return false;
             const DosResult<uint8_t> attributes = machine_.attributes_of(path().c_str());
             if (!attributes) {
                 set_result(registers, attributes.error());

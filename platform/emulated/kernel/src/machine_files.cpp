@@ -443,6 +443,14 @@ DosResult<uint8_t> Machine::attributes_of(const char* path) {
     return attributes;
 }
 
+DosResult<> Machine::set_attributes_at(const char* path, uint8_t attributes) {
+    const DosResult<> set = drives_.set_attributes(path, attributes);
+    if (trace_.on())
+        file_result("21.43 set_attributes",
+                    Trace::quote(path) + " attributes=" + Trace::hex8(attributes), set);
+    return set;
+}
+
 DosResult<std::string> Machine::true_name(const char* path) {
     const DosResult<std::string> name = drives_.full_path(path);
     if (trace_.on())

@@ -72,6 +72,11 @@ class HostFolder final : public emulated::DriveFolder {
                                          const std::string& name) override;
     emulated::DosResult<> remove_directory(const emulated::DosDirectory& directory,
                                            const std::string& name) override;
+    // Read-only as the owner's write permission (of a file; a directory
+    // keeps it with the others), hidden, system and archive in
+    // user.DOSATTRIB where the file system has user attributes.
+    emulated::DosResult<> set_attributes(const emulated::DosDirectory& directory,
+                                         const std::string& name, uint8_t attributes) override;
 
   private:
     // A descriptor of the host directory that `directory` names, or -1;

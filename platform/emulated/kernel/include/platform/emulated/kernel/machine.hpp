@@ -240,6 +240,7 @@ class Machine final : public Dos, public DosShell, public DosFiles {
     DosResult<> make_directory_at(const char* path);                             // 39h
     DosResult<> remove_directory_at(const char* path);                           // 3Ah
     DosResult<uint8_t> attributes_of(const char* path);                          // 43h 00h
+    DosResult<> set_attributes_at(const char* path, uint8_t attributes);         // 43h 01h
     DosResult<std::string> true_name(const char* path);                          // 60h
     // One byte of input for a read without echo; at the end of the keys the
     // first read gives 1Ah (end of file), as read_key_direct does, and the
