@@ -36,16 +36,46 @@ struct Quiet final : cpu_engine::Hooks {
 
 // mov ecx,N; L: add eax,ebx; add edx,ecx; dec ecx; jnz L; hlt
 std::vector<uint8_t> register_loop(uint32_t n) {
-    return {0x66, 0xB9, static_cast<uint8_t>(n), static_cast<uint8_t>(n >> 8),
-            static_cast<uint8_t>(n >> 16), static_cast<uint8_t>(n >> 24),
-            0x66, 0x01, 0xD8, 0x66, 0x01, 0xCA, 0x66, 0x49, 0x75, 0xF6, 0xF4};
+    return {0x66,
+            0xB9,
+            static_cast<uint8_t>(n),
+            static_cast<uint8_t>(n >> 8),
+            static_cast<uint8_t>(n >> 16),
+            static_cast<uint8_t>(n >> 24),
+            0x66,
+            0x01,
+            0xD8,
+            0x66,
+            0x01,
+            0xCA,
+            0x66,
+            0x49,
+            0x75,
+            0xF6,
+            0xF4};
 }
 
 // mov ecx,N; xor di,di; L: mov [di],ax; inc ax; add di,2; dec ecx; jnz L; hlt
 std::vector<uint8_t> store_loop(uint32_t n) {
-    return {0x66, 0xB9, static_cast<uint8_t>(n), static_cast<uint8_t>(n >> 8),
-            static_cast<uint8_t>(n >> 16), static_cast<uint8_t>(n >> 24),
-            0x31, 0xFF, 0x89, 0x05, 0x40, 0x83, 0xC7, 0x02, 0x66, 0x49, 0x75, 0xF6, 0xF4};
+    return {0x66,
+            0xB9,
+            static_cast<uint8_t>(n),
+            static_cast<uint8_t>(n >> 8),
+            static_cast<uint8_t>(n >> 16),
+            static_cast<uint8_t>(n >> 24),
+            0x31,
+            0xFF,
+            0x89,
+            0x05,
+            0x40,
+            0x83,
+            0xC7,
+            0x02,
+            0x66,
+            0x49,
+            0x75,
+            0xF6,
+            0xF4};
 }
 
 double seconds_since(Clock::time_point start) {
@@ -118,15 +148,15 @@ void report(const char* name, const std::vector<double>& cpu, const std::vector<
 }  // namespace
 
 int main(int argc, char** argv) {
-    const uint32_t n = argc > 1 ? static_cast<uint32_t>(std::strtoul(argv[1], nullptr, 10))
-                                : 50'000'000u;
+    const uint32_t n =
+        argc > 1 ? static_cast<uint32_t>(std::strtoul(argv[1], nullptr, 10)) : 50'000'000u;
     const int turns = argc > 2 ? std::atoi(argv[2]) : 5;
     if (n == 0 || turns <= 0) {
         std::fprintf(stderr, "usage: quorlix-bench-cpu-loops [ITERATIONS [TURNS]]\n");
         return 2;
     }
-    auto* memory = static_cast<uint8_t*>(mmap(nullptr, megabyte, PROT_READ | PROT_WRITE,
-                                              MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
+    auto* memory = static_cast<uint8_t*>(
+        mmap(nullptr, megabyte, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
     std::vector<uint8_t> native_data(0x10000);
     std::vector<double> cpu_registers, cpu_stores, native_register_times, native_store_times;
     // Each turn alternates which goes first.

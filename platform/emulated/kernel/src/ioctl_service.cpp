@@ -81,6 +81,7 @@ bool DosRunner::ioctl_service(CpuRegisters& registers) {
         case 0x0E:
         case 0x0F: {
             const DosResult<uint8_t> drive = machine_.ioctl_drive(registers.bl());
+            trace_ioctl(function, "drive=" + Trace::hex8(registers.bl()), drive);
             if (!drive) {
                 set_result(registers, drive.error());
                 return true;
@@ -92,6 +93,7 @@ bool DosRunner::ioctl_service(CpuRegisters& registers) {
             return true;
         }
         case 0x0B:
+            trace_ioctl(function, "retries=" + Trace::hex16(registers.dx()), DosResult<>{});
             succeed(registers);  // sharing retries: nothing to retry here
             return true;
         case 0x0D:
@@ -100,6 +102,15 @@ bool DosRunner::ioctl_service(CpuRegisters& registers) {
         default:
             return false;
     }
+}
+
+template <class T>
+void DosRunner::trace_ioctl(uint8_t function, const std::string& arguments,
+                            const DosResult<T>& result) {
+    Trace& trace = machine_.trace();
+    if (!trace.on()) return;
+    trace.line("21.44 ioctl function=" + Trace::hex8(function) + ' ' + arguments +
+               (result ? " -> CF=0" : " -> CF=1 AX=" + Trace::hex16(result.error())));
 }
 
 bool DosRunner::media_id(CpuRegisters& registers) {

@@ -42,6 +42,7 @@ Machine::Machine(MachineConfig config)
       screen_(config_.screen_observer, memory_.base()),
       output_refresh_(config_.screen_observer, config_.clock),
       keyboard_(config_.keys),
+      console_keyboard_(config_.console_keys),
       trace_(config_.trace, config_.keep_trace),
       drives_(config_.drives) {
     write_bios_data();

@@ -301,7 +301,14 @@ DosResult<uint16_t> Machine::read_console(uint8_t* buffer, uint16_t count) {
 DosResult<uint16_t> Machine::read_handle(uint16_t handle, uint8_t* buffer, uint16_t count) {
     const DosResult<uint8_t> index = file_index(handle);
     DosResult<uint16_t> done = dos_failure(index ? dos_error::access_denied : index.error());
-    if (index && *index == console_index) {
+    // Standard output and error read while the input is redirected: the
+    // console's own keyboard (a pager's keypress). A CON opened by name
+    // reads the PC's keys, so that COPY CON in a script piped to the
+    // interpreter takes the script's lines.
+    if (index && *index == console_index && config_.keys_redirected &&
+        (handle == 1 || handle == 2)) {
+        done = read_console_keyboard(buffer, count);
+    } else if (index && *index == console_index) {
         done = read_console(buffer, count);
     } else if (index && open_files_[*index].access != file_access::write) {
         done = open_files_[*index].file->read(buffer, count);

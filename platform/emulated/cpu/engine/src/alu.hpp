@@ -8,7 +8,7 @@ namespace cpu_engine {
 
 // op: 0 ADD, 1 OR, 2 ADC, 3 SBB, 4 AND, 5 SUB, 6 XOR, 7 CMP (as SUB).
 template <class T>
-inline T Engine::Core::alu(unsigned op, T a, T b) {
+[[gnu::always_inline]] inline T Engine::Core::alu(unsigned op, T a, T b) {
     T result;
     switch (op) {
         case 0:

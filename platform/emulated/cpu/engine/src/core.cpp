@@ -112,11 +112,16 @@ void Engine::Core::write_flags(uint32_t value, bool wide) {
     flags = (flags & ~mask) | (value & mask) | 0x0002;
     // RF and VM are never set in real mode; a 386 has nothing above them.
     if (wide) flags &= 0x0000FFFFu;
+    recheck();
 }
 
 void Engine::Core::take_fault(uint8_t number) {
     eip = start_eip;
     r[esp] = start_esp;
+    // A fault in a careful step leaves before its trap: TF is looked at
+    // again.
+    trap_pending = false;
+    recheck();
     hooks_.interrupt(engine_, number, Event::fault);
 }
 
@@ -126,75 +131,28 @@ void Engine::Core::software_interrupt(uint8_t number) {
     hooks_.interrupt(engine_, number, Event::software);
 }
 
-void Engine::Core::step() {
-    start_eip = eip;
-    start_esp = r[esp];
-    if (watching && (base[cs] + eip) - watch_first <= watch_span) [[unlikely]] {
-        hooks_.watched(engine_, base[cs] + eip);
-        if (engine_.stop_.load(std::memory_order_relaxed)) return;
-    }
+// With a single-step trap, or a trap held back by MOV SS: one instruction
+// through the loop, then the trap.
+void Engine::Core::careful_step() {
     trap_pending = flags & flag::trap;
     inhibit = false;
-    o32 = false;
-    a32 = false;
-    lock = false;
-    seg_override = -1;
-    rep = 0;
-    ++executed;
-    uint8_t opcode = fetch8();
-    // Prefixes, in any order and number (up to the length limit).
-    while (true) {
-        switch (opcode) {
-            case 0x26:
-                seg_override = es;
-                break;
-            case 0x2E:
-                seg_override = cs;
-                break;
-            case 0x36:
-                seg_override = ss;
-                break;
-            case 0x3E:
-                seg_override = ds;
-                break;
-            case 0x64:
-                seg_override = fs;
-                break;
-            case 0x65:
-                seg_override = gs;
-                break;
-            case 0x66:
-                o32 = true;
-                break;
-            case 0x67:
-                a32 = true;
-                break;
-            case 0xF0:
-                lock = true;
-                break;
-            case 0xF2:
-            case 0xF3:
-                rep = opcode;
-                break;
-            default:
-                goto decoded;
-        }
-        opcode = fetch8();
-    }
-decoded:
-    execute(opcode);
+    attention = false;
+    run_loop(executed + 1);
     // After MOV SS or POP SS the trap waits for the next instruction, so
     // that a stack switch (SS, then SP) is never split.
     if (trap_pending && !inhibit) [[unlikely]]
         software_interrupt(vector::debug);
+    trap_pending = false;
+    recheck();
 }
 
 uint64_t Engine::Core::run(uint64_t limit) {
     const uint64_t first = executed;
-    std::atomic<bool>& stop = engine_.stop_;
-    while (executed - first < limit && !stop.load(std::memory_order_relaxed)) {
+    const uint64_t last = limit > ~first ? ~uint64_t{0} : first + limit;
+    const std::atomic<bool>& stop = engine_.stop_;
+    while (executed < last && !stop.load(std::memory_order_relaxed)) {
         try {
-            while (executed - first < limit && !stop.load(std::memory_order_relaxed)) step();
+            run_loop(last);
         } catch (const Fault& f) {
             take_fault(f.vector);
         }
@@ -229,6 +187,7 @@ void Engine::set_registers(const Registers& registers) {
     c.lazy = Lazy::none;
     c.flags = (registers.eflags & 0x7FD5) | 0x0002;
     for (int i = 0; i < 6; ++i) c.set_sreg(i, registers.sreg[i]);
+    c.recheck();
 }
 
 uint64_t Engine::run(uint64_t limit) {
@@ -240,6 +199,7 @@ void Engine::watch(uint32_t first, uint32_t last) {
     core_->watching = true;
     core_->watch_first = first;
     core_->watch_span = last - first;
+    core_->recheck();
 }
 
 uint64_t Engine::instructions() const {
@@ -264,6 +224,7 @@ void Engine::deliver(uint8_t number) {
     }
     c.set_reg<uint16_t>(esp, static_cast<uint16_t>(at));
     c.flags &= ~(flag::interrupt | flag::trap);
+    c.recheck();
     const uint32_t entry = uint32_t{number} * 4;
     const auto word_at = [&](uint32_t linear) {
         return static_cast<uint16_t>(c.mem[linear] | c.mem[linear + 1] << 8);

@@ -3,6 +3,7 @@
 // memory through segments, the ModR/M operand, the stack, the flags.
 #pragma once
 
+#include <array>
 #include <bit>
 #include <cstring>
 
@@ -53,17 +54,25 @@ struct Engine::Core {
     uint16_t gdt_limit = 0xFFFF, idt_limit = 0x03FF;
     uint32_t gdt_base = 0, idt_base = 0;
 
-    uint32_t watch_first = 1, watch_span = 0;
+    // No range: a first address that no CS:IP reaches.
+    uint32_t watch_first = 0xFFFFFFFFu, watch_span = 0;
     bool watching = false;
     uint64_t executed = 0;
 
     // The instruction being run.
-    uint32_t start_eip = 0, start_esp = 0;
+    uint32_t start_eip = 0, start_esp = 0, fetch_limit = 0;
     bool o32 = false, a32 = false, lock = false;
     int8_t seg_override = -1;
     uint8_t rep = 0;            // 0, F2h or F3h
     bool inhibit = false;       // after MOV SS or POP SS: no trap before the next
     bool trap_pending = false;  // TF was set as the instruction began
+    // A held-back trap or TF: the next step takes the careful way.
+    bool attention = false;
+    void recheck() { attention = inhibit || (flags & flag::trap); }
+    void hold_trap() {
+        inhibit = true;
+        attention = true;
+    }
     // The ModR/M operand.
     uint8_t modrm = 0;
     bool rm_is_reg = false;
@@ -74,8 +83,9 @@ struct Engine::Core {
     [[noreturn]] static void undefined() { fault(vector::invalid_opcode); }
 
     // --- fetching, past the end of CS a #GP --------------------------------
-    uint8_t fetch8() {
-        if (eip > 0xFFFF || eip - start_eip >= 15) [[unlikely]]
+    // An instruction ends by CS's 64 KiB and within 15 bytes.
+    [[gnu::always_inline]] uint8_t fetch8() {
+        if (eip >= fetch_limit) [[unlikely]]
             fault(vector::general_fault);
         return mem[(base[cs] + eip++) & wrap_mask];
     }
@@ -147,7 +157,7 @@ struct Engine::Core {
     }
 
     // --- the ModR/M operand -------------------------------------------------
-    void decode_modrm() {
+    [[gnu::always_inline]] void decode_modrm() {
         modrm = fetch8();
         const unsigned mod = modrm >> 6;
         const unsigned rm = modrm & 7;
@@ -158,7 +168,7 @@ struct Engine::Core {
         else
             decode_ea16(mod, rm);
     }
-    void decode_ea16(unsigned mod, unsigned rm) {
+    [[gnu::always_inline]] void decode_ea16(unsigned mod, unsigned rm) {
         static constexpr uint8_t first[8] = {ebx, ebx, ebp, ebp, esi, edi, ebp, ebx};
         static constexpr int8_t second[8] = {esi, edi, esi, edi, -1, -1, -1, -1};
         uint8_t seg = rm == 2 || rm == 3 || rm == 6 ? ss : ds;
@@ -175,7 +185,7 @@ struct Engine::Core {
         ea = offset & 0xFFFF;
         ea_seg = data_seg(seg);
     }
-    void decode_ea32(unsigned mod, unsigned rm) {
+    [[gnu::always_inline]] void decode_ea32(unsigned mod, unsigned rm) {
         uint8_t seg = ds;
         uint32_t offset = 0;
         if (rm == 4) {
@@ -260,14 +270,29 @@ struct Engine::Core {
         }
         return flags;
     }
+    // The operands and result are kept zero-extended from their size, so
+    // that CF and ZF need no size.
     bool carry() const {
-        if (lazy == Lazy::none) return flags & flag::carry;
-        return arithmetic_flags() & flag::carry;
+        switch (lazy) {
+            case Lazy::none:
+                return flags & flag::carry;
+            case Lazy::add:
+                return lazy_result < lazy_a;
+            case Lazy::adc:
+                return lazy_result <= lazy_a;
+            case Lazy::sub:
+                return lazy_a < lazy_b;
+            case Lazy::sbb:
+                return lazy_a <= lazy_b;
+            case Lazy::logic:
+                return false;
+            default:  // inc, dec: the carry from before
+                return lazy_b != 0;
+        }
     }
     bool zero_flag() const {
         if (lazy == Lazy::none) return flags & flag::zero;
-        const uint32_t mask = lazy_size == 4 ? 0xFFFFFFFFu : (1u << lazy_size * 8) - 1;
-        return (lazy_result & mask) == 0;
+        return lazy_result == 0;
     }
     template <class T>
     void set_lazy(Lazy kind, T result, T a, T b) {
@@ -294,8 +319,9 @@ struct Engine::Core {
 
     // --- execution ----------------------------------------------------------
     uint64_t run(uint64_t limit);
-    void step();
-    void execute(uint8_t opcode);
+    void run_loop(uint64_t last);
+    void careful_step();
+    uint8_t begin_instruction();
     void execute_0f();
     void take_fault(uint8_t number);
     void software_interrupt(uint8_t number);
@@ -332,5 +358,58 @@ struct Engine::Core {
     void control_registers(uint8_t opcode);
     void system_group();
 };
+
+// What each byte is as a prefix: 0 none, 1-6 a segment (ES+1 to GS+1),
+// then operand size, address size, LOCK, REPNE, REP.
+namespace prefix {
+inline constexpr uint8_t none = 0, segment_es = 1, operand = 7, address = 8, lock = 9, repne = 10,
+                         repe = 11;
+}
+
+inline constexpr auto prefix_table = [] {
+    std::array<uint8_t, 256> table{};
+    table[0x26] = prefix::segment_es + es;
+    table[0x2E] = prefix::segment_es + cs;
+    table[0x36] = prefix::segment_es + ss;
+    table[0x3E] = prefix::segment_es + ds;
+    table[0x64] = prefix::segment_es + fs;
+    table[0x65] = prefix::segment_es + gs;
+    table[0x66] = prefix::operand;
+    table[0x67] = prefix::address;
+    table[0xF0] = prefix::lock;
+    table[0xF2] = prefix::repne;
+    table[0xF3] = prefix::repe;
+    return table;
+}();
+
+// Prefixes, in any order and number (up to the length limit), then the
+// opcode.
+[[gnu::always_inline]] inline uint8_t Engine::Core::begin_instruction() {
+    start_eip = eip;
+    start_esp = r[esp];
+    fetch_limit = eip + 15 < 0x10000 ? eip + 15 : 0x10000;
+    o32 = false;
+    a32 = false;
+    lock = false;
+    seg_override = -1;
+    rep = 0;
+    ++executed;
+    while (true) {
+        const uint8_t byte = fetch8();
+        const uint8_t kind = prefix_table[byte];
+        if (kind == prefix::none) [[likely]]
+            return byte;
+        if (kind < prefix::operand)
+            seg_override = static_cast<int8_t>(kind - prefix::segment_es);
+        else if (kind == prefix::operand)
+            o32 = true;
+        else if (kind == prefix::address)
+            a32 = true;
+        else if (kind == prefix::lock)
+            lock = true;
+        else
+            rep = byte;
+    }
+}
 
 }  // namespace cpu_engine

@@ -210,7 +210,7 @@ void Engine::Core::execute_0f() {
         case 0xBA: {
             // The group's operation is in the ModR/M byte, which bit_test
             // reads: look ahead at it without moving.
-            if (eip > 0xFFFF) fault(vector::general_fault);
+            if (eip >= fetch_limit) fault(vector::general_fault);
             const uint8_t next = mem[(base[cs] + eip) & wrap_mask];
             const unsigned op = (next >> 3) & 7;
             if (op < 4) undefined();

@@ -107,6 +107,9 @@ class DosRunner final : public InterruptHandler {
     bool ioctl_service(CpuRegisters& registers);
     // 44h 0Dh with 0866h: the media ID into DS:DX.
     bool media_id(CpuRegisters& registers);
+    // The trace line of an IOCTL request that no machine service traces.
+    template <class T>
+    void trace_ioctl(uint8_t function, const std::string& arguments, const DosResult<T>& result);
     void video_service(CpuRegisters& registers);
     void keyboard_service(CpuRegisters& registers);
     void clock_service(CpuRegisters& registers);

@@ -44,6 +44,11 @@ struct MachineConfig {
                                                                     {"PATH", "Z:\\"}};
     std::vector<DriveMount> drives;  // C: the first host folder, Z: built in
     KeySource* keys = nullptr;       // nullptr: no keys at all
+    // With the keys redirected: the keyboard that the console reads through
+    // handles 1 and 2 (a pager's keypress on handle 2), as DOS reads CON
+    // while standard input is a file; nullptr: none, such a read finds the
+    // end at once.
+    KeySource* console_keys = nullptr;
     ScreenObserver* screen_observer = nullptr;
     // Tells when a DOS program's output is shown while it runs (nullptr:
     // only once it goes quiet, at its key reads and at its end).
@@ -377,6 +382,10 @@ class Machine final : public Dos, public DosShell, public DosFiles {
     // or nothing when `path` names neither.
     std::optional<DosResult<uint16_t>> open_device(const char* path, uint8_t access);
     DosResult<uint16_t> read_console(uint8_t* buffer, uint16_t count);
+    // The console device read while standard input is redirected: the
+    // console keyboard's keys, a line edited and echoed, or as they come in
+    // raw mode (44h 01h) (machine_console.cpp).
+    DosResult<uint16_t> read_console_keyboard(uint8_t* buffer, uint16_t count);
     bool file_result(const char* service, const std::string& arguments, bool ok, uint16_t error);
     // The same line for a service's result; true when it succeeded.
     template <class T>
@@ -403,6 +412,7 @@ class Machine final : public Dos, public DosShell, public DosFiles {
     Screen screen_;
     OutputRefresh output_refresh_;
     Keyboard keyboard_;
+    Keyboard console_keyboard_;  // the console while the keys are redirected
     // read_key_direct gave the end-of-file mark to the running program
     bool end_of_input_given_ = false;
     Trace trace_;
