@@ -153,14 +153,14 @@ class Cpu::Slicer {
     std::thread thread_;
 };
 
-std::unique_ptr<Cpu> Cpu::create(uint8_t* memory, InterruptHandler& handler, std::string& error) {
+CpuResult Cpu::create(uint8_t* memory, InterruptHandler& handler) {
     try {
         return std::unique_ptr<Cpu>(new Cpu(memory, handler));
     } catch (const std::system_error& failure) {
         // The slice thread cannot be started (no room for its stack under
         // an address-space limit, or no thread left).
-        error = std::string("its slice thread cannot be started (") + failure.what() + ")";
-        return nullptr;
+        return tl::unexpected<std::string>(std::string("its slice thread cannot be started (") +
+                                           failure.what() + ")");
     }
 }
 
