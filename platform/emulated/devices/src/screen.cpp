@@ -87,10 +87,9 @@ Screen::~Screen() = default;
 void Screen::set_geometry(int new_rows, int new_columns) {
     rows_ = new_rows;
     columns_ = new_columns;
-    // 80x25 and 40x25 pages are 4 and 2 KiB; a taller screen's page is its
-    // cells and 256 bytes more, as a VGA's BIOS sets after a font load.
-    const auto cells = static_cast<uint32_t>(rows_ * columns_ * 2);
-    page_size_ = rows_ == rows ? (columns_ == columns ? 0x1000 : 0x800) : cells + 0x100;
+    // Pages of 4 KiB at 80 columns and 2 KiB at 40, whatever the rows (a
+    // taller screen's pages overlap, as in DOSBox's BIOS).
+    page_size_ = columns_ == columns ? 0x1000 : 0x800;
     write_video_state();
 }
 
@@ -114,7 +113,7 @@ bool Screen::set_mode(uint8_t number) {
         static_cast<uint8_t>((memory_[bios_video::ega_control] & 0x7F) | (number & 0x80));
     memory_[bios_video::mode_control] = mode->mode_control;
     put_word(memory_ + bios_video::crtc_port, mode->mono ? 0x3B4 : 0x3D4);
-    put_word(memory_ + bios_video::char_height, mode->mono ? 14 : 16);
+    put_word(memory_ + bios_video::char_height, 16);
     // The equipment word's display bits: monochrome, or colour 80 columns.
     uint8_t& equipment = memory_[bios_video::equipment];
     equipment = static_cast<uint8_t>((equipment & ~0x30) | (mode->mono ? 0x30 : 0x20));
@@ -122,7 +121,7 @@ bool Screen::set_mode(uint8_t number) {
     blink_ = true;
     std::memset(memory_ + bios_video::cursors, 0, pages * 2);
     set_geometry(rows, mode->columns);
-    set_cursor_shape(mode->mono ? 0x0B : 0x06, mode->mono ? 0x0C : 0x07);
+    set_cursor_shape(0x06, 0x07);
     if ((number & 0x80) == 0)
         for (uint32_t at = 0; at <= window_mask; at += 2) put_word(video_ + at, blank_cell);
     ++redraws_;
@@ -141,7 +140,8 @@ void Screen::set_font(int height) {
 }
 
 int Screen::page_count() const {
-    const uint32_t count = (window_mask + 1) / page_size_;
+    // Every page lies whole in the window.
+    const uint32_t count = (window_mask + 1 - page_bytes()) / page_size_ + 1;
     return static_cast<int>(std::min<uint32_t>(count, pages));
 }
 
@@ -212,6 +212,12 @@ void Screen::control(uint8_t byte) {
         case '\r':
             cursor[0] = 0;
             return;
+        case '\t':
+            cursor[0] = static_cast<uint8_t>(column);
+            do {
+                teletype(' ');
+            } while (cursor_column() % 8 != 0);
+            return;
         default:  // '\n'
             cursor[0] = static_cast<uint8_t>(column);
             line_feed();
@@ -226,11 +232,8 @@ void Screen::line_feed() {
         cursor[1] = static_cast<uint8_t>(row + 1);
         return;
     }
-    // The top row goes; the new bottom row takes the attribute at the
-    // cursor.
-    const int column = std::min<int>(cursor[0], columns_ - 1);
-    const uint8_t fill_attribute = video_[cell_offset(active_page_, row, column) + 1];
-    scroll(true, 1, fill_attribute, 0, 0, rows_ - 1, columns_ - 1);
+    // The top row goes; the new bottom row is grey on black.
+    scroll(true, 1, normal_attribute, 0, 0, rows_ - 1, columns_ - 1);
     cursor[1] = static_cast<uint8_t>(row);
 }
 
@@ -297,14 +300,13 @@ void Screen::erase(int row, int first, int last) {
 void Screen::write_cells(uint8_t page, uint8_t character, const uint8_t* attribute, int count) {
     if (page >= page_count()) return;
     const int cursor = cursor_of(page);
-    const int first = cursor / 256 * columns_ + cursor % 256;
-    const int last = std::min(first + count, rows_ * columns_);
-    for (int at = first; at < last; ++at) {
-        const uint32_t offset = (page_start(page) + static_cast<uint32_t>(at * 2)) & window_mask;
+    uint32_t offset = cell_offset(page, cursor / 256, cursor % 256);
+    for (int i = 0; i < count; ++i) {
         video_[offset] = character;
         if (attribute != nullptr) video_[offset + 1] = *attribute;
+        offset = (offset + 2) & window_mask;
     }
-    glyphs_written_ += static_cast<uint64_t>(std::max(last - first, 0));
+    glyphs_written_ += static_cast<uint64_t>(std::max(count, 0));
 }
 
 uint16_t Screen::read_cell(uint8_t page) const {
@@ -320,6 +322,51 @@ void Screen::teletype_with(uint8_t byte, uint8_t attribute) {
         video_[cell_offset(active_page_, cursor / 256, cursor % 256) + 1] = attribute;
     }
     teletype(byte);
+}
+
+void Screen::write_string(uint8_t page, const uint8_t* text, int count, bool pairs,
+                          uint8_t attribute, uint8_t row, uint8_t column, bool move_cursor) {
+    if (page >= page_count()) return;
+    const int kept = cursor_of(page);
+    const int shown_page = active_page_;
+    // The teletype writes on the active page: `page` is made it meanwhile,
+    // and the observer, who shows the active page, is told nothing of
+    // another.
+    ScreenObserver* observer = observer_;
+    if (page != shown_page) observer_ = nullptr;
+    active_page_ = page;
+    set_cursor_on(page, row, column);
+    for (int i = 0; i < count; ++i) {
+        const uint8_t byte = text[pairs ? i * 2 : i];
+        teletype_with(byte, pairs ? text[i * 2 + 1] : attribute);
+    }
+    if (!move_cursor)
+        set_cursor_on(page, static_cast<uint8_t>(kept / 256), static_cast<uint8_t>(kept % 256));
+    active_page_ = shown_page;
+    observer_ = observer;
+}
+
+void Screen::state_information(uint8_t* out) const {
+    std::memset(out, 0, 64);
+    out[0x04] = memory_[bios_video::mode];
+    std::memcpy(out + 0x05, memory_ + bios_video::columns, 2);
+    std::memcpy(out + 0x07, memory_ + bios_video::page_size, 2);
+    std::memcpy(out + 0x09, memory_ + bios_video::page_offset, 2);
+    std::memcpy(out + 0x0B, memory_ + bios_video::cursors, pages * 2);
+    out[0x1B] = memory_[bios_video::cursor_end];
+    out[0x1C] = memory_[bios_video::cursor_start];
+    out[0x1D] = static_cast<uint8_t>(active_page_);
+    std::memcpy(out + 0x1E, memory_ + bios_video::crtc_port, 2);
+    out[0x20] = memory_[bios_video::mode_control];
+    out[0x21] = memory_[bios_video::palette];
+    out[0x22] = static_cast<uint8_t>(rows_);
+    std::memcpy(out + 0x23, memory_ + bios_video::char_height, 2);
+    out[0x25] = memory_[bios_video::display_combination];
+    out[0x27] = monochrome() ? 0 : 16;  // colours shown at once (word)
+    out[0x29] = static_cast<uint8_t>(page_count());
+    out[0x2A] = 2;  // 400 scan lines
+    out[0x2D] = static_cast<uint8_t>(blink_ ? 0x20 : 0x00);
+    out[0x31] = 3;  // 256 KiB of video memory
 }
 
 void Screen::row_characters(int row, uint8_t* out) const {

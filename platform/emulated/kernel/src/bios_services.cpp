@@ -7,6 +7,7 @@
 
 #include "platform/emulated/kernel/dos_runner.hpp"
 #include "platform/emulated/kernel/machine.hpp"
+#include "video_bios.hpp"
 
 namespace platform::emulated {
 
@@ -61,11 +62,29 @@ void DosRunner::video_service(CpuRegisters& registers) {
             registers.set_ah(static_cast<uint8_t>(screen.column_count()));
             registers.set_bx(static_cast<uint16_t>(screen.active_page() << 8 | registers.bl()));
             return;
+        case 0x01:
+            video_bios::set_cursor_shape(machine_, registers);
+            return;
+        case 0x05:
+            video_bios::select_page(machine_, registers);
+            return;
+        case 0x10:
+            video_bios::palette(machine_, registers);
+            return;
+        case 0x11:
+            video_bios::character_generator(machine_, registers);
+            return;
+        case 0x12:
+            video_bios::alternate_select(machine_, registers);
+            return;
+        case 0x13:
+            video_bios::write_string(machine_, registers);
+            return;
         case 0x1A:
-            if (registers.al() == 0) {
-                registers.set_al(0x1A);
-                registers.set_bx(0x0008);  // colour VGA
-            }
+            video_bios::display_combination(machine_, registers);
+            return;
+        case 0x1B:
+            video_bios::state_information(machine_, registers);
             return;
         default:
             return;

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "platform/emulated/kernel/machine.hpp"
+#include "video_bios.hpp"
 
 namespace platform::emulated {
 
@@ -59,8 +60,9 @@ void DosRunner::set_up_vectors() {
         memory.set_byte(bios_segment, static_cast<uint16_t>(stub + 2), 0xCF);
         memory.set_byte(bios_segment, static_cast<uint16_t>(stub + 3), 0x90);
     }
+    video_bios::write_bios_tables(machine_);
     wrote(0, 0, 0x500);
-    wrote(bios_segment, 0, 0x400);
+    wrote(bios_segment, 0, 0x10000);
 }
 
 DosResult<> DosRunner::execute(const char* name, const DosImage& image, const ProgramStart& start) {

@@ -67,13 +67,16 @@ class Screen {
     Screen(const Screen&) = delete;
     Screen& operator=(const Screen&) = delete;
 
-    // Teletype on the active page: bell, backspace, carriage return and line
-    // feed act; every other byte is shown with the cell's attribute kept and
-    // the cursor advances, wrapping at the right edge and scrolling at the
-    // bottom (the new row takes the attribute at the cursor). Inline:
-    // programs call it for every byte they write.
+    // Teletype on the active page: bell, backspace, tab (blanks to the next
+    // multiple of 8 columns), carriage return and line feed act; every other
+    // byte is shown with the cell's attribute kept and the cursor advances,
+    // wrapping at the right edge and scrolling at the bottom, the new row
+    // grey on black. (So a VGA's BIOS in DOSBox does; the IBM BIOS shows the
+    // tab's glyph and fills with the cursor's attribute.) Inline: programs
+    // call it for every byte they write.
     void teletype(uint8_t byte) {
-        constexpr uint32_t controls = 1u << '\a' | 1u << '\b' | 1u << '\n' | 1u << '\r';
+        constexpr uint32_t controls =
+            1u << '\a' | 1u << '\b' | 1u << '\t' | 1u << '\n' | 1u << '\r';
         if (byte <= '\r' && (controls >> byte & 1u) != 0) {
             control(byte);
             return;
@@ -141,14 +144,25 @@ class Screen {
     // lines, or more than the window holds, blanks it whole.
     void scroll(bool up, int lines, uint8_t attribute, int top, int left, int bottom, int right);
     // INT 10h 09h (`attribute` given) and 0Ah (kept): `count` cells from
-    // `page`'s cursor on, which stays; the cells go on to the next rows as
-    // the BIOS writes them, and stop at the end of the page.
+    // `page`'s cursor on, which stays; the cells go on in video memory, past
+    // the row and past the page as the BIOS writes them, wrapping at the end
+    // of the adapter's window.
     void write_cells(uint8_t page, uint8_t character, const uint8_t* attribute, int count);
     // INT 10h 08h: the attribute in the high byte, the character low.
     uint16_t read_cell(uint8_t page) const;
     // Teletype with a new cell's attribute given (INT 10h 13h's strings with
     // attributes): as teletype, but the cell written takes `attribute`.
     void teletype_with(uint8_t byte, uint8_t attribute);
+
+    // INT 10h 13h: `count` characters of `text` (with `pairs`, each followed
+    // by its attribute; else all in `attribute`) by teletype on `page` from
+    // `row`, `column`, controls acting; the page's cursor goes back where it
+    // was unless `move_cursor`.
+    void write_string(uint8_t page, const uint8_t* text, int count, bool pairs, uint8_t attribute,
+                      uint8_t row, uint8_t column, bool move_cursor);
+    // INT 10h 1Bh's video state, 64 bytes from `out` on (the pointer to the
+    // table of functions at its start is the caller's).
+    void state_information(uint8_t* out) const;
 
     uint8_t cell(int row, int column) const {
         return video_[cell_offset(active_page_, row, column)];
