@@ -126,13 +126,17 @@ void DosRunner::clock_service(CpuRegisters& registers) {
     localtime_r(&now, &local);
     switch (registers.ah()) {
         case 0x00: {
-            const long seconds = local.tm_hour * 3600L + local.tm_min * 60L + local.tm_sec;
-            const auto ticks = static_cast<uint32_t>(seconds * 1573040L / 86400L);
+            // The BIOS's tick count, as a program reads it at 0040:006Ch.
+            bool midnight = false;
+            const uint32_t ticks = machine_.tick_clock().read(midnight);
             registers.set_cx(static_cast<uint16_t>(ticks >> 16));
             registers.set_dx(static_cast<uint16_t>(ticks));
-            registers.set_al(0);
+            registers.set_al(midnight ? 1 : 0);
             return;
         }
+        case 0x01:
+            machine_.tick_clock().set(uint32_t{registers.cx()} << 16 | registers.dx());
+            return;
         case 0x02:
             registers.set_cx(static_cast<uint16_t>(bcd(local.tm_hour) << 8 | bcd(local.tm_min)));
             registers.set_dx(static_cast<uint16_t>(bcd(local.tm_sec) << 8));

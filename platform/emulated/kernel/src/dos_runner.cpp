@@ -4,6 +4,7 @@
 #include "platform/emulated/kernel/dos_runner.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <utility>
 
@@ -126,6 +127,7 @@ void DosRunner::run_process(CpuRegisters registers) {
             // program wrote before going quiet is shown, and a program that
             // never calls DOS can be ended from the keyboard.
             machine_.output_refresh().at_slice_end(machine_.screen());
+            deliver_timer(registers);
             look_for_break(registers);
             continue;
         }
@@ -144,9 +146,46 @@ void DosRunner::run_process(CpuRegisters registers) {
 }
 
 bool DosRunner::slice_end_wanted() {
+    // The tick count moves on while the program runs, for a program that
+    // waits on it without a call.
+    TickClock& clock = machine_.tick_clock();
+    clock.advance();
     // Both asked at every slice: the refresh counts the slices.
     const bool output = machine_.output_refresh().slice_end_wanted();
-    return output || (!machine_.keys_redirected() && machine_.keyboard().keys_may_wait());
+    return output || (!machine_.keys_redirected() && machine_.keyboard().keys_may_wait()) ||
+           (clock.due() && timer_hooked());
+}
+
+uint32_t DosRunner::vector_of(uint8_t number) const {
+    // Read as an atomic: the slice thread asks while the program may set it.
+    auto* entry = reinterpret_cast<uint32_t*>(machine_.memory().base() + number * 4u);
+    return std::atomic_ref<uint32_t>(*entry).load(std::memory_order_relaxed);
+}
+
+bool DosRunner::timer_hooked() const {
+    return vector_of(0x08) != default_vector(0x08) || vector_of(0x1C) != default_vector(0x1C);
+}
+
+void DosRunner::deliver_timer(CpuRegisters& registers) {
+    TickClock& clock = machine_.tick_clock();
+    if (!clock.due()) return;
+    if (!timer_hooked()) {
+        clock.take_due(0);
+        return;
+    }
+    // With interrupts off the ticks wait, as the interrupt controller holds
+    // them.
+    if ((registers.eflags & cpu_flag::interrupt) == 0) return;
+    // The ticks of a slice, each as its interrupt: a program's INT 08h
+    // first, then its INT 1Ch, as the BIOS's INT 08h calls it. Each frame
+    // goes on where the one before it was delivered.
+    const uint32_t timer = vector_of(0x08);
+    const uint32_t user = vector_of(0x1C);
+    constexpr uint32_t most = 4;
+    for (uint32_t due = clock.take_due(most); due > 0; --due) {
+        if (user != default_vector(0x1C)) deliver(registers, 0x1C, user);
+        if (timer != default_vector(0x08)) deliver(registers, 0x08, timer);
+    }
 }
 
 void DosRunner::look_for_break(CpuRegisters& registers) {

@@ -37,6 +37,7 @@ std::string call(const char* number, const char* name) {
 Machine::Machine(MachineConfig config)
     : config_(std::move(config)),
       screen_(config_.screen_observer, memory_.base()),
+      tick_clock_(memory_.base(), config_.clock),
       output_refresh_(config_.screen_observer, config_.clock),
       keyboard_(config_.keys),
       trace_(config_.trace, config_.keep_trace),

@@ -20,6 +20,7 @@
 #include "platform/emulated/devices/keyboard.hpp"
 #include "platform/emulated/devices/output_refresh.hpp"
 #include "platform/emulated/devices/screen.hpp"
+#include "platform/emulated/devices/tick_clock.hpp"
 #include "platform/emulated/kernel/drives.hpp"
 #include "platform/emulated/kernel/loader.hpp"
 #include "platform/emulated/kernel/memory.hpp"
@@ -217,6 +218,7 @@ class Machine final : public Dos, public DosShell, public DosFiles {
 
     Memory& memory() { return memory_; }
     Screen& screen() { return screen_; }
+    TickClock& tick_clock() { return tick_clock_; }
     OutputRefresh& output_refresh() { return output_refresh_; }
     Keyboard& keyboard() { return keyboard_; }
     Drives& drives() { return drives_; }
@@ -304,6 +306,7 @@ class Machine final : public Dos, public DosShell, public DosFiles {
     FinalEnd* final_end_ = nullptr;
     Memory memory_;
     Screen screen_;
+    TickClock tick_clock_;
     OutputRefresh output_refresh_;
     Keyboard keyboard_;
     // read_key_direct gave the end-of-file mark to the running program
