@@ -19,7 +19,7 @@ constexpr int max_parameter = 9999;
 
 // The teletype acts on these bytes instead of showing their glyphs.
 bool teletype_acts_on(uint8_t byte) {
-    return byte == 0x07 || byte == 0x08 || byte == 0x0A || byte == 0x0D;
+    return byte == 0x07 || byte == 0x08 || byte == 0x09 || byte == 0x0A || byte == 0x0D;
 }
 
 bool ends_every_sequence(uint8_t byte) {
