@@ -142,24 +142,21 @@ class Cpu::Slicer {
     std::thread thread_;
 };
 
-std::unique_ptr<Cpu> Cpu::create(uint8_t* memory, InterruptHandler& handler, std::string& error) {
+CpuResult Cpu::create(uint8_t* memory, InterruptHandler& handler) {
+    std::string error;
     const UnicornLibrary* library = unicorn_library(error);
-    if (library == nullptr) return nullptr;
+    if (library == nullptr) return tl::unexpected(error);
     uc_engine* engine = nullptr;
     uc_err result = open_engine(*library, memory, engine);
     if (result != UC_ERR_OK) {
-        error = library->strerror(result);
         if (engine != nullptr) library->close(engine);
-        return nullptr;
+        return tl::unexpected(std::string(library->strerror(result)));
     }
     std::unique_ptr<Cpu> cpu(new Cpu(*library, engine, handler));
     uc_hook hook = 0;
     result = library->hook_add(engine, &hook, UC_HOOK_INTR,
                                reinterpret_cast<void*>(&Cpu::on_interrupt), cpu.get(), 1, 0);
-    if (result != UC_ERR_OK) {
-        error = library->strerror(result);
-        return nullptr;
-    }
+    if (result != UC_ERR_OK) return tl::unexpected(std::string(library->strerror(result)));
     return cpu;
 }
 

@@ -154,7 +154,7 @@ bool Memory::contains(FarPtr p, uint16_t& segment, uint16_t& offset) const {
     return true;
 }
 
-uint16_t Memory::allocate(uint16_t paragraphs, uint16_t owner) {
+DosResult<uint16_t> Memory::allocate(uint16_t paragraphs, uint16_t owner) {
     uint32_t gap_start = arena_start;
     for (size_t i = 0; i <= blocks_.size(); ++i) {
         const uint32_t gap_end = i < blocks_.size() ? blocks_[i].segment - 1u : arena_end;
@@ -167,7 +167,7 @@ uint16_t Memory::allocate(uint16_t paragraphs, uint16_t owner) {
         }
         if (i < blocks_.size()) gap_start = block_end(blocks_[i]);
     }
-    return 0;
+    return dos_failure(dos_error::not_enough_memory);
 }
 
 uint16_t Memory::largest_free() const {
@@ -181,9 +181,9 @@ uint16_t Memory::largest_free() const {
     return static_cast<uint16_t>(std::min<uint32_t>(largest, 0xFFFF));
 }
 
-uint16_t Memory::allocate_largest(uint16_t owner) {
+DosResult<uint16_t> Memory::allocate_largest(uint16_t owner) {
     const uint16_t largest = largest_free();
-    if (largest == 0) return 0;
+    if (largest == 0) return dos_failure(dos_error::not_enough_memory);
     // First fit of the largest size finds the first of the largest gaps.
     return allocate(largest, owner);
 }
@@ -208,12 +208,12 @@ DosResult<> Memory::resize(uint16_t segment, uint16_t paragraphs) {
     return {};
 }
 
-bool Memory::free(uint16_t segment) {
+DosResult<> Memory::free(uint16_t segment) {
     const auto it = find(segment);
-    if (it == blocks_.end()) return false;
+    if (it == blocks_.end()) return dos_failure(dos_error::invalid_block);
     blocks_.erase(it);
     write_chain();
-    return true;
+    return {};
 }
 
 void Memory::free_owned_by(uint16_t owner) {
@@ -221,12 +221,12 @@ void Memory::free_owned_by(uint16_t owner) {
     write_chain();
 }
 
-bool Memory::set_owner(uint16_t segment, uint16_t owner) {
+DosResult<> Memory::set_owner(uint16_t segment, uint16_t owner) {
     const auto it = find(segment);
-    if (it == blocks_.end()) return false;
+    if (it == blocks_.end()) return dos_failure(dos_error::invalid_block);
     it->owner = owner;
     write_chain();
-    return true;
+    return {};
 }
 
 const MemoryBlock* Memory::block(uint16_t segment) const {

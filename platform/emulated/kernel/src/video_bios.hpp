@@ -1,29 +1,25 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-// The functions of INT 10h beyond the teletype and the cursor: the cursor's
-// shape, pages, blinking, fonts and their rows, the adapter's description,
-// strings, the display combination and the video state.
+// What the video BIOS keeps in its own segment (F000h): the table of what it
+// offers, which INT 10h 1Bh points to, and room that the font addresses of
+// INT 10h 11h 30h point into (the PC's fonts are not kept: their bytes read
+// 0).
 #pragma once
 
-#include "platform/emulated/cpu/cpu.hpp"
+#include <cstdint>
 
 namespace platform::emulated {
 
-class Machine;
+class Memory;
 
 namespace video_bios {
 
-void set_cursor_shape(Machine& machine, CpuRegisters& registers);     // 01h
-void select_page(Machine& machine, CpuRegisters& registers);          // 05h
-void palette(Machine& machine, CpuRegisters& registers);              // 10h (03h: blink)
-void character_generator(Machine& machine, CpuRegisters& registers);  // 11h
-void alternate_select(Machine& machine, CpuRegisters& registers);     // 12h (10h: EGA information)
-void write_string(Machine& machine, CpuRegisters& registers);         // 13h
-void display_combination(Machine& machine, CpuRegisters& registers);  // 1Ah
-void state_information(Machine& machine, CpuRegisters& registers);    // 1Bh
+inline constexpr uint16_t functionality_table = 0xE000;
+inline constexpr uint16_t font_area = 0xE100;
 
-// Where the BIOS keeps its fonts' addresses and the table of what it
-// offers, in its own segment (F000h): set up with the vectors.
-void write_bios_tables(Machine& machine);
+// Writes the table, with the vectors.
+void write_bios_tables(Memory& memory);
+// The far pointer to the table at the start of 1Bh's state (`state`).
+void point_to_functionality(uint8_t* state);
 
 }  // namespace video_bios
 

@@ -77,29 +77,32 @@ TEST(Memory, OffsetsWrapInsideTheirSegment) {
 
 TEST(Memory, LargestBlockTakesAllFreeMemoryAndLeavesNoneForAnother) {
     Memory memory;
-    const uint16_t segment = memory.allocate_largest(0x1000);
-    ASSERT_NE(segment, 0);
-    EXPECT_EQ(segment, Memory::arena_start + 1);
-    EXPECT_EQ(memory.block(segment)->paragraphs, arena_paragraphs);
+    const DosResult<uint16_t> segment = memory.allocate_largest(0x1000);
+    ASSERT_TRUE(segment);
+    EXPECT_EQ(*segment, Memory::arena_start + 1);
+    EXPECT_EQ(memory.block(*segment)->paragraphs, arena_paragraphs);
     EXPECT_EQ(memory.largest_free(), 0);
-    EXPECT_EQ(memory.allocate(1, 0x2000), 0);
+    EXPECT_EQ(memory.allocate(1, 0x2000),
+              DosResult<uint16_t>(dos_failure(dos_error::not_enough_memory)));
+    EXPECT_EQ(memory.allocate_largest(0x2000),
+              DosResult<uint16_t>(dos_failure(dos_error::not_enough_memory)));
 }
 
 TEST(Memory, ShrinkingGivesRoomBackAndGrowingTakesItAgain) {
     Memory memory;
-    const uint16_t segment = memory.allocate_largest(1);
+    const uint16_t segment = memory.allocate_largest(1).value();
     ASSERT_TRUE(memory.resize(segment, 0x200));
     EXPECT_EQ(memory.block(segment)->paragraphs, 0x200);
     // The rest, less the next block's header.
     EXPECT_EQ(memory.largest_free(), arena_paragraphs - 0x200 - 1);
-    const uint16_t child = memory.allocate(0x100, 2);
+    const uint16_t child = memory.allocate(0x100, 2).value();
     EXPECT_EQ(child, segment + 0x200 + 1);
     // Growing into the child's block fails and changes nothing.
     const DosResult<> grown = memory.resize(segment, 0x201);
     ASSERT_FALSE(grown);
     EXPECT_EQ(grown.error(), dos_error::not_enough_memory);
     EXPECT_EQ(memory.block(segment)->paragraphs, 0x200);
-    memory.free(child);
+    ASSERT_TRUE(memory.free(child));
     EXPECT_TRUE(memory.resize(segment, arena_paragraphs));
 }
 
@@ -112,13 +115,14 @@ TEST(Memory, ResizeOfNoBlockIsInvalid) {
 
 TEST(Memory, FirstFitReusesAFreedHole) {
     Memory memory;
-    const uint16_t a = memory.allocate(0x10, 1);
-    const uint16_t b = memory.allocate(0x10, 2);
-    const uint16_t c = memory.allocate(0x10, 1);
-    ASSERT_TRUE(a && b && c);
+    const uint16_t a = memory.allocate(0x10, 1).value();
+    const uint16_t b = memory.allocate(0x10, 2).value();
+    const uint16_t c = memory.allocate(0x10, 1).value();
     EXPECT_TRUE(memory.free(b));
-    EXPECT_FALSE(memory.free(b));
-    EXPECT_EQ(memory.allocate(0x10, 3), b);
+    const DosResult<> again = memory.free(b);
+    ASSERT_FALSE(again);
+    EXPECT_EQ(again.error(), dos_error::invalid_block);
+    EXPECT_EQ(memory.allocate(0x10, 3), DosResult<uint16_t>(b));
     memory.free_owned_by(1);
     EXPECT_EQ(memory.block(a), nullptr);
     EXPECT_EQ(memory.block(c), nullptr);

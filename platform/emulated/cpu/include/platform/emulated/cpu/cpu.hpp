@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <tl/expected.hpp>
 
 struct uc_struct;
 
@@ -53,6 +54,10 @@ inline constexpr uint32_t interrupt = 0x0200;
 
 class Cpu;
 
+// A CPU made, or why none could be: the CPU library cannot be loaded, or
+// refused to make one.
+using CpuResult = tl::expected<std::unique_ptr<Cpu>, std::string>;
+
 class InterruptHandler {
   public:
     // INT `number` (or an exception) with IP past the instruction (at it
@@ -78,10 +83,7 @@ class Cpu {
     // memory must be page-aligned and hold 1 MiB.
     static constexpr uint32_t address_space = 0x110000;
 
-    // nullptr, with the reason in `error`, when the CPU library cannot be
-    // loaded or made.
-    static std::unique_ptr<Cpu> create(uint8_t* memory, InterruptHandler& handler,
-                                       std::string& error);
+    static CpuResult create(uint8_t* memory, InterruptHandler& handler);
     ~Cpu();
     Cpu(const Cpu&) = delete;
     Cpu& operator=(const Cpu&) = delete;

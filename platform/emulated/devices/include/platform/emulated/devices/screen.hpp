@@ -108,6 +108,13 @@ class Screen {
     // does when it loads a font with a mode set.
     void set_font(int height);
     int row_count() const { return rows_; }
+    // The font's height in lines (0040:0085).
+    uint16_t character_height() const {
+        return static_cast<uint16_t>(memory_[bios_video::char_height] |
+                                     memory_[bios_video::char_height + 1] << 8);
+    }
+    // The adapter's switches, as INT 10h 12h 10h gives them in CL.
+    uint16_t switches() const { return memory_[bios_video::ega_switches] & 0x0F; }
     int column_count() const { return columns_; }
     bool monochrome() const { return video_base_ == mono_memory; }
 

@@ -13,6 +13,7 @@
 #include "platform/emulated/cpu/cpu.hpp"
 #include "platform/emulated/kernel/dos_image.hpp"
 #include "platform/emulated/kernel/dos_result.hpp"
+#include "platform/emulated/kernel/trace.hpp"
 
 namespace platform::emulated {
 
@@ -47,6 +48,25 @@ class DosRunner final : public InterruptHandler {
     void count_instructions();
     uint64_t instructions() const;
 
+    // For the services (kernel/src/services).
+    // Ends the program with `message` on the screen and return code FFh.
+    [[noreturn]] void fault(const std::string& message);
+    // Load and execute, once the CPU has stopped: the call at DS:DX, ES:BX.
+    void request_exec();
+    // The next key as INT 16h gives it: the character, or the scan code in
+    // the high byte for an extended key. The status call waits for it
+    // (peek), and the next read takes that key.
+    uint16_t bios_key();
+    uint16_t peek_bios_key();
+    // A NUL-terminated string at `segment`:`offset`, at most `limit` bytes.
+    std::string guest_string(uint16_t segment, uint16_t offset, size_t limit = 128);
+    // The host wrote `count` bytes from `segment`:`offset` on, straight on
+    // past the segment's end: code translated from there must go.
+    void wrote(uint16_t segment, uint16_t offset, uint32_t count);
+    // The same for bytes written within the segment, whose offsets wrap at
+    // its end.
+    void wrote_in_segment(uint16_t segment, uint16_t offset, uint32_t count);
+
   private:
     enum class Pending { none, exec, fault };
 
@@ -69,39 +89,26 @@ class DosRunner final : public InterruptHandler {
     void renew_cpu();
     // Runs the current process from `entry` until it ends (by exception).
     [[noreturn]] void run_process(CpuRegisters registers);
+    // The end of a program whose run the CPU could not go on with.
+    [[noreturn]] void fault_at_stop(Cpu::End end, const CpuRegisters& registers);
     // Load and execute, outside the CPU's run.
     void exec(CpuRegisters& registers);
-    // Serves INT `number`; `stacked_flags` is the flags word an IRET will
-    // take, when the call came through a default vector's own code.
-    void serve(CpuRegisters& registers, uint8_t number, uint32_t stacked_flags);
-    void dos_service(CpuRegisters& registers);
-    bool dos_files_service(CpuRegisters& registers);
-    bool dos_console_service(CpuRegisters& registers);
-    bool dos_process_service(CpuRegisters& registers);
-    void video_service(CpuRegisters& registers);
-    void keyboard_service(CpuRegisters& registers);
-    void clock_service(CpuRegisters& registers);
-    // Ends the program with `message` on the screen.
-    [[noreturn]] void fault(const std::string& message);
-    void deliver(CpuRegisters& registers, uint8_t number, uint32_t vector);
+    // The vector of INT `number` as the table holds it: segment:offset.
+    uint32_t vector(uint8_t number) const;
+    // Serves INT `number` through its row in the tables (dispatch.cpp).
+    void serve(CpuRegisters& registers, uint8_t number);
+    // A service's result into the registers: the carry and DOS's error code
+    // in AX for a failure, the carry cleared for a success that `report`
+    // shows by it.
+    void reply(CpuRegisters& registers, Report report, const DosResult<>& result);
+    // Hands INT `number` to the program's own vector, as the CPU does.
+    void deliver(CpuRegisters& registers, uint32_t vector);
     // Ctrl-C at a console read, for a program with an INT 23h of its own;
     // false when it has none.
     bool deliver_break(CpuRegisters& registers);
-    // A DOS result into the carry and AX.
-    void set_result(CpuRegisters& registers, uint16_t error);
-    void succeed(CpuRegisters& registers);
-
-    // Guest memory as the host sees it: the bytes from `segment`:`offset` on
-    // as the CPU reaches them (see Memory::at).
-    uint8_t* linear(uint16_t segment, uint16_t offset);
-    // A NUL-terminated string at `segment`:`offset`, at most `limit` bytes.
-    std::string guest_string(uint16_t segment, uint16_t offset, size_t limit = 128);
-    // The host wrote `count` bytes from `segment`:`offset` on, straight on
-    // past the segment's end.
-    void wrote(uint16_t segment, uint16_t offset, uint32_t count);
-    // The same for bytes written within the segment, whose offsets wrap at
-    // its end.
-    void wrote_in_segment(uint16_t segment, uint16_t offset, uint32_t count);
+    // The flags word that the IRET behind a call chained on to a default
+    // vector takes: the service's carry goes there.
+    void put_stacked_carry(CpuRegisters& registers);
 
     Machine& machine_;
     std::unique_ptr<Cpu> cpu_;
@@ -110,7 +117,6 @@ class DosRunner final : public InterruptHandler {
     Pending pending_ = Pending::none;
     std::exception_ptr pending_exception_;
     std::string fault_message_;
-    uint16_t last_error_ = 0;
     // What is left of the machine's CPU time limit, in microseconds.
     uint64_t time_left_us_ = 0;
     bool time_limited_ = false;
@@ -124,8 +130,6 @@ class DosRunner final : public InterruptHandler {
     // A key that INT 16h's status call has seen and a read has yet to take:
     // character and scan code.
     int peeked_key_ = -1;
-    // The next key as INT 16h gives it.
-    uint16_t bios_key();
 };
 
 }  // namespace platform::emulated

@@ -154,7 +154,7 @@ class Machine final : public Dos, public DosShell, public DosFiles {
     bool find_first(const char* pattern, uint8_t attributes) override;
     bool find_next() override;
     bool rename_file(const char* old_path, const char* new_path) override;
-    // DosShell: the command interpreter's services (loader_services.cpp).
+    // DosShell: the command interpreter's services (shell_services.cpp).
     uint8_t current_drive() override;
     uint8_t read_key_direct() override;
     void get_cursor_position(uint8_t& row, uint8_t& column) override;
@@ -163,30 +163,79 @@ class Machine final : public Dos, public DosShell, public DosFiles {
     bool get_free_space(uint8_t drive, DiskSpace& space) override;
     [[noreturn]] void end_by_break() override;
 
-    // The file services of programs (machine_files.cpp). Handles index the
-    // current process's handle table in its prefix.
-    DosResult<uint16_t> open_handle(const char* path, uint8_t mode);                         // 3Dh
-    DosResult<uint16_t> create_handle(const char* path, uint8_t attributes, bool only_new);  // 3Ch
-    DosResult<> close_handle(uint16_t handle);                                               // 3Eh
-    DosResult<uint16_t> read_handle(uint16_t handle, uint8_t* buffer, uint16_t count);       // 3Fh
-    DosResult<uint16_t> write_handle(uint16_t handle, const uint8_t* data, uint16_t count);
-    DosResult<uint32_t> seek_handle(uint16_t handle, uint8_t origin, int32_t offset);  // 42h
-    DosResult<uint16_t> device_information(uint16_t handle);                           // 44h 00h
-    DosResult<uint16_t> duplicate_handle(uint16_t handle);                             // 45h
-    DosResult<> force_duplicate(uint16_t handle, uint16_t target);                     // 46h
-    DosResult<std::pair<uint16_t, uint16_t>> handle_time(uint16_t handle);             // 57h 00h
-    DosResult<> set_handle_time(uint16_t handle, uint16_t time, uint16_t date);        // 57h 01h
-    DosResult<> make_directory_at(const char* path);                                   // 39h
-    DosResult<> remove_directory_at(const char* path);                                 // 3Ah
-    DosResult<uint8_t> attributes_of(const char* path);                                // 43h 00h
-    DosResult<std::string> true_name(const char* path);                                // 60h
-    // One byte of input for a read without echo; at the end of the keys the
-    // first read gives 1Ah (end of file), as read_key_direct does, and the
-    // next ends the run.
-    uint8_t read_input_byte(const char* service);
-    // Read key without echo (08h) for a DOS program: DOS's break at Ctrl-C,
-    // and the end-of-file mark once at the end of the keys.
-    uint8_t read_key_or_end();
+    // The services themselves, for the interfaces above and for DOS
+    // programs on the CPU (kernel/src/services). Each describes what it was
+    // given and what it found in `note`, for its call's trace line; a
+    // service called from within another passes CallNote::none().
+    // Handles index the current process's handle table in its prefix
+    // (machine_files.cpp).
+    DosResult<uint16_t> open_handle(const char* path, uint8_t mode,
+                                    CallNote& note = CallNote::none());
+    DosResult<uint16_t> create_handle(const char* path, uint8_t attributes, bool only_new,
+                                      CallNote& note = CallNote::none());
+    DosResult<> close_handle(uint16_t handle, CallNote& note = CallNote::none());
+    DosResult<uint16_t> read_handle(uint16_t handle, uint8_t* buffer, uint16_t count,
+                                    CallNote& note = CallNote::none());
+    DosResult<uint16_t> write_handle(uint16_t handle, const uint8_t* data, uint16_t count,
+                                     CallNote& note = CallNote::none());
+    DosResult<uint32_t> seek_handle(uint16_t handle, uint8_t origin, int32_t offset,
+                                    CallNote& note = CallNote::none());
+    DosResult<uint16_t> device_information(uint16_t handle, CallNote& note = CallNote::none());
+    DosResult<uint16_t> duplicate_handle(uint16_t handle, CallNote& note = CallNote::none());
+    DosResult<> force_duplicate(uint16_t handle, uint16_t target,
+                                CallNote& note = CallNote::none());
+    DosResult<std::pair<uint16_t, uint16_t>> handle_time(uint16_t handle,
+                                                         CallNote& note = CallNote::none());
+    DosResult<> set_handle_time(uint16_t handle, uint16_t time, uint16_t date,
+                                CallNote& note = CallNote::none());
+    // Paths, directories and searches.
+    DosResult<> make_directory_at(const char* path, CallNote& note = CallNote::none());
+    DosResult<> remove_directory_at(const char* path, CallNote& note = CallNote::none());
+    DosResult<> change_directory_at(const char* path, CallNote& note = CallNote::none());
+    DosResult<std::string> current_directory(uint8_t drive, CallNote& note = CallNote::none());
+    DosResult<DiskSpace> free_space(uint8_t drive, CallNote& note = CallNote::none());
+    DosResult<uint8_t> attributes_of(const char* path, CallNote& note = CallNote::none());
+    DosResult<std::string> true_name(const char* path, CallNote& note = CallNote::none());
+    DosResult<> delete_at(const char* path, CallNote& note = CallNote::none());
+    DosResult<> rename_at(const char* old_path, const char* new_path,
+                          CallNote& note = CallNote::none());
+    DosResult<> search_first(const char* pattern, uint8_t attributes,
+                             CallNote& note = CallNote::none());
+    DosResult<> search_next(CallNote& note = CallNote::none());
+    uint8_t drive_in_use(CallNote& note = CallNote::none());
+    // Memory and processes.
+    DosResult<> resize_block(uint16_t segment, uint16_t paragraphs,
+                             CallNote& note = CallNote::none());
+    // Load and execute, with its two lines in the trace: the call, and after
+    // the child's own lines the call with its result.
+    DosResult<> execute(const char* path, ExecBlock& block);
+    uint16_t take_child_return_code(CallNote& note = CallNote::none());
+    // Ends the running program with `return_code` (traced by the caller).
+    [[noreturn]] void end_with(uint8_t return_code);
+    // The trace's line of end program (4Ch), called or stood for by a
+    // built-in program's return.
+    void trace_end_program(uint8_t return_code);
+    bool break_state(CallNote& note = CallNote::none());
+    void set_break_state(bool on, CallNote& note = CallNote::none());
+    // Keys. A key read without echo: the next key, DOS's break at Ctrl-C,
+    // and at the end of the keys the end-of-file mark (1Ah) once, the run
+    // ended at the next read.
+    uint8_t key_without_echo(CallNote& note = CallNote::none());
+    // The same without the break, as 07h reads.
+    uint8_t direct_key(CallNote& note = CallNote::none());
+    // "^C" and a new line, as DOS shows its break.
+    void show_break();
+    // Video.
+    uint8_t video_mode(CallNote& note = CallNote::none());
+    void change_video_mode(uint8_t mode, CallNote& note = CallNote::none());
+    void move_cursor(uint8_t page, uint8_t row, uint8_t column, CallNote& note = CallNote::none());
+    void cursor_position(uint8_t& row, uint8_t& column, CallNote& note = CallNote::none());
+
+    // A far address as the trace shows it: segment:offset, or "program-data"
+    // outside the PC's memory.
+    std::string describe(FarPtr p) const;
+    // DOS's extended error (59h): the code of the last call that failed.
+    void set_extended_error(uint16_t code) { extended_error_ = code; }
 
     // DosFiles, for the package's DOS programs built into the machine.
     bool make_directory(const char* path) override;
@@ -237,9 +286,8 @@ class Machine final : public Dos, public DosShell, public DosFiles {
     void set_final_end(FinalEnd* end) { final_end_ = end; }
 
     bool keys_redirected() const { return config_.keys_redirected; }
-    // DOS's error code of the last service that failed through one of the
-    // bool services above (0 after one that succeeded).
-    uint16_t last_error() const override { return last_error_; }
+    // DOS's extended error (59h), which the interfaces' bool services leave.
+    uint16_t last_error() const override { return extended_error_; }
     bool break_on() const { return break_on_; }
     // A program set BREAK off (33h 01h with DL=0) and has not set it on.
     bool break_turned_off() const { return break_turned_off_; }
@@ -268,9 +316,6 @@ class Machine final : public Dos, public DosShell, public DosFiles {
     // The new environment block's segment.
     DosResult<uint16_t> create_environment(const ProgramStart& start, const char* name);
     void end_process(uint8_t return_code, uint8_t how);
-    // The trace's line of end program (4Ch), called or stood for by a
-    // built-in program's return.
-    void trace_end_program(uint8_t return_code);
     // The handle table of the process at `psp`: a fresh one (standard
     // handles on the console) or a copy of the parent's, each file shared.
     void write_handle_table(uint16_t psp, uint16_t parent);
@@ -284,23 +329,26 @@ class Machine final : public Dos, public DosShell, public DosFiles {
     // or nothing when `path` names neither.
     std::optional<DosResult<uint16_t>> open_device(const char* path, uint8_t access);
     DosResult<uint16_t> read_console(uint8_t* buffer, uint16_t count);
-    bool file_result(const char* service, const std::string& arguments, bool ok, uint16_t error);
-    // The same line for a service's result; true when it succeeded.
+    std::string edited_line();
+    // A result for an interface's bool service: true on success, else false
+    // with the error kept for 59h.
     template <class T>
-    bool file_result(const char* service, const std::string& arguments,
-                     const DosResult<T>& result) {
-        return file_result(service, arguments, result.has_value(), result ? 0 : result.error());
+    bool answer(const DosResult<T>& result) {
+        if (!result) extended_error_ = result.error();
+        return result.has_value();
     }
-    // As file_result, with the name found on success.
-    bool search_result(const char* service, const std::string& arguments, const DosResult<>& found);
-    std::string describe(FarPtr p) const;
-    // The next key byte, traced under `service`; false at the end of the
-    // input.
-    bool take_key_byte(const char* service, uint8_t& byte);
+    // A search's result, with the name found in the note.
+    DosResult<> search_note(const DosResult<>& found, CallNote& note);
+    // The next key byte, noted; false at the end of the input.
+    bool take_key_byte(uint8_t& byte, CallNote& note);
     // The observer shown the screen before a key is read.
     void show_before_key_read();
     // As take_key_byte; throws OutOfInput at the end of the input.
-    uint8_t next_key_byte(const char* service);
+    uint8_t next_key_byte(CallNote& note);
+    // The next key byte; at the end of the input `end_mark` once.
+    uint8_t key_or_end_of_file(uint8_t end_mark, CallNote& note);
+    // `byte`, unless it is a Ctrl-C typed (not a scan code): then DOS's break.
+    uint8_t break_checked(bool scan_code, uint8_t byte);
 
     MachineConfig config_;
     FinalEnd* final_end_ = nullptr;
@@ -318,7 +366,7 @@ class Machine final : public Dos, public DosShell, public DosFiles {
     std::vector<OpenFile> open_files_;
     bool break_on_ = false;
     bool break_turned_off_ = false;
-    uint16_t last_error_ = 0;
+    uint16_t extended_error_ = 0;
     std::unique_ptr<DosRunner> dos_runner_;
 };
 

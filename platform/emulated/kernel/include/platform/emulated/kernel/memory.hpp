@@ -78,11 +78,11 @@ class Memory {
     // Whether `p` points into this memory; if so, its segment and offset.
     bool contains(FarPtr p, uint16_t& segment, uint16_t& offset) const;
 
-    // First fit, as DOS allocates by default. Gives the block's segment, or 0
-    // when no free block holds `paragraphs` (DOS error 8).
-    uint16_t allocate(uint16_t paragraphs, uint16_t owner);
-    // The largest free block, whole, as DOS loads a program; 0 when none.
-    uint16_t allocate_largest(uint16_t owner);
+    // First fit, as DOS allocates by default: the block's segment, or "not
+    // enough memory" when no free block holds `paragraphs`.
+    DosResult<uint16_t> allocate(uint16_t paragraphs, uint16_t owner);
+    // The largest free block, whole, as DOS loads a program.
+    DosResult<uint16_t> allocate_largest(uint16_t owner);
     // The largest size allocate() could give now.
     uint16_t largest_free() const;
     // Shrinks or grows the block in place; on failure the block stays as it
@@ -90,9 +90,10 @@ class Memory {
     DosResult<> resize(uint16_t segment, uint16_t paragraphs);
     // The most paragraphs the block at `segment` could be resized to.
     uint16_t largest_resize(uint16_t segment) const;
-    bool free(uint16_t segment);
+    // "Invalid block" when no block begins at `segment`.
+    DosResult<> free(uint16_t segment);
     void free_owned_by(uint16_t owner);
-    bool set_owner(uint16_t segment, uint16_t owner);
+    DosResult<> set_owner(uint16_t segment, uint16_t owner);
 
     // nullptr when no block begins at `segment`.
     const MemoryBlock* block(uint16_t segment) const;
