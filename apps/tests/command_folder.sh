@@ -5,6 +5,8 @@
 # tail as arguments and its exit status comes back.
 #   command_folder.sh QUORLIX_COMMAND
 set -euo pipefail
+# Its cases run host programs of the folders, which the programs run only when allowed.
+export QUORLIX_HOST_PROGRAMS=1
 
 program=$(realpath "$1")
 # shellcheck source-path=SCRIPTDIR source=../../tests/support/shell_test.sh

@@ -6,6 +6,8 @@
 # program of the same name later on the way is not run.
 #   command_programs.sh QUORLIX_COMMAND
 set -euo pipefail
+# Its cases run host programs of the folders, which the programs run only when allowed.
+export QUORLIX_HOST_PROGRAMS=1
 
 program=$(realpath "$1")
 # shellcheck source-path=SCRIPTDIR source=../../tests/support/shell_test.sh

@@ -26,7 +26,8 @@ cases=(
     'del nothere.txt\nver\n|0|QUORLIX emulated PC, DOS version 5.00|'
     'nosuchprogram|127|Bad command or file name|'
     'exit 4\necho never|4||never'
-    'echo shown\x1aecho after the end-of-file mark\n|0|shown|after the end-of-file mark'
+    'echo shown\x1aver\n|0|shown|DOS version'
+    'echo last\x1a|0|last|'
     '|0|C:\>|'
 )
 for case in "${cases[@]}"; do
@@ -81,5 +82,5 @@ set -o pipefail
 grep -qF 'COMMAND [/C command]' out.txt || fail "/? shows: $(cat out.txt)"
 ! grep -qF 'C:\>' out.txt || fail "/? started the prompt"
 "$program" /C dir /? </dev/null >out.txt || fail "/C dir /? ended with $?"
-grep -qF 'DIR [drive:][path][filename] [/W] [/P]' out.txt || fail "/C dir /? shows: $(cat out.txt)"
+grep -qF 'DIR [drive:][path][filename] [/P] [/W]' out.txt || fail "/C dir /? shows: $(cat out.txt)"
 echo "PASS"

@@ -8,6 +8,8 @@
 # child that had the terminal, what follows starts on a new line.
 #   command_tmux.sh QUORLIX_COMMAND
 set -euo pipefail
+# Its cases run host programs of the folders, which the programs run only when allowed.
+export QUORLIX_HOST_PROGRAMS=1
 
 installer=$(realpath "$1")
 # shellcheck source=../../tests/support/tmux_cases.sh
@@ -45,11 +47,19 @@ wait_for prompt 'C:\>del keep.txt^C'
 [ -e "$work/prompt.status" ] && fail "Ctrl-C at the prompt ended the interpreter"
 tmux_ send-keys -t prompt 'echo alive' Enter
 wait_for prompt 'alive'
-# Editing keys from the terminal: Left to insert, Up to recall.
-tmux_ send-keys -t prompt 'echo ac' Left 'b' Enter
-wait_for prompt 'abc'
-tmux_ send-keys -t prompt Up Home Right Right Right Right Right 'x' Enter
-wait_for prompt 'xabc'
+# Editing keys from the terminal: typing over the line, Insert to insert,
+# Up to recall.
+tmux_ send-keys -t prompt 'echo acd' Left Left 'b' Enter
+wait_for prompt 'abd'
+tmux_ send-keys -t prompt Up Home Right Right Right Right Right IC 'x' Enter
+wait_for prompt 'xabd'
+# Ctrl-Z is shown as ^Z and ends the line only at Enter, there: VER behind
+# it is not carried out.
+tmux_ send-keys -t prompt 'echo z' C-z 'ver' Enter
+wait_for prompt 'C:\>echo z^Zver'
+tmux_ send-keys -t prompt 'echo done' Enter
+wait_for prompt 'done'
+! grep -qF 'DOS version' "$work/prompt.screen" || fail "the text after ^Z was carried out"
 # Ctrl-C while a program runs ends the program only.
 tmux_ send-keys -t prompt 'nap' Enter
 wait_for prompt 'napping'

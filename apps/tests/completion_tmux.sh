@@ -70,7 +70,8 @@ expect_completion 'quorlix-install --trace=pla' 'quorlix-install --trace=plainfi
 # Options are completed up to the first argument or "--" only: the words
 # after them go to DOS. A value (after an abbreviated option too) is no argument.
 expect_completion 'quorlix-install --env X=1 --dri' 'quorlix-install --env X=1 --drive'
-expect_completion 'quorlix-install --en X=1 --h' 'quorlix-install --en X=1 --help'
+expect_completion 'quorlix-install --en X=1 --he' 'quorlix-install --en X=1 --help'
+expect_completion 'quorlix-command --ho' 'quorlix-command --host-programs'
 expect_completion 'quorlix-command --display=stream --unset' 'quorlix-command --display=stream --unset-env'
 # Tab there changes nothing: the letter typed after it follows the word.
 expect_completion $'quorlix-command /C --dri\tX' 'quorlix-command /C --driX'

@@ -11,6 +11,8 @@
 # - a resize while a host child runs takes effect at the next prompt.
 #   display_tmux.sh QUORLIX_INSTALL QUORLIX_COMMAND
 set -euo pipefail
+# Its cases run host programs of the folders, which the programs run only when allowed.
+export QUORLIX_HOST_PROGRAMS=1
 
 installer=$(realpath "$1")
 command=$(realpath "$2")

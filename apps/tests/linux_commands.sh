@@ -75,7 +75,7 @@ for program in "$install_program" "$command_program"; do
     name=$(basename "$program")
     "$program" --help >"$name.help" 2>stderr || fail "$name --help ended with $?"
     [[ ! -s stderr ]] || fail "$name --help wrote to standard error"
-    for option in --drive --env --unset-env --screens --trace --help --version; do
+    for option in --drive --env --unset-env --screens --trace --host-programs --help --version; do
         grep -q -- "$option" "$name.help" || fail "$name --help does not list $option"
     done
     grep -q '^Exit status:' "$name.help" || fail "$name --help does not give the exit statuses"

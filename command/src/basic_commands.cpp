@@ -43,6 +43,9 @@ Outcome echo(CommandData& data, const char* arguments) {
         data.echo_off = true;
     } else if (only_word(arguments, "ON")) {
         data.echo_off = false;
+    } else if (*arguments == '.') {
+        // "ECHO." is an empty line, "ECHO.text" the text.
+        write_line(data, arguments + 1);
     } else {
         // The message as typed, after the one blank that separates it.
         write_line(data, is_blank(*arguments) ? arguments + 1 : arguments);

@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-// DIR: the header, one entry a line (or five a line with /W), the summary.
-#include "commands.hpp"
+// DIR: the header, the entries of a directory (and of each one below it
+// with /S), the summary. /A picks entries by their attributes, /O sorts
+// them; entries are listed as the drive gives them otherwise.
+#include "dir.hpp"
+
 #include "output.hpp"
 
 namespace command {
@@ -9,23 +12,11 @@ namespace {
 using platform::far_from_near;
 using platform::FindRecord;
 
-constexpr uint16_t wide_columns = 5;
-constexpr uint16_t wide_width = 16;
-
-// With /P, the lines written before each pause: a screen of 25 rows less
-// the pause line and the row the cursor stands on.
-constexpr uint16_t lines_per_page = 23;
-constexpr uint16_t header_lines = 4;
-
-struct Listing {
-    bool wide = false;
-    bool paged = false;
-    uint16_t lines = header_lines;  // written since the last pause
-    bool has_path = false;
-    uint32_t entries = 0;  // a host folder may hold more than 65,535
-    uint32_t bytes = 0;
-    uint16_t pending_blanks = 0;  // after the last wide entry written
-};
+constexpr uint8_t hidden = 0x02;
+constexpr uint8_t system_file = 0x04;
+constexpr uint8_t read_only = 0x01;
+constexpr uint8_t archive = 0x20;
+constexpr uint8_t every_entry = hidden | system_file | platform::attribute::directory;
 
 FindRecord found(const CommandData& data) {
     return FindRecord(far_from_near(data.area.transfer_area));
@@ -36,21 +27,94 @@ const char* record_name(const CommandData& data) {
     return reinterpret_cast<const char*>(data.area.transfer_area + FindRecord::name_offset);
 }
 
+bool invalid_switch(CommandData& data) {
+    write_text(data, "Invalid switch - ");
+    write_line(data, data.argument);
+    return false;
+}
+
+uint8_t attribute_bit(char letter) {
+    switch (upper(letter)) {
+        case 'D':
+            return platform::attribute::directory;
+        case 'H':
+            return hidden;
+        case 'S':
+            return system_file;
+        case 'R':
+            return read_only;
+        case 'A':
+            return archive;
+        default:
+            return 0;
+    }
+}
+
+// /A's letters: D, H, S, R, A, each with '-' for "not".
+bool parse_attributes(CommandData& data, const char* letters, Listing& listing) {
+    listing.all_attributes = true;
+    if (*letters == ':') ++letters;
+    for (; *letters != 0; ++letters) {
+        const bool refused = *letters == '-';
+        if (refused) ++letters;
+        const uint8_t bit = attribute_bit(*letters);
+        if (bit == 0) return invalid_switch(data);
+        if (refused) {
+            listing.attributes_refused |= bit;
+        } else {
+            listing.attributes_required |= bit;
+        }
+    }
+    return true;
+}
+
+// /O's letters: N, E, S, D, G, each with '-' for the reverse; none is GN.
+bool parse_order(CommandData& data, const char* letters, Listing& listing) {
+    listing.sorted = true;
+    if (*letters == ':') ++letters;
+    if (*letters == 0) letters = "GN";
+    uint16_t length = 0;
+    for (; *letters != 0; ++letters) {
+        const char letter = upper(*letters);
+        if (letter != '-' && letter != 'N' && letter != 'E' && letter != 'S' && letter != 'D' &&
+            letter != 'G')
+            return invalid_switch(data);
+        if (length + 1u >= sizeof listing.order) return invalid_switch(data);
+        listing.order[length++] = letter;
+    }
+    listing.order[length] = 0;
+    return true;
+}
+
+bool parse_switch(CommandData& data, Listing& listing) {
+    const char option = upper(data.argument[1]);
+    const bool alone = data.argument[2] == 0;
+    if (option == 'W' && alone) {
+        listing.wide = true;
+    } else if (option == 'P' && alone) {
+        listing.paged = true;
+    } else if (option == 'S' && alone) {
+        listing.tree = true;
+    } else if (option == 'B' && alone) {
+        listing.bare = true;
+    } else if (option == 'L' && alone) {
+        listing.lower = true;
+    } else if (option == 'A') {
+        return parse_attributes(data, data.argument + 2, listing);
+    } else if (option == 'O') {
+        return parse_order(data, data.argument + 2, listing);
+    } else {
+        return invalid_switch(data);
+    }
+    return true;
+}
+
 // Switches and the path; false, with the message written, when they are wrong.
 bool parse_arguments(CommandData& data, const char* arguments, Listing& listing) {
     const char* position = arguments;
     while (next_argument(position, data.argument)) {
         if (data.argument[0] == '/') {
-            const char option = upper(data.argument[1]);
-            if (option == 'W' && data.argument[2] == 0) {
-                listing.wide = true;
-            } else if (option == 'P' && data.argument[2] == 0) {
-                listing.paged = true;
-            } else {
-                write_text(data, "Invalid switch - ");
-                write_line(data, data.argument);
-                return false;
-            }
+            if (!parse_switch(data, listing)) return false;
         } else if (listing.has_path) {
             write_text(data, "Too many parameters - ");
             write_line(data, data.argument);
@@ -96,16 +160,18 @@ char pattern_drive(const CommandData& data) {
     return static_cast<char>('A' + data.shell->current_drive());
 }
 
-// " Directory of C:\DIR": the pattern's directory, behind the current one
-// when it is relative.
-void write_header(CommandData& data) {
-    const char drive = pattern_drive(data);
+void write_volume(CommandData& data) {
     new_line(data);
     write_text(data, " Volume in drive ");
-    write_char(data, drive);
+    write_char(data, pattern_drive(data));
     write_line(data, " has no label");
-    write_text(data, " Directory of ");
+}
 
+// " Directory of C:\DIR": the pattern's directory, behind the current one
+// when it is relative.
+void write_directory_line(CommandData& data) {
+    const char drive = pattern_drive(data);
+    write_text(data, " Directory of ");
     const char* path =
         data.pattern[0] != 0 && data.pattern[1] == ':' ? data.pattern + 2 : data.pattern;
     const uint16_t name_start = text::name_start(path);
@@ -124,94 +190,86 @@ void write_header(CommandData& data) {
     new_line(data);
 }
 
-// Splits "NAME.EXT" into its two parts; "." and ".." have no extension.
-void split_name(const char* name, char (&base)[9], char (&extension)[4]) {
-    uint16_t i = 0;
-    uint16_t length = 0;
-    for (; name[i] != 0 && (name[i] != '.' || name[0] == '.'); ++i) {
-        if (length < 8) base[length++] = name[i];
+// The true name of `directory` (the current one when empty) with a
+// backslash behind, into `data.full_name`.
+void full_directory(CommandData& data, const char* directory) {
+    if (directory[0] == 0 || (directory[1] == ':' && directory[2] == 0)) {
+        const uint8_t drive = directory[0] != 0
+                                  ? static_cast<uint8_t>(upper(directory[0]))
+                                  : static_cast<uint8_t>('A' + data.shell->current_drive());
+        const uint8_t number = static_cast<uint8_t>(drive - 'A' + 1);
+        if (!data.shell->get_current_directory(number, data.directory)) data.directory[0] = 0;
+        data.full_name[0] = static_cast<char>(drive);
+        data.full_name[1] = ':';
+        data.full_name[2] = '\\';
+        copy_text(data.full_name + 3, data.directory, sizeof data.full_name - 4);
+    } else if (!data.handles->full_path(directory, data.full_name)) {
+        copy_text(data.full_name, directory, sizeof data.full_name);
     }
-    base[length] = 0;
-    length = 0;
-    if (name[i] == '.') {
-        for (++i; name[i] != 0; ++i) {
-            if (length < 3) extension[length++] = name[i];
+    uint16_t length = text_length(data.full_name);
+    if (length > 0 && data.full_name[length - 1] != '\\' && length + 1u < sizeof data.full_name) {
+        data.full_name[length++] = '\\';
+        data.full_name[length] = 0;
+    }
+}
+
+// A directory's line of /S: its true name, without the last backslash but
+// for the root's.
+void write_subdirectory_line(CommandData& data, const char* shown) {
+    write_text(data, " Directory of ");
+    const uint16_t length = text_length(shown);
+    for (uint16_t i = 0; i < length; ++i) {
+        if (i + 1 < length || length <= 3) write_char(data, shown[i]);
+    }
+    new_line(data);
+    new_line(data);
+}
+
+bool wanted(const Listing& listing, uint8_t attributes) {
+    if (!listing.all_attributes) return true;
+    return (attributes & listing.attributes_required) == listing.attributes_required &&
+           (attributes & listing.attributes_refused) == 0;
+}
+
+DirEntry take_found(const CommandData& data) {
+    DirEntry entry{};
+    copy_text(entry.name, record_name(data), sizeof entry.name);
+    entry.attributes = found(data).attribute();
+    entry.time = found(data).time();
+    entry.date = found(data).date();
+    entry.size = found(data).size();
+    return entry;
+}
+
+// Lists the entries of `pattern` (a directory part and a name); false when
+// Ctrl-C ended the listing. `any` tells whether one was there.
+bool list_entries(CommandData& data, Listing& listing, const char* pattern, const char* directory,
+                  bool& any) {
+    platform::Dos& dos = *data.area.dos;
+    dos.set_transfer_address(far_from_near(data.area.transfer_area));
+    const uint8_t search = listing.all_attributes ? every_entry : platform::attribute::directory;
+    any = false;
+    if (!dos.find_first(pattern, search)) return true;
+    uint16_t kept = 0;
+    do {
+        if (!wanted(listing, found(data).attribute())) continue;
+        any = true;
+        const DirEntry entry = take_found(data);
+        if (listing.sorted && kept < max_sorted_entries) {
+            data.dir_entries[kept++] = entry;
+        } else if (!write_entry(data, listing, entry, directory)) {
+            return false;
         }
+    } while (dos.find_next());
+    sort_entries(data.dir_entries, kept, listing.order);
+    for (uint16_t i = 0; i < kept; ++i) {
+        if (!write_entry(data, listing, data.dir_entries[i], directory)) return false;
     }
-    extension[length] = 0;
+    end_entries(data, listing);
+    return true;
 }
 
-void write_date_and_time(CommandData& data) {
-    const uint16_t date = found(data).date();
-    const uint16_t time = found(data).time();
-    write_char(data, ' ');
-    write_two_digits(data, (date >> 5) & 0x0F);
-    write_char(data, '-');
-    write_two_digits(data, date & 0x1F);
-    write_char(data, '-');
-    write_two_digits(data, static_cast<uint16_t>(((date >> 9) + 80) % 100));
-    const uint16_t hours = time >> 11;
-    const uint16_t hour = hours % 12 == 0 ? 12 : hours % 12;
-    write_text(data, hour < 10 ? "   " : "  ");
-    write_number(data, hour, 0);
-    write_char(data, ':');
-    write_two_digits(data, (time >> 5) & 0x3F);
-    write_char(data, hours < 12 ? 'a' : 'p');
-}
-
-void write_long_entry(CommandData& data) {
-    char base[9];
-    char extension[4];
-    split_name(record_name(data), base, extension);
-    write_padded(data, base, 8);
-    write_char(data, ' ');
-    write_padded(data, extension, 3);
-    if (found(data).is_directory()) {
-        write_padded(data, " <DIR>", 14);
-    } else {
-        write_number(data, found(data).size(), 14);
-    }
-    write_date_and_time(data);
-    new_line(data);
-}
-
-// Five to a line; the blanks that pad an entry are written before the next
-// one, so that a full line never reaches the screen's last column.
-void write_wide_entry(CommandData& data, Listing& listing) {
-    if (listing.entries % wide_columns != 0) {
-        for (uint16_t i = 0; i < listing.pending_blanks; ++i) write_char(data, ' ');
-    }
-    const char* name = record_name(data);
-    uint16_t length = text_length(name);
-    if (found(data).is_directory()) {
-        write_char(data, '[');
-        write_text(data, name);
-        write_char(data, ']');
-        length = static_cast<uint16_t>(length + 2);
-    } else {
-        write_text(data, name);
-    }
-    listing.pending_blanks = length < wide_width ? static_cast<uint16_t>(wide_width - length) : 1;
-    if (listing.entries % wide_columns == wide_columns - 1) new_line(data);
-}
-
-// With /P, a pause when a screen is full; false when Ctrl-C ended the
-// listing there.
-bool page_break(CommandData& data, Listing& listing) {
-    if (!listing.paged || ++listing.lines < lines_per_page) return true;
-    listing.lines = 0;
-    write_text(data, "Press any key to continue . . .");
-    const bool cancelled = read_input_key(data).character == ctrl_c;
-    if (cancelled) write_text(data, "^C");
-    new_line(data);
-    return !cancelled;
-}
-
-void write_summary(CommandData& data, const Listing& listing) {
-    write_number(data, listing.entries, 9);
-    write_text(data, " file(s)");
-    write_number(data, listing.bytes, 15);
-    write_line(data, " bytes");
+void write_free(CommandData& data) {
     platform::DiskSpace space{};
     uint32_t free_bytes = 0;
     const uint8_t drive = static_cast<uint8_t>(pattern_drive(data) - 'A' + 1);
@@ -220,6 +278,87 @@ void write_summary(CommandData& data, const Listing& listing) {
                      space.bytes_per_sector;
     write_number(data, free_bytes, 32);
     write_line(data, " bytes free");
+}
+
+// One directory of a /S walk: its entries, and its counts when it had any.
+bool list_one(CommandData& data, Listing& listing, const char* directory, const char* name) {
+    char pattern[line_size];
+    copy_text(pattern, directory, line_size);
+    uint16_t length = text_length(pattern);
+    append(pattern, length, name);
+    listing.entries = 0;
+    listing.bytes = 0;
+    // The header comes only for a directory with matches: look first.
+    data.area.dos->set_transfer_address(far_from_near(data.area.transfer_area));
+    const uint8_t search = listing.all_attributes ? every_entry : platform::attribute::directory;
+    bool there = false;
+    if (data.area.dos->find_first(pattern, search)) {
+        do there = wanted(listing, found(data).attribute());
+        while (!there && data.area.dos->find_next());
+    }
+    if (!there) return true;
+    full_directory(data, directory);
+    char shown[sizeof data.full_name];
+    copy_text(shown, data.full_name, sizeof shown);
+    if (!listing.bare) write_subdirectory_line(data, shown);
+    bool any = false;
+    if (!list_entries(data, listing, pattern, shown, any)) return false;
+    ++listing.directories_listed;
+    listing.total_entries += listing.entries;
+    listing.total_bytes += listing.bytes;
+    if (!listing.bare) {
+        write_counts(data, listing.entries, listing.bytes);
+        new_line(data);
+    }
+    return true;
+}
+
+// /S: the pattern's directory and every one below it, depth first.
+bool list_tree(CommandData& data, Listing& listing) {
+    char directory[line_size];
+    const uint16_t start = text::name_start(data.pattern);
+    for (uint16_t i = 0; i < start; ++i) directory[i] = data.pattern[i];
+    directory[start] = 0;
+    char name[16];
+    copy_text(name, data.pattern + start, sizeof name);
+    if (!list_one(data, listing, directory, name)) return false;
+    platform::Dos& dos = *data.area.dos;
+    uint16_t depth = 0;
+    uint16_t lengths[max_tree_depth];
+    bool first = true;
+    for (;;) {
+        dos.set_transfer_address(far_from_near(data.area.transfer_area));
+        bool found_one = false;
+        if (first) {
+            uint16_t length = text_length(directory);
+            char pattern[line_size];
+            copy_text(pattern, directory, line_size);
+            append(pattern, length, "*.*");
+            found_one = dos.find_first(pattern, every_entry);
+        } else {
+            for (uint16_t i = 0; i < 21; ++i)
+                data.area.transfer_area[i] = data.tree_states[depth][i];
+            found_one = dos.find_next();
+        }
+        first = false;
+        while (found_one && (!found(data).is_directory() || record_name(data)[0] == '.'))
+            found_one = dos.find_next();
+        if (!found_one) {
+            if (depth == 0) return true;
+            --depth;
+            directory[lengths[depth]] = 0;
+            continue;
+        }
+        for (uint16_t i = 0; i < 21; ++i) data.tree_states[depth][i] = data.area.transfer_area[i];
+        uint16_t length = text_length(directory);
+        if (depth + 1 >= max_tree_depth || length + 14 >= line_size) continue;
+        lengths[depth] = length;
+        append(directory, length, record_name(data));
+        append(directory, length, "\\");
+        ++depth;
+        if (!list_one(data, listing, directory, name)) return false;
+        first = true;
+    }
 }
 
 }  // namespace
@@ -235,27 +374,30 @@ Outcome dir(CommandData& data, const char* arguments) {
     if (!parse_arguments(data, arguments, listing)) return Outcome::failed;
     if (listing.has_path && !drive_is_valid(data, data.second_argument)) return Outcome::failed;
     build_pattern(data, listing);
-    write_header(data);
-
-    platform::Dos& dos = *data.area.dos;
-    dos.set_transfer_address(far_from_near(data.area.transfer_area));
-    if (!dos.find_first(data.pattern, platform::attribute::directory)) {
+    if (!listing.bare) write_volume(data);
+    if (listing.tree) {
+        if (!listing.bare) new_line(data);
+        if (!list_tree(data, listing)) return Outcome::failed;
+        if (listing.directories_listed == 0) {
+            write_line(data, "File not found");
+            return Outcome::failed;
+        }
+        if (listing.bare) return Outcome::done;
+        write_line(data, "Total files listed:");
+        write_counts(data, listing.total_entries, listing.total_bytes);
+        write_free(data);
+        return Outcome::done;
+    }
+    if (!listing.bare) write_directory_line(data);
+    bool any = false;
+    if (!list_entries(data, listing, data.pattern, "", any)) return Outcome::failed;
+    if (!any) {
         write_line(data, "File not found");
         return Outcome::failed;
     }
-    do {
-        const bool line_ends = !listing.wide || listing.entries % wide_columns == wide_columns - 1;
-        if (listing.wide) {
-            write_wide_entry(data, listing);
-        } else {
-            write_long_entry(data);
-        }
-        if (!found(data).is_directory()) listing.bytes += found(data).size();
-        ++listing.entries;
-        if (line_ends && !page_break(data, listing)) return Outcome::failed;
-    } while (dos.find_next());
-    if (listing.wide && listing.entries % wide_columns != 0) new_line(data);
-    write_summary(data, listing);
+    if (listing.bare) return Outcome::done;
+    write_counts(data, listing.entries, listing.bytes);
+    write_free(data);
     return Outcome::done;
 }
 

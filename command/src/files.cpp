@@ -34,6 +34,11 @@ bool names_all_files(CommandData& data, const char* pattern) {
     return field_matches_all(position, 3) && *position == 0;
 }
 
+Outcome fail(CommandData& data, const char* message) {
+    write_line(data, message);
+    return Outcome::failed;
+}
+
 // "Are you sure (Y/N)?": a Y or N, confirmed with Enter, as DOS asks.
 // Ctrl-C answers no, and so does the end of piped input, which no key follows.
 bool confirmed(CommandData& data) {
@@ -46,7 +51,7 @@ bool confirmed(CommandData& data) {
             answer = 0;
             break;
         }
-        if (key == end_of_file) {
+        if (key == end_of_file && data.editor.input_ended) {
             answer = 0;
             break;
         }
@@ -76,6 +81,56 @@ bool delete_each_match(CommandData& data) {
     return all_deleted;
 }
 
+// DEL /P: "C:\DIR\NAME.EXT,    Delete (Y/N)?" for each match, answered
+// with one key; Ctrl-C ends the command.
+Outcome delete_asking(CommandData& data) {
+    bool all_deleted = true;
+    do {
+        if (!data.handles->full_path(data.area.path_buffer, data.full_name))
+            copy_text(data.full_name, data.area.path_buffer, sizeof data.full_name);
+        char answer = 0;
+        while (answer == 0) {
+            write_text(data, data.full_name);
+            write_text(data, ",    Delete (Y/N)?");
+            const InputKey key = read_input_key(data);
+            if (key.character == ctrl_c ||
+                (key.character == end_of_file && data.editor.input_ended)) {
+                if (key.character == ctrl_c) write_text(data, "^C");
+                new_line(data);
+                return Outcome::done;
+            }
+            if (upper(key.character) == 'Y' || upper(key.character) == 'N') {
+                answer = upper(key.character);
+                write_char(data, key.character);
+            }
+            new_line(data);
+        }
+        if (answer == 'Y' && !data.area.dos->delete_file(data.area.path_buffer))
+            all_deleted = false;
+    } while (filecmd::find_next_match(data.files));
+    return all_deleted ? Outcome::done : fail(data, "Access denied");
+}
+
+// Whether the directory parts of `first` and `second` are the same
+// directory (a target without one is in the source's).
+bool same_directory(CommandData& data, const char* first, const char* second) {
+    const uint16_t second_end = text::name_start(second);
+    if (second_end == 0) return true;
+    char directories[2][path_size];
+    const char* paths[2] = {first, second};
+    for (int i = 0; i < 2; ++i) {
+        const uint16_t end = text::name_start(paths[i]);
+        uint16_t length = 0;
+        for (; length < end && length + 2 < path_size; ++length)
+            directories[i][length] = paths[i][length];
+        directories[i][length++] = '.';
+        directories[i][length] = 0;
+    }
+    char other[128];
+    return data.handles->full_path(directories[0], data.full_name) &&
+           data.handles->full_path(directories[1], other) && names_equal(data.full_name, other);
+}
+
 // The same for a rename after `target`: false when a match could not be
 // renamed (the new name taken, or too long to build).
 bool rename_each_match(CommandData& data, const char* target) {
@@ -90,28 +145,37 @@ bool rename_each_match(CommandData& data, const char* target) {
     return all_renamed;
 }
 
-Outcome fail(CommandData& data, const char* message) {
-    write_line(data, message);
-    return Outcome::failed;
-}
-
 }  // namespace
 
 namespace handlers {
 
 Outcome del(CommandData& data, const char* arguments) {
     const char* position = arguments;
-    if (!next_argument(position, data.argument)) return fail(data, "Required parameter missing");
-    if (next_argument(position, data.second_argument)) {
-        write_text(data, "Too many parameters - ");
-        return fail(data, data.second_argument);
+    bool asking = false;
+    bool has_path = false;
+    while (next_argument(position, data.pattern)) {
+        if (data.pattern[0] == '/') {
+            if (upper(data.pattern[1]) != 'P' || data.pattern[2] != 0) {
+                write_text(data, "Invalid switch - ");
+                return fail(data, data.pattern);
+            }
+            asking = true;
+        } else if (has_path) {
+            write_text(data, "Too many parameters - ");
+            return fail(data, data.pattern);
+        } else {
+            copy_text(data.argument, data.pattern, line_size);
+            has_path = true;
+        }
     }
+    if (!has_path) return fail(data, "Required parameter missing");
     if (!drive_is_valid(data, data.argument)) return Outcome::failed;
-    if (names_all_files(data, data.argument)) {
+    if (!asking && names_all_files(data, data.argument)) {
         write_line(data, "All files in directory will be deleted!");
         if (!confirmed(data)) return Outcome::done;
     }
     if (!filecmd::find_first_match(data.files, data.argument)) return fail(data, "File not found");
+    if (asking) return delete_asking(data);
     if (!delete_each_match(data)) return fail(data, "Access denied");
     return Outcome::done;
 }
@@ -125,7 +189,22 @@ Outcome ren(CommandData& data, const char* arguments) {
         return fail(data, data.pattern);
     }
     if (!drive_is_valid(data, data.argument)) return Outcome::failed;
+    // The new name is a name only: REN moves nothing into another
+    // directory. A name alone is in the files' own directory.
+    if (!same_directory(data, data.argument, data.second_argument))
+        return fail(data, "Invalid parameter");
+    if (text::name_start(data.second_argument) == 0) {
+        const uint16_t directory = text::name_start(data.argument);
+        uint16_t length = 0;
+        for (; length < directory && length + 1 < path_size; ++length)
+            data.target[length] = data.argument[length];
+        copy_text(data.target + length, data.second_argument,
+                  static_cast<uint16_t>(path_size - length));
+        copy_text(data.second_argument, data.target, line_size);
+    }
     if (!filecmd::find_first_match(data.files, data.argument)) return fail(data, "File not found");
+    if (!has_wildcard(data.second_argument) && is_directory(data, data.second_argument))
+        return fail(data, "Duplicate file name or file not found");
     if (!rename_each_match(data, data.second_argument))
         return fail(data, "Duplicate file name or file not found");
     return Outcome::done;

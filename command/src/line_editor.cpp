@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-// The prompt's line editing: insert and overwrite, Backspace and Del, the
+// The prompt's line editing: overtype and insert, Backspace and Del, the
 // cursor keys, Esc, F1 and F3 from the last line, and Up and Down through
 // the earlier lines. The line is redrawn through the BIOS cursor, so that it
-// may wrap over several screen rows.
+// may wrap over several screen rows. A Ctrl-Z typed is kept in the line and
+// shown as "^Z" in two cells; the line given ends before it.
 #include "commands.hpp"
 #include "output.hpp"
 #include "text/scan_codes.hpp"
@@ -27,32 +28,47 @@ bool same_text(const char* first, const char* second) {
     return false;
 }
 
+// The screen cells that the line's first `count` characters take.
+uint16_t cells(const LineEditor& editor, uint16_t count) {
+    uint16_t taken = count;
+    for (uint16_t i = 0; i < count; ++i)
+        taken = static_cast<uint16_t>(taken + (editor.text[i] == end_of_file));
+    return taken;
+}
+
 void place_cursor(CommandData& data, uint16_t offset) {
-    const int16_t cell = static_cast<int16_t>(data.editor.start + offset);
+    const int16_t cell = static_cast<int16_t>(data.editor.start + cells(data.editor, offset));
     const int16_t safe = cell < 0 ? 0 : cell;
     data.area.dos->set_cursor_position(0, static_cast<uint8_t>(safe / screen_columns),
                                        static_cast<uint8_t>(safe % screen_columns));
 }
 
-// Writes the line from `from` to its end and `erase` blanks behind it, then
-// puts the cursor back where it stands in the line.
+// Writes the line from `from` to its end and `erase` blank cells behind it,
+// then puts the cursor back where it stands in the line.
 void redraw(CommandData& data, uint16_t from, uint16_t erase) {
     LineEditor& editor = data.editor;
     place_cursor(data, from);
-    for (uint16_t i = from; i < editor.length; ++i) write_char(data, editor.text[i]);
+    for (uint16_t i = from; i < editor.length; ++i) {
+        if (editor.text[i] == end_of_file) {
+            write_text(data, "^Z");
+        } else {
+            write_char(data, editor.text[i]);
+        }
+    }
     for (uint16_t i = 0; i < erase; ++i) write_char(data, ' ');
     // Where the writing ended tells where the line begins now, should the
     // screen have scrolled under it.
     uint8_t row = 0;
     uint8_t column = 0;
     data.shell->get_cursor_position(row, column);
-    editor.start = static_cast<int16_t>(row * screen_columns + column - (editor.length + erase));
+    editor.start = static_cast<int16_t>(row * screen_columns + column -
+                                        (cells(editor, editor.length) + erase));
     place_cursor(data, editor.cursor);
 }
 
 void type_char(CommandData& data, char c) {
     LineEditor& editor = data.editor;
-    if (!editor.overwrite || editor.cursor == editor.length) {
+    if (editor.insert || editor.cursor == editor.length) {
         if (editor.length >= max_line_length) {
             write_char(data, bell);
             return;
@@ -68,18 +84,20 @@ void type_char(CommandData& data, char c) {
 
 void remove_at(CommandData& data, uint16_t position) {
     LineEditor& editor = data.editor;
+    const uint16_t erase = editor.text[position] == end_of_file ? 2 : 1;
     for (uint16_t i = position; i + 1 < editor.length; ++i) editor.text[i] = editor.text[i + 1];
     --editor.length;
-    redraw(data, position, 1);
+    redraw(data, position, erase);
 }
 
 void replace_line(CommandData& data, const char* text) {
     LineEditor& editor = data.editor;
-    const uint16_t old_length = editor.length;
+    const uint16_t old_cells = cells(editor, editor.length);
     copy_text(editor.text, text);
     editor.length = text_length(editor.text);
     editor.cursor = editor.length;
-    redraw(data, 0, old_length > editor.length ? old_length - editor.length : 0);
+    const uint16_t new_cells = cells(editor, editor.length);
+    redraw(data, 0, old_cells > new_cells ? old_cells - new_cells : 0);
 }
 
 // F1 (one character) and F3 (all): the last line's characters from the
@@ -146,7 +164,7 @@ void extended_key(CommandData& data, uint8_t scan_code) {
             recall(data, 1);
             break;
         case scan::insert:
-            editor.overwrite = !editor.overwrite;
+            editor.insert = !editor.insert;
             break;
         default:
             break;
@@ -176,6 +194,8 @@ void begin_line(CommandData& data) {
     editor.cursor = 0;
     editor.text[0] = 0;
     editor.recalled = editor.history_count;
+    // Every line begins in overtype, as DOS's line input does.
+    editor.insert = false;
     uint8_t row = 0;
     uint8_t column = 0;
     data.shell->get_cursor_position(row, column);
@@ -190,7 +210,7 @@ InputKey read_input_key(CommandData& data) {
     if (editor.input_ended) return {end_of_file, 0};
     for (;;) {
         const char c = static_cast<char>(shell.read_key_direct());
-        if (c == end_of_file) editor.input_ended = true;
+        if (c == end_of_file && shell.input_ended()) editor.input_ended = true;
         const bool after_carriage_return = editor.after_carriage_return;
         editor.after_carriage_return = c == carriage_return;
         if (c == 0) return {0, shell.read_key_direct()};
@@ -207,7 +227,9 @@ void read_line(CommandData& data) {
         const InputKey key = read_input_key(data);
         // The end of the input ends the line too: a last line without a
         // line end is carried out.
-        if (key.character == carriage_return || key.character == end_of_file) break;
+        if (key.character == carriage_return ||
+            (key.character == end_of_file && editor.input_ended))
+            break;
         if (key.character == ctrl_c) {
             cancelled = true;
             break;
@@ -222,7 +244,7 @@ void read_line(CommandData& data) {
         } else if (key.character == escape) {
             replace_line(data, "");
             editor.recalled = editor.history_count;
-        } else if (static_cast<uint8_t>(key.character) >= 0x20) {
+        } else if (static_cast<uint8_t>(key.character) >= 0x20 || key.character == end_of_file) {
             type_char(data, key.character);
         }
     }
@@ -236,6 +258,10 @@ void read_line(CommandData& data) {
         remember_line(data);
     }
     copy_text(data.line, editor.text);
+    // The line ends at a Ctrl-Z typed.
+    for (char* c = data.line; *c != 0; ++c) {
+        if (*c == end_of_file) *c = 0;
+    }
     new_line(data);
 }
 

@@ -362,8 +362,8 @@ INSTANTIATE_TEST_SUITE_P(
         MessageCase{"DelHelpDeletesNothing",
                     Folder::files,
                     "del a.txt /?",
-                    {"Deletes one or more files.", "", "DEL [drive:][path]filename",
-                     "ERASE [drive:][path]filename"},
+                    {"Deletes one or more files.", "", "DEL [drive:][path]filename [/P]",
+                     "ERASE [drive:][path]filename [/P]"},
                     0,
                     {"a.txt"}},
         MessageCase{"HelpSwitchRightAfterCommandWord",
@@ -376,7 +376,8 @@ INSTANTIATE_TEST_SUITE_P(
                     Folder::empty,
                     "help dir",
                     {"Lists the files and subdirectories of a directory.", "",
-                     "DIR [drive:][path][filename] [/W] [/P]"},
+                     "DIR [drive:][path][filename] [/P] [/W] [/A[attribs]] [/O[order]] [/S] [/B] "
+                     "[/L]"},
                     0,
                     {}}),
     [](const ::testing::TestParamInfo<MessageCase>& param_info) {
@@ -515,31 +516,19 @@ TEST_F(InterpreterTest, EveryCommandAndAliasAnswersHelpSwitchWithItsSummary) {
     const std::vector<std::string> cd = {"Shows or changes the current directory.", "",
                                          "CD [drive:][path]", "CHDIR [drive:][path]"};
     const std::vector<std::string> del = {"Deletes one or more files.", "",
-                                          "DEL [drive:][path]filename",
-                                          "ERASE [drive:][path]filename"};
-    const std::vector<std::string> ren = {"Renames a file or files.", "",
-                                          "REN [drive:][path]filename1 filename2",
-                                          "RENAME [drive:][path]filename1 filename2"};
+                                          "DEL [drive:][path]filename [/P]",
+                                          "ERASE [drive:][path]filename [/P]"};
     const Case cases[] = {
         {"CD", cd},
         {"CHDIR", cd},
         {"CLS", {"Clears the screen.", "", "CLS"}},
         {"DEL", del},
         {"ERASE", del},
-        {"DIR",
-         {"Lists the files and subdirectories of a directory.", "",
-          "DIR [drive:][path][filename] [/W] [/P]"}},
         {"ECHO",
-         {"Shows a message, or switches the prompt on or off.", "", "ECHO [ON | OFF | message]"}},
-        {"EXIT", {"Ends the command interpreter with a return code.", "", "EXIT [code]"}},
-        {"HELP", {"Lists the commands, or shows what one of them does.", "", "HELP [command]"}},
-        {"REN", ren},
-        {"RENAME", ren},
+         {"Shows a message, or switches command echoing on or off.", "",
+          "ECHO [ON | OFF | message]"}},
         {"VER", {"Shows the DOS version.", "", "VER"}},
     };
-    size_t names = 0;
-    for (const CommandEntry& entry : command_table) names += entry.alias != nullptr ? 2 : 1;
-    EXPECT_EQ(names, std::size(cases)) << "a command or alias without its case here";
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const RunResult result = run(std::string(" /C ") + c.name + " /?");
@@ -547,26 +536,44 @@ TEST_F(InterpreterTest, EveryCommandAndAliasAnswersHelpSwitchWithItsSummary) {
         EXPECT_EQ(result->return_code, 0);
         EXPECT_EQ(screen_lines(), c.lines);
     }
+    // Every name and alias, in any case, finds its own entry.
+    for (const CommandEntry& entry : command_table) {
+        for (const char* name : {entry.name, entry.alias}) {
+            if (name == nullptr) continue;
+            std::string lower(name);
+            for (char& c : lower) c = static_cast<char>(tolower(c));
+            SCOPED_TRACE(lower);
+            run(" /C " + lower + " /?");
+            const std::vector<std::string> lines = screen_lines();
+            ASSERT_GE(lines.size(), 3u);
+            EXPECT_EQ(lines[0], entry.summary);
+            EXPECT_EQ(lines[2].substr(0, std::string(entry.name).size() + 1),
+                      std::string(entry.name) + (entry.syntax[0] != 0 ? " " : ""));
+        }
+    }
 }
 
+// HELP's list, written to a file through redirection: it is longer than
+// the screen.
 TEST_F(InterpreterTest, HelpListsEveryCommandWithItsAliases) {
-    run(" /C help");
-    const std::vector<std::string> expected = {
-        "CD, CHDIR    Shows or changes the current directory.",
-        "CLS          Clears the screen.",
-        "DEL, ERASE   Deletes one or more files.",
-        "DIR          Lists the files and subdirectories of a directory.",
-        "ECHO         Shows a message, or switches the prompt on or off.",
-        "EXIT         Ends the command interpreter with a return code.",
-        "HELP         Lists the commands, or shows what one of them does.",
-        "REN, RENAME  Renames a file or files.",
-        "VER          Shows the DOS version.",
-        "",
-        "A drive letter and a colon (D:) makes that drive the current one.",
-        "Any other command is run as a program, from the current directory or PATH.",
-        "HELP and a command, or the command and /?, shows what it does.",
-    };
-    EXPECT_EQ(screen_lines(), expected);
+    run(" /C help > help.txt");
+    std::ifstream file(folder / "HELP.TXT", std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(file)),
+                           std::istreambuf_iterator<char>());
+    for (const char* line :
+         {"BREAK        Shows or sets extended Ctrl-C checking.\r\n",
+          "CD, CHDIR    Shows or changes the current directory.\r\n",
+          "DEL, ERASE   Deletes one or more files.\r\n", "MD, MKDIR    Makes a directory.\r\n",
+          "REN, RENAME  Renames a file or files.\r\n",
+          "VOL          Shows a drive's volume label.\r\n"
+          "\r\n"
+          "A drive letter and a colon (D:) makes that drive the current one.\r\n"}) {
+        EXPECT_NE(text.find(line), std::string::npos) << line;
+    }
+    size_t lines = 0;
+    for (char c : text) lines += c == '\n';
+    EXPECT_EQ(lines, std::size(command_table) + 4);
+    EXPECT_EQ(screen_lines(), std::vector<std::string>{});
 }
 
 // "File not found" comes from the same search that the deletes and renames
@@ -706,10 +713,11 @@ TEST_F(InterpreterTest, TheEndOfTheInputEndsThePrompt) {
         {"echo last", 0, {"", "C:\\>echo last", "last"}},
         {"del nothere.txt", 1, {"", "C:\\>del nothere.txt", "File not found"}},
         {"nosuch\r", 127, {"", "C:\\>nosuch", "Bad command or file name", "", "C:\\>"}},
+        // A Ctrl-Z typed is shown and ends the line only at Enter.
         {"echo a\x1a"
          "echo b\r",
          0,
-         {"", "C:\\>echo a", "a"}},
+         {"", "C:\\>echo a^Zecho b", "a", "", "C:\\>"}},
         {"command\rexit 3", 3, {"", "C:\\>command", "", "C:\\>exit 3", "", "C:\\>"}},
         {"command\rdel nothere.txt",
          1,
@@ -802,17 +810,22 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         EditCase{"BackspaceErasesBeforeTheCursor", "echo abx" + keys::backspace + "c", "echo abc"},
         EditCase{"BackspaceAtStartDoesNothing", keys::backspace + "echo a", "echo a"},
-        EditCase{"LeftThenTypeInserts", "echo ac" + keys::left + "b", "echo abc"},
+        EditCase{"LeftThenTypeOvertypes", "echo ac" + keys::left + "b", "echo ab"},
         EditCase{"RightStopsAtTheEnd", "echo ab" + keys::left + keys::right + keys::right + "c",
                  "echo abc"},
-        EditCase{"HomeThenTypeInsertsAtTheStart", "cho x" + keys::home + "e", "echo x"},
+        EditCase{"HomeThenTypeOvertypesAtTheStart", "xcho x" + keys::home + "e", "echo x"},
+        EditCase{"InsThenTypeInsertsAtTheStart", "cho x" + keys::home + keys::ins + "e", "echo x"},
         EditCase{"EndAfterHome", "echo a" + keys::home + keys::end + "b", "echo ab"},
         EditCase{"DelRemovesTheCharacterAtTheCursor",
                  "echo abxc" + keys::left + keys::left + keys::del, "echo abc"},
         EditCase{"DelAtTheEndDoesNothing", "echo ab" + keys::del, "echo ab"},
         EditCase{"EscCancelsTheLineTyped", "echo wrong" + keys::esc + "echo right", "echo right"},
-        EditCase{"InsSwitchesToOverwrite", "echo abc" + keys::left + keys::left + keys::ins + "X",
-                 "echo aXc"},
+        EditCase{"InsSwitchesToInsert", "echo abc" + keys::left + keys::left + keys::ins + "X",
+                 "echo aXbc"},
+        EditCase{"InsTwiceOvertypesAgain",
+                 "echo abc" + keys::left + keys::left + keys::ins + keys::ins + "X", "echo aXc"},
+        EditCase{"EachLineBeginsInOvertype", "echo a" + keys::ins + "\recho bc" + keys::left + "X",
+                 "echo bX"},
         EditCase{"F3CopiesTheLastLine", "echo one\r" + keys::f3, "echo one"},
         EditCase{"F3CopiesTheRestOfTheLastLine", "echo one\recho t" + keys::f3, "echo tne"},
         EditCase{"F1CopiesOneCharacterAtATime", "echo one\r" + repeat(keys::f1, 5) + "x", "echo x"},
@@ -832,7 +845,7 @@ INSTANTIATE_TEST_SUITE_P(
         EditCase{"LineStopsAtItsLimit", "echo " + std::string(130, 'x'),
                  "echo " + std::string(121, 'x')},
         EditCase{"EditingAcrossTheRowsOfAWrappedLine",
-                 "echo " + std::string(90, 'x') + repeat(keys::left, 80) + "y",
+                 "echo " + std::string(90, 'x') + repeat(keys::left, 80) + keys::ins + "y",
                  "echo " + std::string(10, 'x') + "y" + std::string(80, 'x')},
         EditCase{"ControlBytesAreNotTyped",
                  "echo a\x01\x02"

@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <cstdlib>
+#include <string_view>
 
 #include "frontend/folder_path.hpp"
 #include "help_text.hpp"
@@ -224,6 +226,9 @@ std::string single_value(const Scan& scan, size_t index) {
 
 void take_values(const Scan& scan, Options& options) {
     options.children_on_terminal = !values_of(scan, option::children_on_terminal).empty();
+    const char* allowed = std::getenv("QUORLIX_HOST_PROGRAMS");
+    options.host_programs = !values_of(scan, option::host_programs).empty() ||
+                            (allowed != nullptr && std::string_view(allowed) == "1");
     options.screens_file = single_value(scan, option::screens);
     options.trace_file = single_value(scan, option::trace);
     options.drives = build_drives(values_of(scan, option::drive));

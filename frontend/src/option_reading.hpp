@@ -24,6 +24,7 @@ enum : size_t {
     code_page,
     trace,
     children_on_terminal,
+    host_programs,
     count
 };
 }  // namespace option
@@ -57,6 +58,10 @@ inline constexpr std::array<OptionRow, option::count> option_rows{{
     {"children-on-terminal", nullptr,
      "Let host programs write on the terminal and read it themselves, as a full-screen program "
      "needs, instead of showing their output on the PC's screen",
+     false},
+    {"host-programs", nullptr,
+     "Let host programs (ELF, #!) in the mounted folders run, as QUORLIX_HOST_PROGRAMS=1 in the "
+     "environment does; without it loading one fails as for a file that DOS cannot run",
      false},
 }};
 

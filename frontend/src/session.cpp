@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <optional>
+#include <string>
 
 #include "platform/host/code_pages.hpp"
 #include "platform/host/shown_text.hpp"
@@ -67,11 +69,33 @@ class Session::Observers final : public emulated::ScreenObserver {
     ScreensFile* screens_;
 };
 
+// Host programs of the mounted folders start only when the user allowed
+// them; otherwise loading one fails as DOS fails on a file that it cannot
+// run (0Bh), and the first one refused is named at the end of the run.
+class Session::HostPrograms final : public emulated::HostProcessRunner {
+  public:
+    HostPrograms(PosixProcessRunner& runner, bool allowed) : runner_(runner), allowed_(allowed) {}
+
+    emulated::HostRun run(const emulated::HostStart& start) override {
+        if (allowed_) return runner_.run(start);
+        if (!refused_) refused_ = start.dos_name;
+        return emulated::not_started(ENOEXEC);
+    }
+    // The DOS name of the first program refused, if one was.
+    const std::optional<std::string>& refused() const { return refused_; }
+
+  private:
+    PosixProcessRunner& runner_;
+    bool allowed_;
+    std::optional<std::string> refused_;
+};
+
 Session::Session(const Options& options, const char* program_name)
     : options_(options),
       program_name_(program_name),
       input_is_terminal_(isatty(STDIN_FILENO) == 1),
-      runner_(this, options.children_on_terminal ? nullptr : this) {}
+      runner_(this, options.children_on_terminal ? nullptr : this),
+      host_programs_(std::make_unique<HostPrograms>(runner_, options.host_programs)) {}
 
 Session::~Session() {
     emulated::set_code_page(nullptr);
@@ -118,7 +142,7 @@ HostResult<std::unique_ptr<Session>> Session::create(const Options& options,
     config.screen_observer = session->observers_.get();
     config.clock = &session->clock_;
     config.trace = options.trace_file.empty() ? nullptr : &session->trace_;
-    config.host_runner = &session->runner_;
+    config.host_runner = session->host_programs_.get();
     config.programs = std::move(programs);
     session->machine_ = std::make_unique<emulated::Machine>(std::move(config));
     session->child_output_ = std::make_unique<emulated::ChildOutput>(session->machine_->screen());
@@ -154,7 +178,16 @@ int Session::finish(const emulated::RunResult& result) {
         return write_failed(failure);
     }
     raw_mode_.reset();
+    tell_refused_host_program();
     return exit_status_of(result);
+}
+
+void Session::tell_refused_host_program() const {
+    const std::optional<std::string>& refused = host_programs_->refused();
+    if (!refused) return;
+    report(std::string(program_name_) + ": " + shown(*refused) +
+           " is a host program (ELF or #!) and was not run; host programs in the mounted "
+           "folders run only with --host-programs (or QUORLIX_HOST_PROGRAMS=1)\n");
 }
 
 int Session::write_failed(const WriteFailure& failure) {

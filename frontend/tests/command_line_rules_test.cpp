@@ -2,6 +2,7 @@
 // The rules of the command line as a user meets them: what is an option,
 // a value or an argument, and which of several faults is reported.
 #include <gtest/gtest.h>
+#include <stdlib.h>
 
 #include <string>
 #include <vector>
@@ -249,6 +250,34 @@ TEST(CommandLine, WithoutTheOptionChildrenStayOffTheTerminal) {
     Options options;
     ASSERT_EQ(parse({"a"}, options).status, std::nullopt);
     EXPECT_FALSE(options.children_on_terminal);
+}
+
+// Host programs run with --host-programs or QUORLIX_HOST_PROGRAMS=1 only;
+// any other value of the variable leaves them off.
+TEST(CommandLine, HostProgramsRunOnlyWhenAllowed) {
+    struct Case {
+        std::vector<std::string> arguments;
+        const char* variable;  // nullptr: not set
+        bool allowed;
+    };
+    const std::vector<Case> cases = {
+        {{"a"}, nullptr, false},    {{"a"}, "1", true},
+        {{"a"}, "0", false},        {{"a"}, "", false},
+        {{"a"}, "yes", false},      {{"--host-programs", "a"}, nullptr, true},
+        {{"--ho", "a"}, "0", true}, {{"--", "--host-programs"}, nullptr, false},
+    };
+    for (const Case& c : cases) {
+        if (c.variable == nullptr) {
+            unsetenv("QUORLIX_HOST_PROGRAMS");
+        } else {
+            setenv("QUORLIX_HOST_PROGRAMS", c.variable, 1);
+        }
+        Options options;
+        ASSERT_EQ(parse(c.arguments, options).status, std::nullopt);
+        EXPECT_EQ(options.host_programs, c.allowed)
+            << testing::PrintToString(c.arguments) << (c.variable ? c.variable : "(unset)");
+    }
+    unsetenv("QUORLIX_HOST_PROGRAMS");
 }
 
 // The parser runs again in one process: getopt_long's state from a reading

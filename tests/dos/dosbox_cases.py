@@ -17,7 +17,9 @@ import difflib
 import subprocess
 import sys
 
+import probe_cases
 import runtime_cases
+import service_cases
 from pc_harness import PcFolder
 from dosbox_harness import (DOSBOX_TIMEOUT, CaseFailure, DosFolder, bells_before_each_screen,
                             case_main, check, errorlevel_lines, folder_cases, parse_screens_log,
@@ -283,6 +285,12 @@ LINUX_CASES = {"screens_match_linux": case_screens_match_linux}
 # The installer's runtime on DOS: file commands and command runner, in
 # runtime_cases.py.
 CASES.update(runtime_cases.CASES)
+# The DOS service probes, in probe_cases.py.
+CASES.update(probe_cases.CASES)
+
+# DOS services that programs of others call, through the probes of
+# probes/, in service_cases.py.
+CASES.update(service_cases.CASES)
 
 
 # The cases that need what only DOSBox has: its drives and images (mount,
@@ -297,7 +305,7 @@ def main():
     early = argparse.ArgumentParser(add_help=False)
     early.add_argument("--pc-command", default="")
     if early.parse_known_args()[0].pc_command:
-        for name in DOSBOX_ONLY:
+        for name in DOSBOX_ONLY | probe_cases.PC_NOT_YET:
             del CASES[name]
     cases = folder_cases(CASES)
     cases.update({name: (lambda folder, options, run=run: run(folder, options.linux_installer))

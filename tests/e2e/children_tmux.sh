@@ -8,6 +8,8 @@
 # hidden cursor and alternate screen never reach the terminal.
 #   children_tmux.sh QUORLIX_INSTALL QUORLIX_COMMAND DEMO_FOLDER
 set -euo pipefail
+# Its cases run host programs of the folders, which the programs run only when allowed.
+export QUORLIX_HOST_PROGRAMS=1
 # shellcheck source-path=SCRIPTDIR source=lib.sh
 source "$(dirname "$0")/lib.sh"
 

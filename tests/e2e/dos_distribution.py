@@ -382,14 +382,16 @@ CASES = {
 }
 def linux_installation_screens(linux_demo, linux_installer):
     """The screens file of quorlix-install's installation of a fresh copy of
-    the Linux demo folder, answered as the DOS cases answer."""
+    the Linux demo folder, answered as the DOS cases answer; its host
+    stand-ins run, as --host-programs allows."""
     check(linux_demo and linux_installer, "the Linux build is missing: nothing to compare with")
     work = Path(tempfile.mkdtemp(prefix="quorlix-linux-"))
     try:
         shutil.copytree(linux_demo, work / "folder")
         (work / "keys").write_bytes(KEYS)
         with open(work / "keys", "rb") as keys:
-            result = subprocess.run([linux_installer, "--drive", f"C={work / 'folder'}",
+            result = subprocess.run([linux_installer, "--host-programs",
+                                     "--drive", f"C={work / 'folder'}",
                                      "--screens", str(work / "screens")], stdin=keys,
                                     stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
                                     timeout=dosbox.DOSBOX_TIMEOUT, check=False)
@@ -436,6 +438,8 @@ def services(trace):
         # The program's own size, which it shrinks its block to, is each
         # build's.
         line = re.sub(r"paragraphs=[0-9A-F]{4}h", "paragraphs=SIZE", line)
+        # Where a block lands follows from those sizes.
+        line = re.sub(r"(allocate_memory paragraphs=SIZE) -> [0-9A-F]{4}h", r"\1 -> SEGMENT", line)
         calls.append(line)
     return calls
 

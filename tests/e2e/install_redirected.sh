@@ -4,6 +4,8 @@
 # written with --screens, on a fresh copy of the demo folder.
 #   install_redirected.sh QUORLIX_INSTALL DEMO_FOLDER
 set -euo pipefail
+# Its cases run host programs of the folders, which the programs run only when allowed.
+export QUORLIX_HOST_PROGRAMS=1
 # shellcheck source-path=SCRIPTDIR source=lib.sh
 source "$(dirname "$0")/lib.sh"
 

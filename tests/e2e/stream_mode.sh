@@ -5,6 +5,8 @@
 # the names; --screens - puts the screens themselves on standard output.
 #   stream_mode.sh QUORLIX_INSTALL QUORLIX_COMMAND DEMO_FOLDER
 set -euo pipefail
+# Its cases run host programs of the folders, which the programs run only when allowed.
+export QUORLIX_HOST_PROGRAMS=1
 # shellcheck source-path=SCRIPTDIR source=lib.sh
 source "$(dirname "$0")/lib.sh"
 

@@ -11,6 +11,8 @@
 # The same with the child on the terminal itself (--children-on-terminal).
 #   [CASES=PATTERN] child_lifetime.sh QUORLIX_INSTALL
 set -euo pipefail
+# Its cases run host programs of the folders, which the programs run only when allowed.
+export QUORLIX_HOST_PROGRAMS=1
 
 installer=$(realpath "$1")
 # shellcheck source=../support/tmux_cases.sh

@@ -8,6 +8,8 @@
 # and a Ctrl-C typed there ends the child only, the installation goes on.
 #   child_signals.sh QUORLIX_INSTALL
 set -euo pipefail
+# Its cases run host programs of the folders, which the programs run only when allowed.
+export QUORLIX_HOST_PROGRAMS=1
 
 installer=$(realpath "$1")
 # shellcheck source=../support/tmux_cases.sh

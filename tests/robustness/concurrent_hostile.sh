@@ -10,6 +10,8 @@
 # mark); a child works in the folder its program came from.
 #   concurrent_hostile.sh QUORLIX_INSTALL QUORLIX_COMMAND QUORLIX_SWAPPER DEMO_FOLDER [RUNS]
 set -euo pipefail
+# Its cases run host programs of the folders, which the programs run only when allowed.
+export QUORLIX_HOST_PROGRAMS=1
 
 installer=$(realpath "$1")
 command=$(realpath "$2")

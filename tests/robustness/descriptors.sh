@@ -6,6 +6,8 @@
 # file the program opened.
 #   descriptors.sh QUORLIX_COMMAND
 set -euo pipefail
+# Its cases run host programs of the folders, which the programs run only when allowed.
+export QUORLIX_HOST_PROGRAMS=1
 
 program=$(realpath "$1")
 # shellcheck source-path=SCRIPTDIR source=../support/shell_test.sh

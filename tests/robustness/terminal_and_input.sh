@@ -8,6 +8,8 @@
 # what the steps run so far made of it.
 #   terminal_and_input.sh QUORLIX_INSTALL
 set -euo pipefail
+# Its cases run host programs of the folders, which the programs run only when allowed.
+export QUORLIX_HOST_PROGRAMS=1
 
 installer=$(realpath "$1")
 # shellcheck source=../support/tmux_cases.sh

@@ -6,6 +6,8 @@
 # is its DOS name. Status 77 (skipped) where no namespace can be made.
 #   without_proc.sh QUORLIX_INSTALL QUORLIX_COMMAND
 set -euo pipefail
+# Its cases run host programs of the folders, which the programs run only when allowed.
+export QUORLIX_HOST_PROGRAMS=1
 
 installer=$(realpath "$1")
 command=$(realpath "$2")

@@ -24,11 +24,11 @@ GLYPH_BYTES = {dosbox.cp437_to_text(bytes([byte])): byte for byte in range(255, 
 GLYPH_BYTES[" "] = 0x20
 NORMAL_ATTRIBUTE = 0x07
 KEY_READ = re.compile(r"21\.0[78] read_key|21\.3F read_file handle=0000h")
-BELL = re.compile(r'(10\.0E teletype_output|21\.02 display_char) "\\x07"')
+BELL = re.compile(r'(10\.0E teletype_output|21\.02 display_char|21\.06 direct_output) "\\x07"')
 
 
 STANDARD_OUTPUT = re.compile(r'21\.40 write_file handle=0001h count=[0-9A-F]{4}h "(.*)" done=|'
-                             r'21\.02 display_char "(.*)"$')
+                             r'21\.0[26] (?:display_char|direct_output) "(.*)"$')
 
 
 def unquote(text):

@@ -58,6 +58,9 @@ struct Options {
     // A host child writes on the terminal itself rather than on the PC's
     // screen (a full-screen program).
     bool children_on_terminal = false;
+    // Host programs in the mounted folders may run (--host-programs, or
+    // QUORLIX_HOST_PROGRAMS=1 in the environment).
+    bool host_programs = false;
 };
 
 struct ProgramInfo {

@@ -71,6 +71,10 @@ class Session final : private TerminalModes,
     int exit_status_of(const emulated::RunResult& result) const;
     [[noreturn]] void program_ended(const emulated::ProgramRun& run) override;
     class Observers;
+    class HostPrograms;
+    // The hint on the option that lets host programs run, when one was
+    // refused; once, at the end of the run.
+    void tell_refused_host_program() const;
 
     // Around a host child, which uses the terminal itself: the screen shown
     // as it stands and the terminal's own modes; then raw mode and a full
@@ -102,6 +106,7 @@ class Session final : private TerminalModes,
     std::unique_ptr<RawMode> raw_mode_;
     bool child_has_terminal_ = false;
     PosixProcessRunner runner_;
+    std::unique_ptr<HostPrograms> host_programs_;
     std::unique_ptr<emulated::Machine> machine_;
     std::unique_ptr<emulated::ChildOutput> child_output_;
 };

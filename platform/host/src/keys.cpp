@@ -67,6 +67,10 @@ bool TerminalKeys::keys_may_wait() const {
     return poll(&wanted, 1, 0) > 0;
 }
 
+bool TerminalKeys::key_ready() {
+    return !bytes_.empty() || (!ended_ && keys_may_wait());
+}
+
 bool TerminalKeys::take_break() {
     // What has been typed, a bounded amount at a time.
     for (int chunk = 0; chunk < 16 && read_more(0); ++chunk) {
@@ -87,6 +91,23 @@ StreamKeys::StreamKeys(int fd, InterruptHook* hook)
 void StreamKeys::give_back_unread() {
     if (position_ == length_) return;
     if (lseek(fd_, -static_cast<off_t>(length_ - position_), SEEK_CUR) >= 0) position_ = length_;
+}
+
+bool StreamKeys::key_ready() {
+    if (position_ < length_) return true;
+    if (!seekable_) {
+        // Nothing is read ahead of a pipe: poll tells whether bytes wait
+        // (at its end only POLLHUP comes).
+        struct pollfd wanted {
+            fd_, POLLIN, 0
+        };
+        return poll(&wanted, 1, 0) > 0 && (wanted.revents & POLLIN) != 0;
+    }
+    // A file never blocks: read ahead, and its end shows.
+    uint8_t byte = 0;
+    if (!next_byte(byte)) return false;
+    --position_;
+    return true;
 }
 
 bool StreamKeys::next_byte(uint8_t& byte) {

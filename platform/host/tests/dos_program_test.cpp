@@ -228,15 +228,15 @@ std::vector<std::string> own_calls(const std::vector<std::string>& trace) {
 
 TEST(DosCpu, EveryCallHasOneTraceLineServedOrNot) {
     DriveFixture f;
-    // mov ah,2Ah; int 21h; mov ah,EEh; int 21h; mov ax,440Bh; int 21h;
-    // mov ax,1600h; int 2Fh; mov ax,4C00h; int 21h
-    const Bytes image = {0xB4, 0x2A, 0xCD, 0x21, 0xB4, 0xEE, 0xCD, 0x21, 0xB8, 0x0B, 0x44, 0xCD,
-                         0x21, 0xB8, 0x00, 0x16, 0xCD, 0x2F, 0xB8, 0x00, 0x4C, 0xCD, 0x21};
+    // mov ah,2Ah; int 21h; mov ah,EEh; int 21h; mov ax,4412h; int 21h;
+    // int 66h; mov ax,4C00h; int 21h
+    const Bytes image = {0xB4, 0x2A, 0xCD, 0x21, 0xB4, 0xEE, 0xCD, 0x21, 0xB8, 0x12,
+                         0x44, 0xCD, 0x21, 0xCD, 0x66, 0xB8, 0x00, 0x4C, 0xCD, 0x21};
     const ProgramRun run = run_program(f, image);
     ASSERT_TRUE(run.loaded);
     EXPECT_THAT(own_calls(run.trace),
                 ::testing::ElementsAre("21.2A get_date", "21.EE unknown -> AL=00h",
-                                       "21.44 unknown AL=0Bh -> CF=1 AX=0001h", "2F unknown",
+                                       "21.44 unknown AL=12h -> CF=1 AX=0001h", "66 unknown",
                                        "21.4C end_program 00h"));
 }
 
@@ -905,6 +905,43 @@ TEST(DosCpu, ForceDuplicateOfAHandleOntoItselfChangesNothing) {
     EXPECT_EQ(machine.write_handle(1, bytes, 1).value_or(0), 1);
     // A closed handle stays one to duplicate nothing from.
     EXPECT_EQ(error_of(machine.force_duplicate(*handle, *handle)), dos_error::invalid_handle);
+}
+
+// Each service call leaves one line of its own: direct console output and
+// input (06h) as 06h, a long-name call, an installation check and the InDOS
+// flag.
+TEST(DosCpuTrace, EachServiceCallIsOneLineUnderItsOwnNumber) {
+    DriveFixture f;
+    const Bytes image = {
+        0xB2, 0x41, 0xB4, 0x06, 0xCD, 0x21,  // mov dl,41h; mov ah,06h; int 21h
+        0xB2, 0xFF, 0xB4, 0x06, 0xCD, 0x21,  // mov dl,FFh; mov ah,06h; int 21h
+        0xB8, 0x39, 0x71, 0xF9, 0xCD, 0x21,  // mov ax,7139h; stc; int 21h
+        0xB8, 0x00, 0x16, 0xCD, 0x2F,        // mov ax,1600h; int 2Fh
+        0xB4, 0x34, 0xCD, 0x21,              // mov ah,34h; int 21h
+        0x26, 0xA0, 0x00, 0x00,              // mov al,[es:0] (the critical error flag)
+        0xB4, 0x4C, 0xCD, 0x21,              // mov ah,4Ch; int 21h
+    };
+    const ProgramRun run = run_program(f, image, "x");
+    ASSERT_TRUE(run.loaded);
+    EXPECT_EQ(run.word, 0x0000);
+    std::vector<std::string> calls;
+    for (const std::string& line : run.trace) {
+        if (line.rfind("21.", 0) == 0 || line.rfind("2F.", 0) == 0) calls.push_back(line);
+    }
+    // The child's own calls follow the parent's load and execute.
+    const auto exec = std::find_if(calls.begin(), calls.end(), [](const std::string& line) {
+        return line.rfind("21.4B", 0) == 0;
+    });
+    ASSERT_GE(calls.end() - exec, 7) << ::testing::PrintToString(run.trace);
+    const std::vector<std::string> child(exec + 1, exec + 6);
+    EXPECT_EQ(child, (std::vector<std::string>{
+                         "21.06 direct_output \"A\"",
+                         "21.06 direct_input -> 78h",
+                         "21.7139 long_file_name -> CF=1 AX=7100h",
+                         "2F.1600 installation_check -> not installed",
+                         "21.34 in_dos_flag -> 0060h:0001h",
+                     }));
+    EXPECT_EQ(exec[6].rfind("21.4C", 0), 0u) << exec[6];
 }
 
 }  // namespace

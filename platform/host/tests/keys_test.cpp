@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -51,6 +52,47 @@ TEST(StreamKeys, BytesAsTheyStandAndNulPairedWithItsFollower) {
     const std::vector<Key> expected = {{'y', 0},  {'\r', 0}, {0, 0x3B},
                                        {0x1B, 0}, {'[', 0},  {'A', 0}};
     EXPECT_EQ(all_keys(keys), expected);
+}
+
+// The status calls' question: a key now, without waiting, and the key then
+// still there for the read; the end of the input is no key.
+TEST(StreamKeys, KeyReadyAnswersAtOnceFromAPipe) {
+    Pipe input;
+    StreamKeys keys(input.read_end());
+    EXPECT_FALSE(keys.key_ready());  // open and empty: no wait
+    input.write_text("a");
+    EXPECT_TRUE(keys.key_ready());
+    EXPECT_TRUE(keys.key_ready());
+    Key key;
+    ASSERT_TRUE(keys.next_key(key));
+    EXPECT_EQ(key, (Key{'a', 0}));
+    input.close_write();
+    EXPECT_FALSE(keys.key_ready());
+}
+
+TEST(StreamKeys, KeyReadyOnAFileIsFalseOnlyAtItsEnd) {
+    FILE* file = std::tmpfile();
+    ASSERT_NE(file, nullptr);
+    ASSERT_GE(std::fputs("xy", file), 0);
+    std::fflush(file);
+    std::rewind(file);
+    StreamKeys keys(fileno(file));
+    EXPECT_TRUE(keys.key_ready());
+    EXPECT_EQ(all_keys(keys), (std::vector<Key>{{'x', 0}, {'y', 0}}));
+    EXPECT_FALSE(keys.key_ready());
+    std::fclose(file);
+}
+
+TEST(TerminalKeys, KeyReadySeesTypedBytesWithoutTakingThem) {
+    Pipe input;
+    TerminalKeys keys(input.read_end());
+    EXPECT_FALSE(keys.key_ready());
+    input.write_text("q");
+    EXPECT_TRUE(keys.key_ready());
+    Key key;
+    ASSERT_TRUE(keys.next_key(key));
+    EXPECT_EQ(key, (Key{'q', 0}));
+    EXPECT_FALSE(keys.key_ready());
 }
 
 TEST(TerminalKeys, DecodesSequencesAndTakesALoneEscAfterTheWait) {

@@ -14,7 +14,6 @@ using text::control::cancel;
 using text::control::escape;
 using text::control::substitute;
 constexpr uint32_t no_character = 0xFFFFFFFF;
-constexpr int tab_width = 8;
 constexpr int max_parameter = 9999;
 
 // The teletype acts on these bytes instead of showing their glyphs.
@@ -88,8 +87,7 @@ void ChildOutput::control(uint8_t byte) {
             screen_.teletype(0x0A);
             return;
         case 0x09:
-            for (int i = screen_.cursor_column() % tab_width; i < tab_width; ++i)
-                screen_.teletype(' ');
+            screen_.teletype(0x09);  // blanks to the next tab stop
             return;
         case escape:
             state_ = State::escape;

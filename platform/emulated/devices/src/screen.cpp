@@ -213,10 +213,12 @@ void Screen::control(uint8_t byte) {
             cursor[0] = 0;
             return;
         case '\t':
+            // Blanks, as the console writes them; at the last stop of a row
+            // the blanks wrap it to the start of the next.
             cursor[0] = static_cast<uint8_t>(column);
             do {
                 teletype(' ');
-            } while (cursor_column() % 8 != 0);
+            } while (cursor_column() % tab_width != 0);
             return;
         default:  // '\n'
             cursor[0] = static_cast<uint8_t>(column);

@@ -59,6 +59,13 @@ INSTANTIATE_TEST_SUITE_P(
                     // Line feed keeps the column.
                     TeletypeCase{"line_feed", "ab\n", 1, 2, "ab "},
                     TeletypeCase{"bell_is_not_shown", "a\ab", 0, 2, "ab"},
+                    // Tab blanks to the next multiple of 8, at least one cell;
+                    // from the last stop it wraps to the next row's start.
+                    TeletypeCase{"tab", "ab\tc", 0, 9, "ab      c"},
+                    TeletypeCase{"tab_on_a_stop", "abcdefgh\tX", 0, 17, "abcdefgh        X"},
+                    TeletypeCase{"tab_blanks_cells", "abcdefghij\r\t", 0, 8, "        ij"},
+                    TeletypeCase{"tab_at_the_row_end", std::string(77, 'x') + "\t", 1, 0,
+                                 std::string(77, 'x') + "   "},
                     TeletypeCase{"escape_is_a_glyph", "\x1b[2J", 0, 4, "\x1b[2J"},
                     TeletypeCase{"nul_is_a_cell", std::string("a\0b", 3), 0, 3,
                                  std::string("a\0b", 3)}),

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <utility>
 
+#include "platform/emulated/kernel/country.hpp"
 #include "platform/emulated/kernel/machine.hpp"
 #include "video_bios.hpp"
 
@@ -19,7 +20,6 @@ constexpr uint32_t default_vector(uint8_t number) {
     return uint32_t{bios_segment} << 16 | uint32_t{number} * 4u;
 }
 
-constexpr uint16_t bios_data = 0x40;
 // Where a PC starts: a program jumps there (or to FFFFh:0000h) to restart it.
 constexpr uint32_t restart_offset = 0xFFF0;
 
@@ -74,6 +74,8 @@ void DosRunner::set_up_vectors() {
     }
     video_bios::write_bios_tables(memory);
     wrote(0, 0, 0x500);
+    country::install(memory);
+    wrote(country::data_segment, 0, country::place::end);
     wrote(bios_segment, 0, 0x10000);
 }
 
@@ -370,8 +372,9 @@ uint16_t DosRunner::bios_key() {
     return static_cast<uint16_t>(machine_.direct_key(CallNote::none()) << 8);
 }
 
-uint16_t DosRunner::peek_bios_key() {
-    peeked_key_ = bios_key();
+std::optional<uint16_t> DosRunner::peek_bios_key() {
+    if (peeked_key_ < 0 && !machine_.key_ready()) return std::nullopt;
+    if (peeked_key_ < 0) peeked_key_ = bios_key();
     return static_cast<uint16_t>(peeked_key_);
 }
 

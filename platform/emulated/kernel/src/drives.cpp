@@ -93,6 +93,9 @@ DosResult<> Drives::find_first(const char* pattern, uint8_t attributes, FarPtr d
     FcbName fcb;
     if (path.name.empty() || !parse_fcb_name(path.name, true, fcb))
         return dos_failure(dos_error::file_not_found);
+    // The volume label alone, as DOS 3 and later search for it: a host
+    // folder has none, so nothing is found (never an ordinary file).
+    if (attributes == attribute::volume_label) return dos_failure(dos_error::no_more_files);
     // Read afresh for every search: what the host changed since shows. The
     // folder gives the matches in name order.
     DosResult<Listing> matching = drives_[path.drive].folder->list_matching(path.directory, fcb);

@@ -216,6 +216,8 @@ ProgramPrefix Machine::prefix(uint16_t psp) {
 void Machine::end_process(uint8_t return_code, uint8_t how) {
     const Process ended = processes_.back();
     close_handle_table(ended.psp_segment);
+    remove_pipe_files(ended.psp_segment);
+    fcb_files_.close_owned_by(ended.psp_segment);
     processes_.pop_back();
     memory_.free_owned_by(ended.psp_segment);
     // The parent, a prompt too perhaps, gets its own end-of-file mark.
@@ -237,11 +239,23 @@ std::string Machine::describe(FarPtr p) const {
 // INT 21h
 
 void Machine::display_char(uint8_t byte) {
-    if (trace_.on()) [[unlikely]] {
-        traced_output("21.02", "display_char", byte);
+    if (trace_.on() || output_redirected()) [[unlikely]] {
+        TracedCall call(trace_, "21.02 display_char", Report::value);
+        display(byte, call.note);
         return;
     }
     screen_.teletype(byte);
+}
+
+void Machine::display(uint8_t byte, CallNote& note) {
+    if (note.on()) note.add(' ' + Trace::quote_byte(byte));
+    if (!output_redirected()) {
+        screen_.teletype(byte);
+        return;
+    }
+    // Not the console's: "-> redirected" ends the line after the byte.
+    note.add(" -> redirected");
+    (void)write_handle(1, &byte, 1);
 }
 
 void Machine::show_before_key_read() {
@@ -278,12 +292,17 @@ uint8_t Machine::key_or_end_of_file(uint8_t end_mark, CallNote& note) {
 }
 
 uint8_t Machine::direct_key(CallNote& note) {
+    if (uint8_t byte = 0; redirected_input_byte(byte, note)) return byte;
     return key_or_end_of_file(end_of_file_key, note);
 }
 
 uint8_t Machine::read_key_direct() {
     TracedCall call(trace_, "21.07 read_key_direct", Report::value);
     return direct_key(call.note);
+}
+
+bool Machine::key_ready() {
+    return keyboard_.key_ready();
 }
 
 void Machine::show_break() {
@@ -301,11 +320,13 @@ uint8_t Machine::break_checked(bool scan_code, uint8_t byte) {
 
 uint8_t Machine::read_key() {
     TracedCall call(trace_, "21.08 read_key", Report::value);
+    if (uint8_t byte = 0; redirected_input_byte(byte, call.note)) return byte;
     const bool scan_code = keyboard_.scan_code_pending();
     return break_checked(scan_code, next_key_byte(call.note));
 }
 
 uint8_t Machine::key_without_echo(CallNote& note) {
+    if (uint8_t byte = 0; redirected_input_byte(byte, note)) return byte;
     const bool scan_code = keyboard_.scan_code_pending();
     return break_checked(scan_code, key_or_end_of_file(text::control::end_of_file, note));
 }

@@ -27,6 +27,7 @@ constexpr uint16_t console_information = 0x80D3;
 constexpr uint16_t redirected_input_information = 0x0000;
 
 constexpr uint16_t nul_information = 0x8084;
+constexpr uint16_t file_not_written = 0x0040;
 
 // NUL: nothing to read, everything written taken.
 class NulDevice final : public DriveFile {
@@ -111,6 +112,21 @@ DosResult<uint8_t> Machine::file_index(uint16_t handle) {
     return index;
 }
 
+bool Machine::output_redirected() {
+    const DosResult<uint8_t> index = file_index(1);
+    return index && *index != console_index;
+}
+
+bool Machine::redirected_input_byte(uint8_t& byte, CallNote& note) {
+    const DosResult<uint8_t> index = file_index(0);
+    if (!index || *index == console_index) return false;
+    // At the end of the file, DOS's end-of-file mark, at every read.
+    redirected_input_ended_ = read_handle(0, &byte, 1).value_or(0) != 1;
+    if (redirected_input_ended_) byte = end_of_file;
+    if (note.on()) note.add(" -> " + Trace::hex8(byte) + " redirected");
+    return true;
+}
+
 DosResult<uint16_t> Machine::new_handle(uint8_t index) {
     const uint16_t psp = current_process().psp_segment;
     for (uint16_t handle = 0; handle < handle_slots; ++handle) {
@@ -124,13 +140,13 @@ DosResult<uint16_t> Machine::new_handle(uint8_t index) {
 }
 
 DosResult<uint16_t> Machine::take_file(DosResult<std::unique_ptr<DriveFile>> file, uint8_t access,
-                                       uint16_t device) {
+                                       uint16_t device, uint8_t drive) {
     if (!file) return dos_failure(file.error());
     size_t index = 1;
     while (index < open_files_.size() && open_files_[index].references != 0) ++index;
     if (index >= closed_slot) return dos_failure(dos_error::too_many_open_files);
     if (index == open_files_.size()) open_files_.emplace_back();
-    open_files_[index] = {std::move(*file), access, 0, device};
+    open_files_[index] = {std::move(*file), access, 0, device, drive, false};
     const DosResult<uint16_t> handle = new_handle(static_cast<uint8_t>(index));
     if (!handle) open_files_[index].file.reset();
     return handle;
@@ -148,7 +164,8 @@ DosResult<uint16_t> Machine::open_handle(const char* path, uint8_t mode, CallNot
     DosResult<uint16_t> handle = dos_failure(dos_error::invalid_access);
     if (access <= file_access::read_write) {
         std::optional<DosResult<uint16_t>> device = open_device(path, access);
-        handle = device ? *device : take_file(drives_.open_file(path, access), access);
+        handle = device ? *device
+                        : take_file(drives_.open_file(path, access), access, 0, drive_of(path));
     }
     if (note.on())
         note.add(' ' + Trace::quote(path) + " mode=" + Trace::hex8(mode) + handle_suffix(handle));
@@ -158,8 +175,9 @@ DosResult<uint16_t> Machine::open_handle(const char* path, uint8_t mode, CallNot
 DosResult<uint16_t> Machine::create_handle(const char* path, uint8_t attributes, bool only_new,
                                            CallNote& note) {
     std::optional<DosResult<uint16_t>> device = open_device(path, file_access::read_write);
-    DosResult<uint16_t> handle =
-        device ? *device : take_file(drives_.create_file(path, only_new), file_access::read_write);
+    DosResult<uint16_t> handle = device ? *device
+                                        : take_file(drives_.create_file(path, only_new),
+                                                    file_access::read_write, 0, drive_of(path));
     if (note.on())
         note.add(' ' + Trace::quote(path) + " attributes=" + Trace::hex8(attributes) +
                  handle_suffix(handle));
@@ -246,6 +264,7 @@ DosResult<uint16_t> Machine::write_handle(uint16_t handle, const uint8_t* data, 
         done = count;
     } else if (index && open_files_[*index].access != file_access::read) {
         done = open_files_[*index].file->write(data, count);
+        open_files_[*index].written = true;
     }
     if (note.on()) {
         std::string text;
@@ -276,11 +295,15 @@ DosResult<uint32_t> Machine::seek_handle(uint16_t handle, uint8_t origin, int32_
 
 DosResult<uint16_t> Machine::device_information(uint16_t handle, CallNote& note) {
     DosResult<uint16_t> information = file_index(handle).map([&](uint8_t index) -> uint16_t {
-        if (index != console_index)
-            return open_files_[index].device != 0 ? open_files_[index].device : uint16_t{0x0002};
+        const OpenFile& open = open_files_[index];
+        if (index != console_index) {
+            if (open.device != 0) return open.device;
+            // A file: its drive, and bit 6 until it is written.
+            return static_cast<uint16_t>(open.drive | (open.written ? 0 : file_not_written));
+        }
         // Standard input read from a file is a file, whose end shows.
         if (handle == 0 && config_.keys_redirected) return redirected_input_information;
-        return console_information;
+        return console_information | console_raw_;
     });
     if (note.on())
         note.add(' ' + handle_text(handle) +

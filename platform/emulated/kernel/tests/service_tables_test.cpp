@@ -33,7 +33,8 @@ TEST(ServiceTables, EachDosFunctionIsInOneFamily) {
     std::set<uint8_t> seen;
     for (const Services family :
          {dos_console_services(), dos_file_services(), dos_directory_services(),
-          dos_process_services(), dos_system_services(), dos_fcb_services()}) {
+          dos_process_services(), dos_system_services(), dos_country_services(),
+          dos_fcb_services()}) {
         for (const Service& row : family)
             EXPECT_TRUE(seen.insert(row.number).second) << "21h function " << int{row.number};
     }
@@ -49,7 +50,7 @@ TEST(ServiceTables, FindGivesTheRowOfANumberAndNothingForAGap) {
     ASSERT_NE(open, nullptr);
     EXPECT_STREQ(open->name, "open_file");
     EXPECT_EQ(find_service(dos->sub, 0xEE), nullptr);
-    EXPECT_EQ(find_service(interrupt_services(), 0x2F), nullptr);
+    EXPECT_EQ(find_service(interrupt_services(), 0x2E), nullptr);
     EXPECT_EQ(find_service({}, 0), nullptr);
 }
 

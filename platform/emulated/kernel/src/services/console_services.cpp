@@ -11,31 +11,38 @@ namespace {
 
 constexpr uint16_t max_transfer = 0xFFFF;
 
-void show(ServiceCall& call, uint8_t byte) {
-    call.machine.screen().teletype(byte);
-}
-
 DosResult<> read_key_with_echo(ServiceCall& call) {
     const uint8_t byte = call.machine.key_without_echo(call.note);
-    show(call, byte);
+    call.machine.display(byte);
     call.out.set_al(byte);
     return served();
 }
 
 DosResult<> display_char(ServiceCall& call) {
-    if (call.note.on()) call.note.add(' ' + Trace::quote_byte(call.in.dl()));
-    show(call, call.in.dl());
+    call.machine.display(call.in.dl(), call.note);
     call.out.set_al(call.in.dl());
     return served();
 }
 
-// DL=FFh reads a key without waiting (one is always to come); any other DL
-// is written.
-DosResult<> direct_console(ServiceCall& call) {
-    if (call.in.dl() != 0xFF) return display_char(call);
+// DL=FFh reads a key without waiting: ZF set and AL=00h when none is there.
+DosResult<> direct_input(ServiceCall& call) {
+    call.line.rename("direct_input");
+    if (!call.machine.key_ready()) {
+        call.note.add(" -> none");
+        call.out.set_al(0);
+        call.out.eflags |= cpu_flag::zero;
+        return served();
+    }
     call.out.set_al(call.machine.direct_key(call.note));
     call.out.eflags &= ~cpu_flag::zero;
     return served();
+}
+
+// Any other DL is written.
+DosResult<> direct_console(ServiceCall& call) {
+    if (call.in.dl() == 0xFF) return direct_input(call);
+    call.line.rename("direct_output");
+    return display_char(call);
 }
 
 DosResult<> read_key_direct(ServiceCall& call) {
@@ -55,10 +62,11 @@ DosResult<> display_string(ServiceCall& call) {
         const uint8_t byte =
             call.memory().byte(call.in.ds, static_cast<uint16_t>(call.in.dx() + i));
         if (byte == '$') break;
-        show(call, byte);
+        call.machine.display(byte);
         if (call.note.on()) text += static_cast<char>(byte);
     }
     if (call.note.on()) call.note.add(' ' + Trace::quote(text.c_str()));
+    if (call.machine.output_redirected()) call.note.add(" -> redirected");
     call.out.set_al('$');
     return served();
 }
@@ -95,9 +103,11 @@ DosResult<> read_line(ServiceCall& call) {
     return served();
 }
 
-// A key is always to come: the read that follows waits for it.
+// At once: FFh when a key is there.
 DosResult<> input_status(ServiceCall& call) {
-    call.out.set_al(0xFF);
+    const bool ready = call.machine.key_ready();
+    call.note.add(ready ? " -> ready" : " -> none");
+    call.out.set_al(ready ? 0xFF : 0x00);
     return served();
 }
 

@@ -47,12 +47,16 @@ std::string two_digits(uint8_t value) {
     return Trace::hex8(value).substr(0, 2);
 }
 
-// "21.3D open_file", "20 end_program", "21.44 unknown", "2F unknown".
+// "21.3D open_file", "20 end_program", "21.44 unknown", "2F unknown",
+// "21.3300 break_flag".
 std::string call_name(const Found& found, const CpuRegisters& registers, uint8_t number) {
     std::string name = two_digits(number);
     if (found.depth >= 2 || (found.depth == 1 && found.missing))
         name += '.' + two_digits(registers.ah());
-    return name + ' ' + (found.missing ? "unknown" : found.row().name);
+    const bool with_al = found.depth >= 2 && found.rows[1]->number_with_al;
+    if (with_al) name += two_digits(registers.al());
+    if (!found.missing) return name + ' ' + found.row().name;
+    return name + ' ' + (with_al ? found.row().name : "unknown");
 }
 
 }  // namespace
@@ -73,7 +77,7 @@ void DosRunner::serve(CpuRegisters& registers, uint8_t number) {
     Trace& trace = machine_.trace();
     TracedCall line(trace, trace.on() ? call_name(found, registers, number) : std::string(),
                     row.report);
-    if (found.missing && found.depth == 2 && line.note.on())
+    if (found.missing && found.depth == 2 && !row.number_with_al && line.note.on())
         line.note.add(" AL=" + Trace::hex8(registers.al()));
     ServiceCall call(*this, machine_, number, registers, line);
     const DosResult<> result = row.handler(call);
@@ -86,7 +90,7 @@ void DosRunner::reply(CpuRegisters& registers, Report report, const DosResult<>&
         registers.eflags |= cpu_flag::carry;
         registers.set_ax(result.error());
         machine_.set_extended_error(result.error());
-    } else if (report == Report::carry) {
+    } else if (report != Report::value) {
         registers.eflags &= ~cpu_flag::carry;
     }
 }

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-// INT 21h, files and handles: create, open, close, read, write, seek, the
-// device controls (44h), duplicates and file times.
+// INT 21h, files and handles: create, open, close, read, write, seek, IOCTL
+// (44h, its sub-functions in ioctl_services.cpp), duplicates and file times.
 #include "platform/emulated/kernel/machine.hpp"
 #include "service.hpp"
 
@@ -62,44 +62,6 @@ DosResult<> seek_file(ServiceCall& call) {
     return served();
 }
 
-DosResult<> device_information(ServiceCall& call) {
-    const DosResult<uint16_t> information =
-        call.machine.device_information(call.in.bx(), call.note);
-    if (!information) return failure_of(information);
-    call.out.set_dx(*information);
-    call.out.set_ax(*information);
-    return served();
-}
-
-DosResult<> set_device_information(ServiceCall&) {
-    return served();
-}
-
-// Input and output status: always ready.
-DosResult<> device_ready(ServiceCall& call) {
-    call.out.set_al(0xFF);
-    return served();
-}
-
-DosResult<> removable(ServiceCall& call) {
-    call.out.set_ax(1);  // fixed
-    return served();
-}
-
-DosResult<> remote(ServiceCall& call) {
-    call.out.set_dx(0);  // local
-    return served();
-}
-
-constexpr Service device_controls[] = {
-    {0x00, "device_information", device_information},
-    {0x01, "set_device_information", set_device_information},
-    {0x06, "input_status", device_ready},
-    {0x07, "output_status", device_ready},
-    {0x08, "removable", removable},
-    {0x09, "remote", remote},
-};
-
 DosResult<> duplicate_handle(ServiceCall& call) {
     return call.ax(call.machine.duplicate_handle(call.in.bx(), call.note));
 }
@@ -159,7 +121,7 @@ DosResult<> extended_open(ServiceCall& call) {
     return call.ax(handle);
 }
 
-constexpr Service services[] = {
+const Service services[] = {
     {0x0D, "disk_reset", disk_reset, Report::value},
     {0x3C, "create_file", create_file},
     {0x3D, "open_file", open_file},
@@ -167,7 +129,7 @@ constexpr Service services[] = {
     {0x3F, "read_file", read_file},
     {0x40, "write_file", write_file},
     {0x42, "seek_file", seek_file},
-    {0x44, "device_control", invalid_function, Report::carry, device_controls},
+    {0x44, "ioctl", invalid_function, Report::carry, ioctl_services()},
     {0x45, "duplicate_handle", duplicate_handle},
     {0x46, "force_duplicate", force_duplicate},
     {0x57, "file_times", invalid_function, Report::carry, file_times},

@@ -61,6 +61,20 @@ DosResult<> critical_error(ServiceCall& call) {
     return served();
 }
 
+// INT 2Fh with no multiplex handler installed: AL=00h asks whether one is
+// there, and stays 00h, "not installed"; every other call is left as it came.
+DosResult<> multiplex(ServiceCall& call) {
+    call.line.renumber("2F." + Trace::hex8(call.in.ah()).substr(0, 2) +
+                       Trace::hex8(call.in.al()).substr(0, 2));
+    if (call.in.al() != 0) {
+        call.note.add(" -> not served");
+        return served();
+    }
+    call.line.rename("installation_check");
+    call.note.add(" -> not installed");
+    return served();
+}
+
 // An INT 21h function no row serves: AL=00h, as DOS 5 answers it.
 DosResult<> unknown_dos_function(ServiceCall& call) {
     call.out.set_al(0);
@@ -74,7 +88,8 @@ Services dos_services() {
         std::vector<Service> all;
         for (const Services family :
              {dos_console_services(), dos_file_services(), dos_directory_services(),
-              dos_process_services(), dos_system_services(), dos_fcb_services()})
+              dos_process_services(), dos_system_services(), dos_country_services(),
+              dos_fcb_services()})
             all.insert(all.end(), family.begin(), family.end());
         std::sort(all.begin(), all.end(),
                   [](const Service& a, const Service& b) { return a.number < b.number; });
@@ -101,6 +116,7 @@ Services interrupt_services() {
         {0x25, "absolute_disk_read", unsupported, Report::value},
         {0x26, "absolute_disk_write", unsupported, Report::value},
         {0x27, "stay_resident", unsupported, Report::value},
+        {0x2F, "multiplex", multiplex, Report::value},
     };
     return rows;
 }

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-// INT 16h, the keyboard: reads and the status, which waits for a key that the
-// next read then takes. None reports through the carry.
+// INT 16h, the keyboard: reads, and the status, which answers at once; a key
+// it saw is the next read's. None reports through the carry.
+#include <optional>
+
 #include "platform/emulated/kernel/dos_runner.hpp"
 #include "service.hpp"
 
@@ -15,10 +17,17 @@ DosResult<> read_key(ServiceCall& call) {
     return served();
 }
 
+// At once: ZF set when no key is there; a key seen stays for the next read.
 DosResult<> key_status(ServiceCall& call) {
-    const uint16_t key = call.runner.peek_bios_key();
-    if (call.note.on()) call.note.add(" -> " + Trace::hex16(key));
-    call.out.set_ax(key);
+    const std::optional<uint16_t> key = call.runner.peek_bios_key();
+    if (!key) {
+        call.note.add(" -> none");
+        call.out.set_ax(0);
+        call.out.eflags |= cpu_flag::zero;
+        return served();
+    }
+    if (call.note.on()) call.note.add(" -> " + Trace::hex16(*key));
+    call.out.set_ax(*key);
     call.out.eflags &= ~cpu_flag::zero;
     return served();
 }

@@ -9,17 +9,20 @@
 // Where each service's row and function are:
 //   INT 21h  console_services.cpp    01h-0Ch
 //            file_services.cpp       handles: 0Dh, 3Ch-40h, 42h, 44h-46h, 57h, 5Bh, 67h,
-//                                    68h, 6Ah, 6Ch
+//                                    68h, 6Ah, 6Ch (44h's sub-functions: ioctl_services.cpp)
 //            directory_services.cpp  drives, directories and searches: 0Eh, 19h, 1Ah,
 //                                    2Fh, 36h, 39h-3Bh, 41h, 43h, 47h, 4Eh, 4Fh, 56h, 60h
 //            process_services.cpp    memory and processes: 00h, 25h, 31h, 35h, 48h-4Dh,
 //                                    50h, 51h, 58h, 62h
-//            system_services.cpp     country and system: 2Ah-2Dh, 30h, 33h, 54h, 59h, 66h
-//            fcb_services.cpp        file control blocks
+//            system_services.cpp     the system: 2Ah-2Dh, 30h, 54h, 59h
+//            country_services.cpp    country and system information: 33h, 34h, 37h, 38h,
+//                                    5Dh-5Fh, 65h, 66h, 71h
+//            fcb_services.cpp        file control blocks: 0Fh-17h, 21h-24h, 27h-29h
 //   INT 10h  video_services.cpp
 //   INT 16h  keyboard_services.cpp
 //   INT 1Ah  clock_services.cpp
-//   the other interrupts and the CPU's exceptions: interrupt_services.cpp
+//   the other interrupts (INT 2Fh among them) and the CPU's exceptions:
+//            interrupt_services.cpp
 #pragma once
 
 #include <cstdint>
@@ -92,6 +95,10 @@ struct Service {
     Handler handler;
     Report report = Report::carry;
     Services sub = {};  // keyed by the next register: AH, then AL
+    // An INT 21h function whose calls the trace numbers with AL too
+    // ("21.3300 break_flag"), each in the function's name unless a row of
+    // `sub` names it.
+    bool number_with_al = false;
 };
 
 // The row of `number` in `services`; nullptr when there is none.
@@ -104,6 +111,9 @@ Services dos_directory_services();
 Services dos_process_services();
 Services dos_system_services();
 Services dos_fcb_services();
+Services dos_country_services();
+// The sub-functions of 44h, IOCTL.
+Services ioctl_services();
 Services video_services();
 Services keyboard_services();
 Services clock_services();

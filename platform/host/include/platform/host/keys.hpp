@@ -37,6 +37,7 @@ class TerminalKeys final : public emulated::KeySource {
     bool take_break() override;
     // The terminal has bytes not yet read (poll, which any thread may call).
     bool keys_may_wait() const override;
+    bool key_ready() override;
 
   private:
     // Reads what is there, waiting at most `timeout_ms` (-1: for ever);
@@ -58,6 +59,8 @@ class StreamKeys final : public emulated::KeySource {
     // Input read ahead and not yet taken goes back to the file, where a
     // child reads on from it; input from a pipe is never read ahead.
     void give_back_unread();
+    // A file not at its end, or a pipe with bytes in it.
+    bool key_ready() override;
 
   private:
     bool next_byte(uint8_t& byte);

@@ -32,6 +32,9 @@ class KeySource {
     // program runs on the CPU, whose run is ended to look for a break only
     // then.
     virtual bool keys_may_wait() const { return false; }
+    // Without waiting: whether next_key() would give a key now, as DOS's
+    // and the BIOS's status calls answer (from the program's own thread).
+    virtual bool key_ready() { return false; }
 
   protected:
     ~KeySource() = default;

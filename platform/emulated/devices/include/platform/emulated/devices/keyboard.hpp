@@ -27,6 +27,8 @@ class Keyboard {
     // A Ctrl-C typed ahead, taken with what was typed before it.
     bool take_break();
     bool keys_may_wait() const { return source_ != nullptr && source_->keys_may_wait(); }
+    // A byte can be read now without waiting.
+    bool key_ready() { return scan_code_pending_ || (source_ != nullptr && source_->key_ready()); }
 
   private:
     KeySource* source_;
@@ -47,6 +49,7 @@ class KeyQueue final : public KeySource {
     bool take_break() override;
     // Given in advance, they are looked at after every slice.
     bool keys_may_wait() const override { return true; }
+    bool key_ready() override { return next_ < keys_.size(); }
     size_t remaining() const { return keys_.size() - next_; }
 
   private:

@@ -67,13 +67,15 @@ class Screen {
     Screen(const Screen&) = delete;
     Screen& operator=(const Screen&) = delete;
 
-    // Teletype on the active page: bell, backspace, tab (blanks to the next
-    // multiple of 8 columns), carriage return and line feed act; every other
-    // byte is shown with the cell's attribute kept and the cursor advances,
-    // wrapping at the right edge and scrolling at the bottom, the new row
-    // grey on black. (So a VGA's BIOS in DOSBox does; the IBM BIOS shows the
-    // tab's glyph and fills with the cursor's attribute.) Inline: programs
-    // call it for every byte they write.
+    // Teletype on the active page: bell, backspace, tab (blanks up to the
+    // next column that is a multiple of 8, wrapping as glyphs do), carriage
+    // return and line feed act; every other byte is shown with the cell's
+    // attribute kept and the cursor advances, wrapping at the right edge and
+    // scrolling at the bottom, the new row grey on black. (So a VGA's BIOS in
+    // DOSBox does; the IBM BIOS shows the tab's glyph and fills with the
+    // cursor's attribute.) Inline: programs call it for every byte they
+    // write.
+    static constexpr int tab_width = 8;
     void teletype(uint8_t byte) {
         constexpr uint32_t controls =
             1u << '\a' | 1u << '\b' | 1u << '\t' | 1u << '\n' | 1u << '\r';
@@ -202,7 +204,7 @@ class Screen {
     std::string text_utf8() const;
 
   private:
-    // Bell, backspace, carriage return or line feed.
+    // Bell, backspace, tab, carriage return or line feed.
     void control(uint8_t byte);
     void line_feed();
     void clamp_cursor(int& row, int& column) const;

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <exception>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "platform/emulated/cpu/cpu.hpp"
@@ -54,10 +55,10 @@ class DosRunner final : public InterruptHandler {
     // Load and execute, once the CPU has stopped: the call at DS:DX, ES:BX.
     void request_exec();
     // The next key as INT 16h gives it: the character, or the scan code in
-    // the high byte for an extended key. The status call waits for it
-    // (peek), and the next read takes that key.
+    // the high byte for an extended key. The status call looks at once
+    // (peek): nothing when no key is there; a key it saw is the next read's.
     uint16_t bios_key();
-    uint16_t peek_bios_key();
+    std::optional<uint16_t> peek_bios_key();
     // A NUL-terminated string at `segment`:`offset`, at most `limit` bytes.
     std::string guest_string(uint16_t segment, uint16_t offset, size_t limit = 128);
     // The host wrote `count` bytes from `segment`:`offset` on, straight on

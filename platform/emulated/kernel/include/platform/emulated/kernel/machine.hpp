@@ -22,6 +22,7 @@
 #include "platform/emulated/devices/screen.hpp"
 #include "platform/emulated/devices/tick_clock.hpp"
 #include "platform/emulated/kernel/drives.hpp"
+#include "platform/emulated/kernel/fcb_files.hpp"
 #include "platform/emulated/kernel/loader.hpp"
 #include "platform/emulated/kernel/memory.hpp"
 #include "platform/emulated/kernel/trace.hpp"
@@ -114,7 +115,16 @@ struct OpenFile {
     std::unique_ptr<DriveFile> file;  // nullptr: the console
     uint8_t access = 0;
     uint16_t references = 0;
-    uint16_t device = 0;  // the device information word of a device (NUL); 0 for a file
+    uint16_t device = 0;   // the device information word of a device (NUL); 0 for a file
+    uint8_t drive = 0;     // of a file: its drive, 0 for A:
+    bool written = false;  // of a file: written since it was opened
+};
+
+// A drive's media ID as IOCTL 440Dh 0866h gives it.
+struct MediaId {
+    uint32_t serial = 0;
+    char label[11];       // "NO NAME    ": no drive has a label
+    char file_system[8];  // "FAT16   "
 };
 
 class DosRunner;
@@ -162,6 +172,21 @@ class Machine final : public Dos, public DosShell, public DosFiles {
     bool change_directory(const char* path) override;
     bool get_free_space(uint8_t drive, DiskSpace& space) override;
     [[noreturn]] void end_by_break() override;
+    // The rest of DosShell (shell_services.cpp).
+    DosFiles& files() override { return *this; }
+    bool duplicate(uint16_t handle, uint16_t& copy) override;
+    bool force_duplicate_handle(uint16_t handle, uint16_t target) override;
+    bool remove_directory(const char* path) override;
+    bool get_file_time(uint16_t handle, uint16_t& time, uint16_t& date) override;
+    bool create_pipe_file(char* path, uint16_t& handle) override;
+    bool allocate_memory(uint16_t paragraphs, uint16_t& segment) override;
+    bool free_memory(uint16_t segment) override;
+    void get_date(DosDate& date) override;
+    void get_time(DosTime& time) override;
+    bool verify() override { return verify_; }
+    void set_verify(bool on) override { verify_ = on; }
+    bool take_break() override { return keyboard_.take_break(); }
+    bool input_ended() override { return end_of_input_given_ || redirected_input_ended_; }
 
     // The services themselves, for the interfaces above and for DOS
     // programs on the CPU (kernel/src/services). Each describes what it was
@@ -188,6 +213,19 @@ class Machine final : public Dos, public DosShell, public DosFiles {
                                                          CallNote& note = CallNote::none());
     DosResult<> set_handle_time(uint16_t handle, uint16_t time, uint16_t date,
                                 CallNote& note = CallNote::none());
+    // IOCTL (44h) as far as drives on host folders have it (machine_ioctl.cpp).
+    // Whether `handle` is open in the current process.
+    bool handle_open(uint16_t handle) { return file_index(handle).has_value(); }
+    DosResult<> set_device_information(uint16_t handle, uint16_t information,
+                                       CallNote& note = CallNote::none());            // 44h 01h
+    DosResult<bool> input_ready(uint16_t handle, CallNote& note = CallNote::none());  // 44h 06h
+    DosResult<> output_ready(uint16_t handle, CallNote& note = CallNote::none());     // 44h 07h
+    // A drive of IOCTL's numbering (0 the current one, 1 A:): 0 for A:, or
+    // error 0Fh when it is not there.
+    DosResult<uint8_t> ioctl_drive(uint8_t number);
+    DosResult<MediaId> media_id(uint8_t number, CallNote& note = CallNote::none());  // 44h 0Dh
+    // Whether a key can be read now, without waiting.
+    bool key_ready();
     // Paths, directories and searches.
     DosResult<> make_directory_at(const char* path, CallNote& note = CallNote::none());
     DosResult<> remove_directory_at(const char* path, CallNote& note = CallNote::none());
@@ -204,6 +242,8 @@ class Machine final : public Dos, public DosShell, public DosFiles {
     DosResult<> search_next(CallNote& note = CallNote::none());
     uint8_t drive_in_use(CallNote& note = CallNote::none());
     // Memory and processes.
+    DosResult<uint16_t> allocate_block(uint16_t paragraphs, CallNote& note = CallNote::none());
+    DosResult<> free_block(uint16_t segment, CallNote& note = CallNote::none());
     DosResult<> resize_block(uint16_t segment, uint16_t paragraphs,
                              CallNote& note = CallNote::none());
     // Load and execute, with its two lines in the trace: the call, and after
@@ -223,6 +263,12 @@ class Machine final : public Dos, public DosShell, public DosFiles {
     uint8_t key_without_echo(CallNote& note = CallNote::none());
     // The same without the break, as 07h reads.
     uint8_t direct_key(CallNote& note = CallNote::none());
+    // A byte of console output (02h, 06h, the echo of 01h): on the screen,
+    // or into standard output's file when that is redirected.
+    void display(uint8_t byte, CallNote& note = CallNote::none());
+    // Standard output (handle 1) is a file or a device other than the
+    // console: the console services (02h, 09h) write there, as DOS's do.
+    bool output_redirected();
     // "^C" and a new line, as DOS shows its break.
     void show_break();
     // Video.
@@ -234,8 +280,17 @@ class Machine final : public Dos, public DosShell, public DosFiles {
     // A far address as the trace shows it: segment:offset, or "program-data"
     // outside the PC's memory.
     std::string describe(FarPtr p) const;
-    // DOS's extended error (59h): the code of the last call that failed.
-    void set_extended_error(uint16_t code) { extended_error_ = code; }
+    // DOS's extended error (59h): the code of the last call that failed,
+    // with its class, action and locus, or what set extended error (5Dh 0Ah)
+    // gave since.
+    struct ExtendedError {
+        uint16_t error = 0;
+        uint16_t class_action = 0x0D01;  // BH class: unknown; BL action: retry later
+        uint8_t locus = 1;               // unknown
+    };
+    void set_extended_error(uint16_t code) { extended_error_ = {code}; }
+    void set_extended_error(const ExtendedError& error) { extended_error_ = error; }
+    const ExtendedError& extended_error() const { return extended_error_; }
 
     // DosFiles, for the package's DOS programs built into the machine.
     bool make_directory(const char* path) override;
@@ -271,6 +326,7 @@ class Machine final : public Dos, public DosShell, public DosFiles {
     OutputRefresh& output_refresh() { return output_refresh_; }
     Keyboard& keyboard() { return keyboard_; }
     Drives& drives() { return drives_; }
+    FcbFiles& fcb_files() { return fcb_files_; }
     Loader& loader() { return loader_; }
     Trace& trace() { return trace_; }
     Process& current_process() { return processes_.back(); }
@@ -287,7 +343,7 @@ class Machine final : public Dos, public DosShell, public DosFiles {
 
     bool keys_redirected() const { return config_.keys_redirected; }
     // DOS's extended error (59h), which the interfaces' bool services leave.
-    uint16_t last_error() const override { return extended_error_; }
+    uint16_t last_error() const override { return extended_error_.error; }
     bool break_on() const { return break_on_; }
     // A program set BREAK off (33h 01h with DL=0) and has not set it on.
     bool break_turned_off() const { return break_turned_off_; }
@@ -316,15 +372,23 @@ class Machine final : public Dos, public DosShell, public DosFiles {
     // The new environment block's segment.
     DosResult<uint16_t> create_environment(const ProgramStart& start, const char* name);
     void end_process(uint8_t return_code, uint8_t how);
+    // Deletes the pipe files that the process at `psp` made and left.
+    void remove_pipe_files(uint16_t psp);
+    void next_pipe_name(char* name);
     // The handle table of the process at `psp`: a fresh one (standard
     // handles on the console) or a copy of the parent's, each file shared.
     void write_handle_table(uint16_t psp, uint16_t parent);
     void close_handle_table(uint16_t psp);
+    // Standard input (handle 0) is not the console: the key services read a
+    // byte of it instead of a key (1Ah at its end) and give true.
+    bool redirected_input_byte(uint8_t& byte, CallNote& note);
     // The open file that `handle` of the current process stands for.
     DosResult<uint8_t> file_index(uint16_t handle);
     DosResult<uint16_t> new_handle(uint8_t index);
     DosResult<uint16_t> take_file(DosResult<std::unique_ptr<DriveFile>> file, uint8_t access,
-                                  uint16_t device = 0);
+                                  uint16_t device = 0, uint8_t drive = 0);
+    // The drive a file path names (0 for A:).
+    uint8_t drive_of(const char* path) const;
     // NUL and CON, which a path names in any directory: a handle on them,
     // or nothing when `path` names neither.
     std::optional<DosResult<uint16_t>> open_device(const char* path, uint8_t access);
@@ -334,7 +398,7 @@ class Machine final : public Dos, public DosShell, public DosFiles {
     // with the error kept for 59h.
     template <class T>
     bool answer(const DosResult<T>& result) {
-        if (!result) extended_error_ = result.error();
+        if (!result) extended_error_ = {result.error()};
         return result.has_value();
     }
     // A search's result, with the name found in the note.
@@ -352,6 +416,8 @@ class Machine final : public Dos, public DosShell, public DosFiles {
 
     MachineConfig config_;
     FinalEnd* final_end_ = nullptr;
+    // The console's raw bit (20h) as IOCTL 44h 01h set it.
+    uint16_t console_raw_ = 0;
     Memory memory_;
     Screen screen_;
     TickClock tick_clock_;
@@ -361,12 +427,18 @@ class Machine final : public Dos, public DosShell, public DosFiles {
     bool end_of_input_given_ = false;
     Trace trace_;
     Drives drives_;
+    FcbFiles fcb_files_{memory_, drives_};
     Loader loader_;
     std::vector<Process> processes_;
     std::vector<OpenFile> open_files_;
     bool break_on_ = false;
     bool break_turned_off_ = false;
-    uint16_t extended_error_ = 0;
+    ExtendedError extended_error_;
+    bool verify_ = false;
+    bool redirected_input_ended_ = false;  // the last key read was a redirected input's end
+    // Pipe files still there: the maker's prefix and the file's full path.
+    std::vector<std::pair<uint16_t, std::string>> pipe_files_;
+    uint32_t pipe_file_number_ = 0;
     std::unique_ptr<DosRunner> dos_runner_;
 };
 

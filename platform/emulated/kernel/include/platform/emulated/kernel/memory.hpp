@@ -7,20 +7,12 @@
 #include <memory>
 #include <vector>
 
+#include "platform/emulated/kernel/arena.hpp"
 #include "platform/emulated/kernel/dos_error.hpp"
 #include "platform/emulated/kernel/dos_result.hpp"
 #include "platform/far.hpp"
 
 namespace platform::emulated {
-
-// One allocated block. `segment` is its first paragraph; DOS's arena header
-// sits in the paragraph just before it, so every block costs one paragraph
-// more than its size.
-struct MemoryBlock {
-    uint16_t segment;
-    uint16_t paragraphs;
-    uint16_t owner;  // program segment prefix of the owning process
-};
 
 class Memory {
   public:

@@ -18,6 +18,9 @@ class TraceSink;
 enum class Report {
     carry,  // "-> CF=0", or "-> CF=1 AX=nnnnh" with DOS's error code
     value,  // what came back is in the note; only a failure adds "-> CF=1 AX=nnnnh"
+    // The carry as `carry` reports it (cleared on success), the trace as
+    // `value` shows it.
+    carry_quiet,
 };
 
 // What a service call's trace line says after its number and name: what was
@@ -102,6 +105,14 @@ class TracedCall {
     void write_now() { finish(DosResult<>{}); }
     // For a call whose lines another part writes: load and execute, a fault.
     void discard() { written_ = true; }
+    // The call's name (after its number) or its number, when what it was
+    // asked decides them: "21.06 direct_output", "2F.1600".
+    void rename(const std::string& name) {
+        if (note.on()) name_ = name_.substr(0, name_.find(' ') + 1) + name;
+    }
+    void renumber(const std::string& number) {
+        if (note.on()) name_ = number + name_.substr(name_.find(' '));
+    }
 
     CallNote note;
 
