@@ -273,6 +273,7 @@ TEST(VideoMemory, HoldsTheCellsAndTheBiosDataTheState) {
     EXPECT_EQ(screen.attribute(24, 79), 0x1E);
     memory[bios_video::cursors] = 10;
     memory[bios_video::cursors + 1] = 3;
+    screen.adopt_bios_data();  // as after a program on the CPU ran
     screen.teletype('q');
     EXPECT_EQ(screen.cell(3, 10), 'q');
 }

@@ -121,8 +121,12 @@ void DosRunner::run_process(CpuRegisters registers) {
         pending_ = Pending::none;
         if (time_limited_ && time_left_us_ == 0) fault("The CPU time limit is spent");
         if (!cpu_) renew_cpu();
+        // The program sees video memory as the screen shows it.
+        machine_.screen().settle();
         const auto started = std::chrono::steady_clock::now();
         const Cpu::End end = cpu_->run(registers, registers, time_limited_ ? time_left_us_ : 0);
+        // What the program wrote into the BIOS data (a cursor) holds from now.
+        machine_.screen().adopt_bios_data();
         if (time_limited_) {
             const auto spent = std::chrono::duration_cast<std::chrono::microseconds>(
                 std::chrono::steady_clock::now() - started);
@@ -291,6 +295,7 @@ void DosRunner::put_stacked_carry(CpuRegisters& registers) {
 }
 
 void DosRunner::interrupt(Cpu& cpu, CpuRegisters& registers, uint8_t number) {
+    machine_.screen().adopt_bios_data();
     try {
         if (chained_call(registers, number)) {
             chained_iret_ = registers.ip;
@@ -304,9 +309,13 @@ void DosRunner::interrupt(Cpu& cpu, CpuRegisters& registers, uint8_t number) {
         } else {
             deliver(registers, vector(number));
         }
+        machine_.screen().settle();
         machine_.output_refresh().after_service(machine_.screen());
     } catch (const ProgramEnd& end) {
-        if (end.how == termination::ctrl_c && number == 0x21 && deliver_break(registers)) return;
+        if (end.how == termination::ctrl_c && number == 0x21 && deliver_break(registers)) {
+            machine_.screen().settle();
+            return;
+        }
         pending_exception_ = std::current_exception();
         cpu.stop();
     } catch (...) {

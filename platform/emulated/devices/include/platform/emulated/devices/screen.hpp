@@ -83,20 +83,26 @@ class Screen {
             control(byte);
             return;
         }
-        uint8_t* cursor = memory_ + bios_video::cursors + active_page_ * 2;
-        int column = cursor[0];
-        int row = cursor[1];
-        if (column >= columns_ || row >= rows_) [[unlikely]]
-            clamp_cursor(row, column);
-        video_[cell_offset(active_page_, row, column)] = byte;
+        // Where the cursor's cell is stays known while only the teletype
+        // moves it; the BIOS data's cursor is written as it moves.
+        if (!cursor_known_) [[unlikely]]
+            locate();
+        *known_cell_ = byte;
         ++glyphs_written_;
-        if (++column == columns_) {
-            cursor[0] = 0;
+        const int column = known_column_ + 1;
+        if (column == columns_) {
+            known_cursor_[0] = 0;
             line_feed();
-        } else {
-            cursor[0] = static_cast<uint8_t>(column);
+            return;
         }
+        known_column_ = column;
+        known_cursor_[0] = static_cast<uint8_t>(column);
+        known_cell_ += 2;
     }
+    // The BIOS data may have been written by a program on the CPU: its
+    // cursor is taken from there at the next teletype. (The machine calls
+    // this whenever a program on the CPU has run.)
+    void adopt_bios_data() const { forget_cursor(); }
     // Set video mode: text modes 0-3 and 7 (bit 7 keeps video memory);
     // false, with nothing changed, for any other (graphics is not served).
     bool set_mode(uint8_t mode);
@@ -186,7 +192,18 @@ class Screen {
     // (column_count * 2 bytes).
     const uint8_t* row_cells(int row) const { return video_ + cell_offset(active_page_, row, 0); }
     // The active page as it shows, and its size in bytes.
-    const uint8_t* page_cells() const { return row_cells(0); }
+    const uint8_t* page_cells() const {
+        settle();
+        return row_cells(0);
+    }
+    // Puts the rows that the teletype scrolled in their places in video
+    // memory. The teletype's scrolls only turn the active page's rows round
+    // (the top one blanked becomes the bottom one), so that a long text does
+    // not move the whole page at every line; they are put in place before
+    // anything but the screen's own calls reads or writes video memory: a
+    // program on the CPU (the machine settles before it runs on), or a look
+    // at the whole page.
+    void settle() const;
     size_t page_bytes() const { return static_cast<size_t>(rows_ * columns_ * 2); }
     unsigned bells() const { return bells_; }
     // How many glyphs have been written by the services since the start:
@@ -208,16 +225,30 @@ class Screen {
     void control(uint8_t byte);
     void line_feed();
     void clamp_cursor(int& row, int& column) const;
+    // The active page's cursor cell, from the BIOS data's cursor.
+    void locate();
+    // The cursor, the geometry or the page changed: the cursor's cell is to
+    // be found anew.
+    void forget_cursor() const { cursor_known_ = false; }
     // The offset in the window of `page`'s cell at `row`, `column`.
     uint32_t cell_offset(int page, int row, int column) const {
-        return (page_start(page) + static_cast<uint32_t>((row * columns_ + column) * 2)) &
+        const int stored = page == active_page_ ? stored_row(row) : row;
+        return (page_start(page) + static_cast<uint32_t>((stored * columns_ + column) * 2)) &
                window_mask;
+    }
+    // Where row `row` of the active page stands while its scrolls are not
+    // yet moved into place (see settle()).
+    int stored_row(int row) const {
+        const int stored = row + ring_top_;
+        return stored < rows_ ? stored : stored - rows_;
     }
     uint32_t page_start(int page) const {
         return static_cast<uint32_t>(page) * page_size_ & window_mask;
     }
     void fill(int page, uint32_t from_cell, uint32_t cells, uint16_t value);
     void copy_row(int page, int to, int from, int left, int right);
+    // A window's rows that stay, moved up or down by `lines`, row by row.
+    void move_rows(bool up, int lines, int top, int left, int bottom, int right);
     // The BIOS data of the mode and page.
     void write_video_state();
     void set_geometry(int rows, int columns);
@@ -232,6 +263,15 @@ class Screen {
     int columns_ = columns;
     uint32_t page_size_ = 0x1000;
     int active_page_ = 0;
+    // The stored row that shows as the active page's top row: the scrolls
+    // not yet put in place (mutable: settling changes nothing that shows).
+    mutable int ring_top_ = 0;
+    // The teletype's cursor: whether it is known, its place in the BIOS
+    // data, its cell and its column on the screen.
+    mutable bool cursor_known_ = false;
+    uint8_t* known_cursor_ = nullptr;
+    uint8_t* known_cell_ = nullptr;
+    int known_column_ = 0;
     bool blink_ = true;
     unsigned bells_ = 0;
     uint64_t glyphs_written_ = 0;
