@@ -26,8 +26,16 @@ printf '%b' '\xb8\x03\x00\xcd\x10\xb8\x59\x09\xbb\x1e\x00\xb9\x0a\x00\xcd\x10' \
 # of 256 colours; the terminal's modes before and after are kept.
 start() {
     tmux_ -f /dev/null new-session -d -x 80 -y 25 -s "$1" \
-        "cd '$work/c'; stty -a >'$work/$1.before'; env TERM=xterm-256color $2 '$command' --drive C=. /C COLOURS.COM; stty -a >'$work/$1.after'; echo ENDED; sleep 60"
+        "cd '$work/c'; stty -a >'$work/$1.before'; env TERM=xterm-256color $2 bash -c 'echo \$\$ >\"\$0\"; exec \"\$1\" --drive C=. /C COLOURS.COM' '$work/$1.pid' '$command'; echo \$? >'$work/$1.status'; stty -a >'$work/$1.after'; echo ENDED; sleep 60"
     tmux_ set-option -t "$1" status off >/dev/null
+}
+
+# no_attributes_below NAME: the last lines, below the PC's screen, are in the
+# terminal's own colours.
+no_attributes_below() {
+    [ "$(tail -n 3 "$work/$1.screen" | grep -c "$esc\[[0-9;]*[1-9]")" = 0 ] ||
+        { cat -v "$work/$1.screen" >&2; fail "$1: attributes stayed after the end"; }
+    diff "$work/$1.before" "$work/$1.after" >&2 || fail "$1: the terminal's modes changed"
 }
 
 # shown NAME: the pane with its attributes, as tmux gives them.
@@ -61,10 +69,15 @@ has colour "${esc}[93m${esc}[100mB${esc}[32m${esc}[107mB" \
     "bright yellow on dark grey, then green on white: the bright backgrounds"
 tmux_ send-keys -t colour Space
 wait_for colour ENDED
-# The lines below the PC's screen in the terminal's own colours.
-[ "$(tail -n 3 "$work/colour.screen" | grep -c "$esc\[[0-9;]*[1-9]")" = 0 ] ||
-    { cat -v "$work/colour.screen" >&2; fail "colour: attributes stayed after the end"; }
-diff "$work/colour.before" "$work/colour.after" >&2 || fail "colour: the terminal's modes changed"
+no_attributes_below colour
+
+# Ended by a signal while the colours stand: the terminal given back alike.
+start signal ""
+wait_for signal YYYYYYYYYY
+kill -TERM "$(cat "$work/signal.pid")"
+wait_for signal ENDED
+[ "$(cat "$work/signal.status")" = 143 ] || fail "signal: status $(cat "$work/signal.status"), not 143"
+no_attributes_below signal
 
 start plain "NO_COLOR=1"
 wait_for plain YYYYYYYYYY
