@@ -22,6 +22,11 @@ add_custom_command(
 add_custom_target(package-changelog ALL DEPENDS ${quorlix_changelog})
 install(FILES ${PROJECT_SOURCE_DIR}/packaging/copyright ${quorlix_changelog}
         DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/quorlix)
+# The documents as they stand in the source tree: the README beside docs/,
+# so that the links between them still lead where they did.
+install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/quorlix)
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/docs/ DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/quorlix/docs
+        FILES_MATCHING PATTERN "*.md")
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME quorlix)
@@ -43,9 +48,8 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION otherosfs)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# The CPU library is loaded only when a DOS program runs (dlopen), so the
-# shared-library scan does not see it.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "libunicorn2")
+# The completion script is only loaded where bash-completion is installed.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "bash-completion")
 set(CPACK_DEBIAN_COMPRESSION_TYPE xz)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS

@@ -27,9 +27,13 @@ std::string interpreter_help() {
     }
     text +=
         "  D:           Makes drive D: the current one.\n"
-        "Anything else runs as a program from the current directory or along PATH.\n"
+        "Anything else runs as a program from the current directory or along PATH:\n"
+        "NAME.COM, NAME.EXE, then NAME.BAT, a batch file; no other extension runs.\n"
+        "Batch files take %0-%9, %NAME% and %%; commands take < FILE, > FILE, >> FILE\n"
+        "and | COMMAND (through files in TEMP, else the current directory).\n"
         "\n"
-        "Return codes of the interpreter, and so the exit status of /C:\n"
+        "Return codes of the interpreter, and so the exit status of /C (IF ERRORLEVEL\n"
+        "sees only those of programs, as DOS's does):\n"
         "  a program's own for a program run (one that Ctrl-C ended ends /C as Ctrl-C\n"
         "  at a key read does: exit status 130);\n"
         "  " +
@@ -45,13 +49,15 @@ std::string interpreter_help() {
         "Line editing at the prompt:\n"
         "  Left, Right    move in the line; Home, End to its start and end\n"
         "  Backspace, Del remove the character before or under the cursor\n"
-        "  Ins            switch between inserting (the default) and overwriting\n"
+        "  Ins            switch between typing over (the default) and inserting\n"
         "  Esc            clear the line\n"
         "  F1, F3         copy the next character, or the rest, of the last line\n"
         "  Up, Down       go through the " +
         std::to_string(command::history_lines) +
         " lines entered before\n"
-        "  Ctrl-C         cancel the line; while a program runs, end that program\n"
+        "  Ctrl-Z         shown as ^Z: the line carried out ends there\n"
+        "  Ctrl-C         cancel the line; while a program runs, end that program;\n"
+        "                 in a batch file, asks \"Terminate batch job (Y/N)?\"\n"
         "\n";
     return text;
 }

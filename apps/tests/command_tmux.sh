@@ -16,6 +16,7 @@ installer=$(realpath "$1")
 . "$(dirname "$0")/../../tests/support/tmux_cases.sh"
 mkdir "$work/c"
 printf 'keep' >"$work/c/keep.txt"
+printf '@echo off\r\n:top\r\ngoto top\r\n' >"$work/c/loop.bat"
 # A host program that runs until it is stopped.
 printf '#!/bin/sh\necho napping\nexec sleep 30\n' >"$work/c/nap.com"
 chmod +x "$work/c/nap.com"
@@ -60,6 +61,20 @@ wait_for prompt 'C:\>echo z^Zver'
 tmux_ send-keys -t prompt 'echo done' Enter
 wait_for prompt 'done'
 ! grep -qF 'DOS version' "$work/prompt.screen" || fail "the text after ^Z was carried out"
+# A batch file's GOTO loop reads no key: Ctrl-C typed ends it at DOS's
+# question, N going on and Y ending it.
+tmux_ send-keys -t prompt 'loop' Enter
+wait_for prompt 'C:\>loop'
+sleep 0.3
+tmux_ send-keys -t prompt C-c
+wait_for prompt 'Terminate batch job (Y/N)?'
+tmux_ send-keys -t prompt 'n'
+wait_for prompt 'Terminate batch job (Y/N)? n'
+tmux_ send-keys -t prompt C-c
+sleep 0.3
+tmux_ send-keys -t prompt 'y'
+wait_for prompt 'Terminate batch job (Y/N)? y'
+wait_prompt prompt
 # Ctrl-C while a program runs ends the program only.
 tmux_ send-keys -t prompt 'nap' Enter
 wait_for prompt 'napping'

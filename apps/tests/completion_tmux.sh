@@ -76,4 +76,25 @@ expect_completion 'quorlix-command --display=stream --unset' 'quorlix-command --
 # Tab there changes nothing: the letter typed after it follows the word.
 expect_completion $'quorlix-command /C --dri\tX' 'quorlix-command /C --driX'
 expect_completion $'quorlix-install --env X=1 -- --dri\tX' 'quorlix-install --env X=1 -- --driX'
+# Tab Tab after "--" lists exactly the options the programs take: each one
+# that --help lists, none of the words of its prose (--name, --dr), and each
+# listed one is taken by the program.
+for program in quorlix-install quorlix-command; do
+    fresh_prompt
+    tmux_ send-keys -t shell "$program --" Tab Tab
+    wait_for shell '--children-on-terminal'
+    offered=$(grep -v '^\$' "$work/shell.screen" | grep -oE -- '--[a-z][a-z-]*' | sort -u)
+    listed=$("$programs/$program" --help | grep -oE -- '^  (-h, )?--[a-z][a-z-]*' |
+        grep -oE -- '--[a-z-]+' | sort -u)
+    [[ $offered == "$listed" ]] || fail "$program -- Tab Tab offers: $offered; --help lists: $listed"
+    for option in $offered; do
+        "$programs/$program" "$option=x" --help >/dev/null 2>&1 ||
+            "$programs/$program" "$option" --help >/dev/null 2>&1 ||
+            fail "$program does not take the offered $option"
+    done
+done
+expect_completion 'quorlix-install --na' 'quorlix-install --na'
+# A value of an abbreviated option is completed as the option's.
+expect_completion 'quorlix-install --disp=scr' 'quorlix-install --disp=screen'
+expect_completion 'quorlix-install --scr pla' 'quorlix-install --scr plainfile'
 echo "PASS"

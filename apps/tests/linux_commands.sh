@@ -49,7 +49,8 @@ for program in "$install_program" "$command_program"; do
         "125|--trace is given 2 times; it takes one value|--trace;a;--tr;b" \
         "125|--env needs a value (NAME=VALUE)|--env" \
         "125|there is no option --nosuch|--nosuch;--help" \
-        "125|--d could be --drive or --display; write more of it|--d;C=a" \
+        "125|--d could be --drive, --dos-version or --display; write more of it|--d;C=a" \
+        "125|--dos-version takes a version from 2.00 to 99.99 such as 3.30, not \"3.300\"|--dos-version;3.300" \
         "125|--children-on-terminal takes no value|--children-on-terminal=1" \
         "125|there is no option -5|-5" \
         "125|cannot open the screens file nothere/s.txt: No such file or directory|--screens;nothere/s.txt" \
@@ -87,8 +88,10 @@ for program in "$install_program" "$command_program"; do
     "$program" --version >"$name.version" || fail "$name --version ended with $?"
     [[ $(sed -n 1p "$name.version") =~ ^$name\ [0-9]+\.[0-9]+\.[0-9]+$ ]] ||
         fail "$name --version's first line is \"$(sed -n 1p "$name.version")\""
-    [[ $(sed -n 2p "$name.version") == "License GPLv2+: GNU GPL version 2 or later "* ]] ||
-        fail "$name --version does not name the licence: \"$(sed -n 2p "$name.version")\""
+    [[ $(sed -n 2p "$name.version") == "Copyright (C) "[0-9]*" The QUORLIX Install developers." ]] ||
+        fail "$name --version does not give the copyright: \"$(sed -n 2p "$name.version")\""
+    [[ $(sed -n 3p "$name.version") == "License GPLv2+: GNU GPL version 2 or later "* ]] ||
+        fail "$name --version does not name the licence: \"$(sed -n 3p "$name.version")\""
 done
 # quorlix-command's help names the /C form and every command that the
 # interpreter's own HELP lists.
@@ -117,6 +120,21 @@ for program in "$install_program" "$command_program"; do
     for option in $(grep -oE -- '--[a-z][a-z-]*' "$name.help" | sort -u); do
         grep -q -- "$option" "$name.man" || fail "$name.1 does not show $option from --help"
     done
+    # The sections beside --help's: examples, files with the demo's place,
+    # the environment, the related pages, the licence under its own heading.
+    for section in EXAMPLES FILES ENVIRONMENT 'SEE ALSO' COPYRIGHT; do
+        grep -q "^$section\$" "$name.man" || fail "$name.1 has no $section section"
+    done
+    sed -n '/^FILES$/,/^[A-Z]/p' "$name.man" | grep -q '/usr/share/quorlix/demo$' ||
+        fail "$name.1's FILES does not give the demo folder"
+    for variable in PATH COMSPEC TERM NO_COLOR QUORLIX_HOST_PROGRAMS; do
+        sed -n '/^ENVIRONMENT$/,/^[A-Z]/p' "$name.man" | grep -q "^  *$variable\b" ||
+            fail "$name.1's ENVIRONMENT does not give $variable"
+    done
+    sed -n '/^COPYRIGHT$/,/^[A-Z]/p' "$name.man" | grep -q 'License GPLv2+' ||
+        fail "$name.1 does not give the licence under COPYRIGHT"
+    sed -n '/^Exit status:$/,/^[A-Z]/p' "$name.man" | grep -q 'License' &&
+        fail "$name.1 gives the licence under the exit statuses"
 done
 while read -r names; do
     grep -qF "$names" quorlix-command.man || fail "quorlix-command.1 does not list $names"
@@ -138,6 +156,21 @@ for file in bin/quorlix-install bin/quorlix-command share/quorlix/INSTALL.COM \
 done
 "$work/prefix/bin/quorlix-command" /C exit 4 </dev/null >/dev/null && status=0 || status=$?
 [[ $status -eq 4 ]] || fail "the installed quorlix-command ended /C exit 4 with $status"
+# The DOS version a program on the CPU asks for (21h 30h), given back as its
+# return code: AL the major number (VMAJOR.COM), AH the minor (VMINOR.COM).
+printf '\xb4\x30\xcd\x21\xb4\x4c\xcd\x21' >a/VMAJOR.COM
+printf '\xb4\x30\xcd\x21\x88\xe0\xb4\x4c\xcd\x21' >a/VMINOR.COM
+for case in ":5:0" "3.30:3:30" "3.3:3:30" "6.22:6:22" "7.10:7:10" "2:2:0"; do
+    IFS=: read -r version major minor <<<"$case"
+    option=()
+    [[ -n $version ]] && option=(--dos-version "$version")
+    for part in major minor; do
+        "$command_program" --drive C=a "${option[@]}" /C "v$part" </dev/null >/dev/null &&
+            status=0 || status=$?
+        [[ $status -eq ${!part} ]] || fail "--dos-version ${version:-(none)}: $part $status, not ${!part}"
+    done
+done
+
 # A DOS program's return codes, those the front end once used for its own
 # failures among them, come through as they are, without a message.
 for code in 1 2 3 5 6 124 200 255; do

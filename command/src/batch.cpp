@@ -139,7 +139,6 @@ void expand(CommandData& data, const char* raw) {
 }
 
 void echo_command(CommandData& data, const char* line) {
-    new_line(data);
     write_prompt(data);
     write_line(data, line);
 }
@@ -245,6 +244,8 @@ bool run_batch(CommandData& data) {
             end_all_batches(data);
             return false;
         }
+        // While ECHO is on, a blank line follows each line carried out.
+        if (!data.echo_off) new_line(data);
     }
     return true;
 }

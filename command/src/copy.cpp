@@ -241,9 +241,37 @@ bool is_directory_target(CommandData& data, const char* target) {
     return !has_wildcard(target) && is_directory(data, target);
 }
 
+// The console as the source ("COPY CON FILE"): what is typed up to a
+// Ctrl-Z, or the redirected input's end.
+bool is_console(const char* path) {
+    const char* name = path + text::name_start(path);
+    return upper(name[0]) == 'C' && upper(name[1]) == 'O' && upper(name[2]) == 'N' &&
+           (name[3] == 0 || name[3] == '.');
+}
+
+void copy_from_console(CommandData& data, CopyJob& job, const char* target) {
+    if (is_directory_target(data, target)) {
+        write_line(data, "File creation error");
+        return;
+    }
+    platform::DosFiles& files = *data.handles;
+    uint16_t output = 0;
+    if (!may_overwrite(data, job, target)) return;
+    if (!files.create_file(target, output)) {
+        write_line(data, "File creation error");
+        return;
+    }
+    if (append_file(data, "CON", output, true)) ++job.copied;
+    files.close_file(output);
+}
+
 // Each match of the one source to the destination: a directory, a file,
 // or a pattern.
 void copy_matches(CommandData& data, CopyJob& job, const char* source, const char* target) {
+    if (is_console(source)) {
+        copy_from_console(data, job, target);
+        return;
+    }
     platform::Dos& dos = *data.area.dos;
     const bool to_directory = is_directory_target(data, target);
     const bool wildcard = has_wildcard(source);

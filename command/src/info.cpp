@@ -38,7 +38,8 @@ void write_date(CommandData& data) {
     write_char(data, '-');
     write_two_digits(data, date.day);
     write_char(data, '-');
-    write_number(data, date.year, 4);
+    write_two_digits(data, static_cast<uint16_t>(date.year / 100));
+    write_two_digits(data, static_cast<uint16_t>(date.year % 100));
 }
 
 void write_time(CommandData& data, bool twelve_hours) {
@@ -210,12 +211,16 @@ Outcome verify(CommandData& data, const char* arguments) {
 Outcome truename(CommandData& data, const char* arguments) {
     const char* position = arguments;
     if (!next_argument(position, data.argument)) copy_text(data.argument, ".", line_size);
+    if (!drive_is_valid(data, data.argument)) return Outcome::failed;
     if (!data.handles->full_path(data.argument, data.full_name)) {
-        const uint16_t error = data.shell->last_error();
-        write_line(data, error == 3    ? "Path not found"
-                         : error == 15 ? "Invalid drive specification"
-                                       : "File not found");
+        write_line(data, "Path not found");
         return Outcome::failed;
+    }
+    // A directory named by its "." is the directory itself.
+    uint16_t length = text_length(data.full_name);
+    if (length >= 2 && data.full_name[length - 1] == '.' && data.full_name[length - 2] == '\\') {
+        length = static_cast<uint16_t>(length - (length > 4 ? 2 : 1));
+        data.full_name[length] = 0;
     }
     write_line(data, data.full_name);
     return Outcome::done;

@@ -29,8 +29,10 @@ using namespace platform::host;
 
 namespace {
 
-// The licence as --version names it, in the words GNU programs use.
+// The copyright and licence as --version names them, in the words GNU
+// programs use (help2man makes the man page's COPYRIGHT of them).
 constexpr const char* licence_text =
+    "Copyright (C) 2026 The QUORLIX Install developers.\n"
     "License GPLv2+: GNU GPL version 2 or later "
     "<https://gnu.org/licenses/old-licenses/gpl-2.0.html>\n"
     "This is free software: you are free to change and redistribute it.\n"
@@ -142,7 +144,8 @@ std::string exit_statuses_text() {
         {std::to_string(exit_status::failure),
          "the front end failed: a bad command line, a drive folder, screens or trace file that "
          "cannot be opened, standard input that ran out while the program waited for a key, a "
-         "write to the screens or trace file or to standard output that failed, no memory left"},
+         "write to the screens or trace file or to standard output that failed, no memory left, an "
+         "emulated PC whose CPU cannot be made"},
         {std::to_string(exit_status::cannot_run), "the program could not be loaded"},
         {std::to_string(exit_status::signal_base) + "+n",
          "ended by signal n, the terminal's modes given back first; also " +
@@ -203,8 +206,32 @@ uint16_t code_page_number(const std::string& value) {
     return 0;
 }
 
+// "M.mm" (or "M.m" or "M", as 3.3 is 3.30) with M from 2 to 99 as 21h 30h
+// gives it: minor << 8 | major; nothing for anything else.
+std::optional<uint16_t> parse_dos_version(const std::string& text) {
+    const size_t dot = text.find('.');
+    const std::string major = text.substr(0, dot);
+    std::string minor = dot == std::string::npos ? "" : text.substr(dot + 1);
+    const auto digits = [](const std::string& part) {
+        return std::all_of(part.begin(), part.end(), [](char c) { return c >= '0' && c <= '9'; });
+    };
+    if (major.empty() || major.size() > 2 || minor.size() > 2 || !digits(major) || !digits(minor) ||
+        (dot != std::string::npos && minor.empty()))
+        return std::nullopt;
+    minor.resize(2, '0');
+    const int major_number = std::stoi(major);
+    if (major_number < 2) return std::nullopt;
+    return static_cast<uint16_t>(std::stoi(minor) << 8 | major_number);
+}
+
 // The checks of single values, option by option in their order.
 void check_values(const Scan& scan) {
+    for (const std::string& value : values_of(scan, option::dos_version)) {
+        if (!parse_dos_version(value))
+            throw BadUsage{"--dos-version takes a version from 2.00 to 99.99 such as 3.30, not \"" +
+                           value + "\""};
+    }
+    refuse_repeated(scan, option::dos_version);
     refuse_repeated(scan, option::screens);
     for (const std::string& value : values_of(scan, option::display)) {
         if (value != "screen" && value != "stream")
@@ -229,6 +256,8 @@ void take_values(const Scan& scan, Options& options) {
     const char* allowed = std::getenv("QUORLIX_HOST_PROGRAMS");
     options.host_programs = !values_of(scan, option::host_programs).empty() ||
                             (allowed != nullptr && std::string_view(allowed) == "1");
+    const std::string version = single_value(scan, option::dos_version);
+    if (!version.empty()) options.dos_version = *parse_dos_version(version);
     options.screens_file = single_value(scan, option::screens);
     options.trace_file = single_value(scan, option::trace);
     options.drives = build_drives(values_of(scan, option::drive));

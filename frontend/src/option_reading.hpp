@@ -19,6 +19,7 @@ enum : size_t {
     drive,
     env,
     unset_env,
+    dos_version,
     screens,
     display,
     code_page,
@@ -42,6 +43,10 @@ inline constexpr std::array<OptionRow, option::count> option_rows{{
      true},
     {"unset-env", "NAME",
      "Remove a variable from the DOS environment, after every --env; repeatable", true},
+    {"dos-version", "N.NN",
+     "The DOS version that the PC reports to programs (INT 21h 30h), 2.00 to 99.99; by "
+     "default 5.00",
+     false},
     {"screens", "FILE",
      "Append every screen (25 UTF-8 lines and a separator line) before each key read and at "
      "the end; - writes them to standard output instead of the display",

@@ -125,6 +125,7 @@ HostResult<std::unique_ptr<Session>> Session::create(const Options& options,
     } else {
         session->stream_keys_ = std::make_unique<StreamKeys>(STDIN_FILENO, hook);
         keys = session->stream_keys_.get();
+        session->console_keys_ = std::make_unique<ConsoleTerminalKeys>(hook);
     }
     // The screens on standard output take the display's place.
     if (options.screens_file != "-") {
@@ -137,8 +138,10 @@ HostResult<std::unique_ptr<Session>> Session::create(const Options& options,
     emulated::MachineConfig config;
     config.environment = options.environment;
     config.drives = options.drives;
+    config.dos_version = options.dos_version;
     config.keys = keys;
     config.keys_redirected = !session->input_is_terminal_;
+    config.console_keys = session->console_keys_.get();
     config.screen_observer = session->observers_.get();
     config.clock = &session->clock_;
     config.trace = options.trace_file.empty() ? nullptr : &session->trace_;
@@ -157,8 +160,17 @@ int Session::run(const emulated::BuiltinProgram& program) {
         result = machine_->run(program, options_.tail);
     } catch (const WriteFailure& failure) {
         return write_failed(failure);
+    } catch (const emulated::PcFailure& failure) {
+        return pc_failed(failure);
     }
     return finish(result);
+}
+
+int Session::pc_failed(const emulated::PcFailure& failure) {
+    // The screen as it stands and the terminal given back, then why.
+    if (const int status = finish(emulated::ProgramRun{}); status != 0) return status;
+    report(std::string(program_name_) + ": the emulated PC cannot go on: " + failure.reason + '\n');
+    return exit_status::pc_failed;
 }
 
 void Session::run_to_end(const emulated::BuiltinProgram& program) {

@@ -41,6 +41,37 @@ TEST(CommandLine, TailOf126BytesIsTakenAnd127Refused) {
     EXPECT_NE(testing::internal::GetCapturedStderr().find("at most 126"), std::string::npos);
 }
 
+// The version as 21h 30h reports it: AL the major number, AH the minor.
+TEST(CommandLine, DosVersionIsReadAsDosWritesIt) {
+    struct Case {
+        const char* value;
+        std::optional<uint16_t> reported;  // nothing: refused
+    };
+    const Case cases[] = {
+        {"5.00", 0x0005}, {"3.30", 0x1E03},  {"3.3", 0x1E03},   {"6.22", 0x1606}, {"7.10", 0x0A07},
+        {"5", 0x0005},    {"10.00", 0x000A}, {"99.99", 0x6363}, {"2.11", 0x0B02}, {"1.25", {}},
+        {"0.99", {}},     {"100", {}},       {"3.", {}},        {".5", {}},       {"3.300", {}},
+        {"", {}},         {"x", {}},         {"3.3a", {}},      {"+3", {}},       {"3,30", {}},
+        {"3.30.1", {}},   {" 5", {}},
+    };
+    for (const Case& c : cases) {
+        Options options;
+        testing::internal::CaptureStderr();
+        const std::optional<int> status = parse({"--dos-version", c.value}, options);
+        const std::string error = testing::internal::GetCapturedStderr();
+        if (c.reported) {
+            EXPECT_EQ(status, std::nullopt) << c.value << ": " << error;
+            EXPECT_EQ(options.dos_version, *c.reported) << c.value;
+        } else {
+            EXPECT_EQ(status, exit_status::bad_command_line) << c.value;
+            EXPECT_NE(error.find("--dos-version takes a version"), std::string::npos) << error;
+        }
+    }
+    Options options;
+    EXPECT_EQ(parse({}, options), std::nullopt);
+    EXPECT_EQ(options.dos_version, 0x0005);
+}
+
 TEST(CommandLine, ArgumentsAfterDoubleDashMayLookLikeOptions) {
     Options options;
     EXPECT_EQ(parse({"--", "--env", "-x"}, options), std::nullopt);

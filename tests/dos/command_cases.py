@@ -74,6 +74,24 @@ CASES = {
                    "type C.TXT\r\n",
         "A.TXT": "alpha\r\n",
     },
+    "echo_on_shows_the_prompt": {
+        "RUN.BAT": "@echo off\r\necho on\r\necho shown\r\n\r\n"
+                   "rem a remark\r\n:label\r\n@echo off\r\necho quiet\r\n",
+    },
+    "exist_and_directories": {
+        "RUN.BAT": "@echo off\r\nif exist SUB\\NUL echo sub is a directory\r\n"
+                   "if not exist NOSUB\\NUL echo nosub is not\r\nif exist SUB\\*.TXT echo a text file\r\n"
+                   "cd SUB\r\ncd\r\ncd ..\r\ncd\r\n",
+        "SUB/IN.TXT": "x",
+    },
+    "parameters_past_the_end": {
+        "RUN.BAT": "@echo off\r\necho [%1] [%2] [%9]\r\nshift\r\nshift\r\necho [%0] [%1]\r\n",
+        "args": "one",
+    },
+    "type_stops_at_ctrl_z": {
+        "RUN.BAT": "@echo off\r\ntype A.TXT\r\necho after\r\n",
+        "A.TXT": b"shown\r\n\x1anot shown\r\n",
+    },
     "no_final_line_end": {
         "RUN.BAT": "@echo off\r\necho first\r\necho last without a line end",
     },
@@ -91,6 +109,7 @@ def write_case(folder, case):
         if name == "args":
             continue
         data = content.encode("latin-1") if isinstance(content, str) else content
+        (work / name).parent.mkdir(parents=True, exist_ok=True)
         (work / name).write_bytes(data)
 
 

@@ -307,6 +307,10 @@ def main():
     if early.parse_known_args()[0].pc_command:
         for name in DOSBOX_ONLY | probe_cases.PC_NOT_YET:
             del CASES[name]
+    else:
+        # Calls that DOSBox does not answer at all: on the PC only.
+        for name in service_cases.PC_ONLY:
+            del CASES[name]
     cases = folder_cases(CASES)
     cases.update({name: (lambda folder, options, run=run: run(folder, options.linux_installer))
                   for name, run in LINUX_CASES.items()})

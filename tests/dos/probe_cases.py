@@ -139,9 +139,30 @@ FILES = [
     ("unknown_block_request", "0001"),
 ]
 
+# DOSBox's list of lists has no drive parameter blocks, current directory
+# structures or file table entries filled in, and LASTDRIVE 1.
+LISTS = [
+    ("nul_attributes", "8004"),
+    ("nul_name", "554E"),
+    ("nul_name_end", "2020"),
+    ("last_drive", "001A", "0001"),
+    ("con_attributes", "8013"),
+    ("c_sector_size", "0200", "0000"),
+    ("c_path", "3A43", "0000"),
+    ("c_path_backslash", "005C", "0000"),
+    ("c_flags", "4000", "0012"),
+    ("c_root_length", "0002", "CD00"),
+    ("log_references", "0001", "0000"),
+    ("log_name", "5250", "0000"),
+    ("log_name_8", "5854", "0000"),
+    ("log_extension_end", "5458", "0000"),
+    ("log_owner_is_us", "0001", "0000"),
+]
+
 # program, command tail, the programs and files it needs, its table.
 PROBES = {
     "arena": ("ARENA.COM", "", [], ARENA),
+    "lists": ("LISTS.COM", "", [], LISTS),
     "console": ("CONSOLE.COM", "", [], CONSOLE),
     "load": ("LOAD.COM", "", ["LOADEE.COM", "OVERLAY.EXE"], LOAD),
     "file_services": ("FILESVC.COM", " C", [], FILES),
@@ -179,6 +200,6 @@ def case_probe(folder, name):
 
 # Probes whose services the emulated PC does not give as DOS does yet: they
 # run in DOSBox only until it does.
-PC_NOT_YET = {"probe_arena", "probe_load", "probe_file_services"}
+PC_NOT_YET = set()
 
 CASES = {f"probe_{name}": (lambda folder, n=name: case_probe(folder, n)) for name in PROBES}

@@ -202,6 +202,21 @@ COUNTRY_LINES = [
 ]
 
 
+# NLSMORE.COM's calls, which DOSBox hangs on: what DOS answers, checked on
+# the PC only.
+NLSMORE_LINES = [
+    "6523 cf=00 ax=0001 cf=00 ax=0000 cf=00 ax=0002",  # y, N, x
+    "65A0 dl=8E",
+    "65A1 cf=00 ax=65A1 41 42 8E 63 00 64 65 00",  # the count stops before "c"
+    "65A2 cf=00 ax=65A2 41 42 8E 43 00 64 65 00",  # the NUL stops it
+    "6508 cf=01 ax=0001",
+    "6503 cf=01 ax=0001",  # no lower-case table on code page 437
+    "3307 al=FF",
+    "3705 al=FF",
+    "5D0A ax=0020 bx=0A03 ch=02",
+]
+
+
 def expected(lines, on_pc):
     """The lines that the system the case runs on must write."""
     wanted = []
@@ -261,7 +276,14 @@ def case_country(folder):
     run_probe(folder, "COUNTRY.COM", COUNTRY_LINES)
 
 
+def case_nlsmore(folder):
+    run_probe(folder, "NLSMORE.COM", NLSMORE_LINES)
+
+
+PC_ONLY = {"probe_country_calls_dosbox_hangs_on"}
+
 CASES = {
+    "probe_country_calls_dosbox_hangs_on": case_nlsmore,
     "probe_parse_file_name": case_parse,
     "probe_fcb_files": case_fcbs,
     "probe_country_and_system": case_country,

@@ -33,6 +33,7 @@ dpkg-deb -x "$deb" "$tree"
 for program in quorlix-install quorlix-command; do
     ldd "$tree/usr/bin/$program" >"$work/ldd" || fail "ldd $program failed"
     grep -q 'libc\.so' "$work/ldd" || fail "ldd $program shows no C library: $(cat "$work/ldd")"
+    ! grep -q 'libunicorn' "$work/ldd" || fail "$program loads an emulator library: $(cat "$work/ldd")"
     while read -r library arrow path _; do
         [[ $arrow == '=>' && $path == /* ]] || continue
         owner=$(dpkg -S "$(realpath "$path")" 2>/dev/null || dpkg -S "$path") || fail "no package holds $path"
@@ -41,8 +42,11 @@ for program in quorlix-install quorlix-command; do
             fail "$program loads $library from $owner, which Depends lacks: $(field Depends)"
     done <"$work/ldd"
 done
-# Opened only when a DOS program runs, so named by hand.
-[[ $(field Depends) =~ libunicorn2 ]] || fail "Depends lacks the CPU library: $(field Depends)"
+# The CPU is the programs' own: no emulator library is loaded or depended on.
+[[ ! $(field Depends) =~ libunicorn ]] || fail "Depends names an emulator library: $(field Depends)"
+# Without bash-completion the completion script is never loaded.
+[[ $(field Recommends) =~ (^|[ ,])bash-completion([ ,]|$) ]] ||
+    fail "Recommends lacks bash-completion: $(field Recommends)"
 
 dpkg-deb -c "$deb" >"$work/contents"
 for path in usr/bin/quorlix-install usr/bin/quorlix-command usr/share/quorlix/INSTALL.COM \
@@ -51,7 +55,8 @@ for path in usr/bin/quorlix-install usr/bin/quorlix-command usr/share/quorlix/IN
     usr/share/man/man1/quorlix-install.1.gz usr/share/man/man1/quorlix-command.1.gz \
     usr/share/bash-completion/completions/quorlix-install \
     usr/share/bash-completion/completions/quorlix-command \
-    usr/share/doc/quorlix/copyright usr/share/doc/quorlix/changelog.gz; do
+    usr/share/doc/quorlix/copyright usr/share/doc/quorlix/changelog.gz \
+    usr/share/doc/quorlix/README.md $(cd "$root" && ls docs/*.md | sed 's|^|usr/share/doc/quorlix/|'); do
     grep -qE " \./$path\$" "$work/contents" || fail "the package has no /$path"
 done
 ! grep -vq ' root/root ' "$work/contents" || fail "a file not owned by root: $(grep -v ' root/root ' "$work/contents")"
@@ -80,6 +85,12 @@ for program in quorlix-install quorlix-command; do
     MANWIDTH=100 man -l "$tree/usr/share/man/man1/$program.1.gz" >"$work/man" 2>/dev/null ||
         fail "man -l $program.1.gz failed"
     grep -q "^NAME" "$work/man" || fail "$program.1.gz shows no NAME"
+    sed -n '/^FILES$/,/^[A-Z]/p' "$work/man" | grep -q '/usr/share/quorlix/demo$' ||
+        fail "$program.1.gz does not say where the demo folder is"
+done
+# The documents as in the source tree, their links between them kept.
+for page in README.md $(cd "$root" && ls docs/*.md); do
+    cmp -s "$root/$page" "$tree/usr/share/doc/quorlix/$page" || fail "the package's $page differs"
 done
 grep -q 'Line editing at the prompt' "$work/man" || fail "quorlix-command.1.gz lacks the line-editing keys"
 

@@ -51,6 +51,8 @@ struct Options {
     std::string tail;  // each argument behind one blank
     std::vector<emulated::DriveMount> drives;
     std::vector<std::pair<std::string, std::string>> environment;
+    // What 21h 30h reports: minor << 8 | major.
+    uint16_t dos_version = 0x0005;
     std::string screens_file;  // "-": standard output, and no display there
     DisplayChoice display = DisplayChoice::automatic;
     uint16_t code_page = 437;

@@ -23,6 +23,7 @@
 namespace frontend {
 
 using platform::host::ChildConsole;
+using platform::host::ConsoleTerminalKeys;
 using platform::host::Display;
 using platform::host::HostResult;
 using platform::host::InterruptHook;
@@ -68,6 +69,9 @@ class Session final : private TerminalModes,
     // state), the terminal given back, and the exit status.
     int finish(const emulated::RunResult& result);
     int write_failed(const platform::host::WriteFailure& failure);
+    // No CPU can be made, or the PC fails otherwise: a message and
+    // exit_status::pc_failed, after the last output.
+    int pc_failed(const emulated::PcFailure& failure);
     int exit_status_of(const emulated::RunResult& result) const;
     [[noreturn]] void program_ended(const emulated::ProgramRun& run) override;
     class Observers;
@@ -98,6 +102,8 @@ class Session final : private TerminalModes,
     bool input_is_terminal_;
     std::unique_ptr<TerminalKeys> terminal_keys_;
     std::unique_ptr<StreamKeys> stream_keys_;
+    // The terminal as the console's keyboard while the keys are redirected.
+    std::unique_ptr<ConsoleTerminalKeys> console_keys_;
     std::unique_ptr<Display> display_;  // none when the screens go to standard output
     ScreensFile screens_;
     TraceFile trace_;

@@ -14,6 +14,7 @@
 #include "host_folder_io.hpp"
 #include "inotify_reports.hpp"
 #include "platform/emulated/kernel/dos_name.hpp"
+#include "short_names.hpp"
 
 namespace platform::host {
 
@@ -85,6 +86,25 @@ bool FolderIndex::other_spellings(int directory, bool held, const std::string& d
     if (indexed_directory == nullptr) return false;
     const auto found = indexed_directory->spellings.find(dos_name);
     if (found != indexed_directory->spellings.end()) names = found->second;
+    return true;
+}
+
+bool FolderIndex::short_name(int directory, bool held, const std::string& dos_name,
+                             std::string& host_name) {
+    host_name.clear();
+    Directory* indexed_directory = indexed(directory, held, false);
+    if (indexed_directory == nullptr) return false;
+    Directory& known = *indexed_directory;
+    if (!known.short_names_current) {
+        ShortNames names;
+        for (const std::string& source : known.short_name_sources) names.add(source);
+        known.short_names.clear();
+        for (ShortName& named : names.assign())
+            known.short_names.emplace(std::move(named.dos_name), std::move(named.host_name));
+        known.short_names_current = true;
+    }
+    const auto found = known.short_names.find(dos_name);
+    if (found != known.short_names.end()) host_name = found->second;
     return true;
 }
 
@@ -191,6 +211,8 @@ FolderIndex::Directory* FolderIndex::read(int watch, int directory) {
         if (reading == nullptr) return nullptr;
         reading->counts.clear();
         reading->spellings.clear();
+        reading->short_name_sources.clear();
+        reading->short_names_current = false;
         reading->reading = true;
         reading->disturbed = false;
         if (!io::read_names(directory, [&](const char* name) { enter(*reading, name, true); })) {
@@ -234,7 +256,16 @@ void FolderIndex::enter(Directory& directory, const char* host_name, bool presen
         directory.counts.remove(host_name);
     }
     std::string dos_name;
-    if (!mixed_case(host_name) || !emulated::dos_name_for_host(host_name, dos_name)) return;
+    const bool has_dos_name = emulated::dos_name_for_host(host_name, dos_name);
+    if (!has_dos_name || may_be_short_name(dos_name)) {
+        if (present) {
+            directory.short_name_sources.insert(host_name);
+        } else {
+            directory.short_name_sources.erase(host_name);
+        }
+        directory.short_names_current = false;
+    }
+    if (!has_dos_name || !mixed_case(host_name)) return;
     std::vector<std::string>& spellings = directory.spellings[dos_name];
     const auto place = std::lower_bound(spellings.begin(), spellings.end(), host_name);
     const bool there = place != spellings.end() && *place == host_name;

@@ -12,6 +12,7 @@
 #include <sys/types.h>
 
 #include <cstdint>
+#include <set>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -39,6 +40,10 @@ class FolderIndex {
     // read many names.
     bool other_spellings(int directory, bool held, const std::string& dos_name,
                          std::vector<std::string>& names);
+    // The host name whose short name (short_names.hpp) is `dos_name` in
+    // `directory`, into `host_name`; empty for none. Indexed as for
+    // other_spellings().
+    bool short_name(int directory, bool held, const std::string& dos_name, std::string& host_name);
     // Whether any host name of `directory` has `dos_name` as its upper-case
     // form, into `taken`.
     bool taken(int directory, bool held, const std::string& dos_name, bool& taken);
@@ -59,6 +64,13 @@ class FolderIndex {
         NameCounts counts;       // every name's upper-case form
         // DOS name -> its host names of other spellings, in byte order.
         std::unordered_map<std::string, std::vector<std::string>> spellings;
+        // The host names that short names depend on: those without a DOS
+        // name, and those whose DOS name has a short name's form.
+        std::set<std::string> short_name_sources;
+        // Short name -> host name, made from them when first asked for
+        // after a change.
+        std::unordered_map<std::string, std::string> short_names;
+        bool short_names_current = false;
     };
     struct Pass {
         dev_t device;

@@ -14,6 +14,7 @@
 #include "folder_index.hpp"
 #include "host_folder_io.hpp"
 #include "program_file.hpp"
+#include "short_names.hpp"
 #include "taken_names.hpp"
 
 namespace platform::host {
@@ -70,7 +71,25 @@ HostFolder::~HostFolder() {
 }
 
 bool HostFolder::lookup(int folder, const std::string& name, HostEntry& entry) const {
-    if (io::lookup_usual(folder, name, entry)) return true;
+    if (io::lookup_usual(folder, name, entry) || lookup_other_spelling(folder, name, entry))
+        return true;
+    // A DOS name that no host name has may be a short name.
+    return lookup_short_name(folder, name, entry);
+}
+
+bool HostFolder::lookup_short_name(int folder, const std::string& name, HostEntry& entry) const {
+    if (!may_be_short_name(name)) return false;
+    std::string host_name;
+    if (index_->short_name(folder, held(folder), name, host_name))
+        return !host_name.empty() && io::lookup_spelling(folder, host_name, name, entry);
+    uint64_t names = 0;
+    const bool found = io::lookup_short_name(folder, name, entry, &names);
+    index_->passed(names);
+    return found;
+}
+
+bool HostFolder::lookup_other_spelling(int folder, const std::string& name,
+                                       HostEntry& entry) const {
     std::vector<std::string> others;
     if (!index_->other_spellings(folder, held(folder), name, others)) {
         uint64_t names = 0;
@@ -86,6 +105,10 @@ bool HostFolder::lookup(int folder, const std::string& name, HostEntry& entry) c
 }
 
 bool HostFolder::taken(int directory, const std::string& name) {
+    // A short name is taken as any other name: a file renamed to it would
+    // move the name it stands for to another one.
+    HostEntry entry;
+    if (lookup_short_name(directory, name, entry)) return true;
     bool taken = true;
     if (index_->taken(directory, held(directory), name, taken)) return taken;
     return taken_->taken(directory, held(directory), name);
@@ -205,8 +228,9 @@ DosResult<> HostFolder::rename(const DosDirectory& directory, const std::string&
     Descriptor opened_to;
     const int to = same_directory ? from : directory_descriptor(new_directory, opened_to);
     if (to < 0) return dos_failure(dos_error::path_not_found);
-    // New names are written in upper case, as DOS writes them.
-    if (S_ISDIR(entry.status.st_mode) || taken(to, new_name) ||
+    // New names are written in upper case, as DOS writes them. A directory
+    // is renamed where it is (DOS 3 and later), never moved elsewhere.
+    if ((S_ISDIR(entry.status.st_mode) && !same_directory) || taken(to, new_name) ||
         !io::rename_no_replace(from, entry.host_name, to, new_name))
         return dos_failure(dos_error::access_denied);
     taken_->renamed(to, entry.host_name, same_directory, new_name);

@@ -10,6 +10,7 @@
 #include <ctime>
 
 #include "host_folder_io.hpp"
+#include "platform/find_record.hpp"
 #include "platform/host/host_folder.hpp"
 #include "taken_names.hpp"
 
@@ -25,10 +26,15 @@ using io::Descriptor;
 using io::HostEntry;
 namespace dos_error = emulated::dos_error;
 
-// An open host file; the descriptor is closed with it.
+// An open host file; the descriptor is closed with it. A time set with
+// 57h 01h stays the file's until it is closed, whatever is written after
+// it, as DOS keeps it in its file table and writes it at the close.
 class HostFile final : public DriveFile {
   public:
     explicit HostFile(int fd) : fd_(fd) {}
+    ~HostFile() override {
+        if (set_) (void)apply(set_stamp_);
+    }
 
     DosResult<uint16_t> read(uint8_t* buffer, uint16_t count) override {
         uint16_t done = 0;
@@ -71,6 +77,7 @@ class HostFile final : public DriveFile {
     }
 
     DosResult<std::pair<uint16_t, uint16_t>> time() override {
+        if (set_) return set_dos_;
         struct stat status {};
         if (fstat(fd_.get(), &status) != 0) return dos_failure(dos_error::invalid_handle);
         std::pair<uint16_t, uint16_t> stamp;
@@ -89,13 +96,23 @@ class HostFile final : public DriveFile {
         local.tm_isdst = -1;
         const time_t stamp = mktime(&local);
         if (stamp == static_cast<time_t>(-1)) return dos_failure(dos_error::invalid_data);
-        const timespec times[2] = {{0, UTIME_OMIT}, {stamp, 0}};
-        if (futimens(fd_.get(), times) != 0) return dos_failure(dos_error::access_denied);
+        if (!apply(stamp)) return dos_failure(dos_error::access_denied);
+        set_ = true;
+        set_stamp_ = stamp;
+        set_dos_ = {time, date};
         return {};
     }
 
   private:
+    bool apply(time_t stamp) {
+        const timespec times[2] = {{0, UTIME_OMIT}, {stamp, 0}};
+        return futimens(fd_.get(), times) == 0;
+    }
+
     Descriptor fd_;
+    bool set_ = false;
+    time_t set_stamp_ = 0;
+    std::pair<uint16_t, uint16_t> set_dos_{};
 };
 
 int open_flags(uint8_t access) {
@@ -176,6 +193,36 @@ DosResult<std::unique_ptr<DriveFile>> HostFolder::create_file(const DosDirectory
     const int fd = io::open_beneath(folder, name, O_RDWR | O_CREAT | O_EXCL, 0666);
     if (fd < 0) return dos_failure(dos_error::access_denied);
     return std::unique_ptr<DriveFile>(std::make_unique<HostFile>(fd));
+}
+
+DosResult<> HostFolder::set_attributes(const DosDirectory& directory, const std::string& name,
+                                       uint8_t attributes) {
+    Descriptor opened;
+    const int folder = directory_descriptor(directory, opened);
+    if (folder < 0) return dos_failure(dos_error::path_not_found);
+    HostEntry entry;
+    if (!lookup(folder, name, entry)) return dos_failure(dos_error::file_not_found);
+    // The entry itself, opened beneath the folder without following a link
+    // and without waiting on anything that is no file: its mode and its
+    // attribute are set through that descriptor.
+    const bool directory_entry = S_ISDIR(entry.status.st_mode);
+    const Descriptor fd(
+        io::open_beneath(folder, entry.host_name,
+                         O_RDONLY | O_NONBLOCK | O_NOCTTY | (directory_entry ? O_DIRECTORY : 0)));
+    struct stat status {};
+    if (!fd.valid() || fstat(fd.get(), &status) != 0 ||
+        (!S_ISREG(status.st_mode) && !S_ISDIR(status.st_mode)))
+        return dos_failure(dos_error::access_denied);
+    if (!io::set_dos_attributes(fd.get(), attributes)) return dos_failure(dos_error::access_denied);
+    if (S_ISREG(status.st_mode)) {
+        // Only the owner's write bit: nothing else of the mode changes.
+        const mode_t mode = (attributes & platform::attribute::read_only) != 0
+                                ? status.st_mode & 07777 & ~S_IWUSR
+                                : (status.st_mode & 07777) | S_IWUSR;
+        if (mode != (status.st_mode & 07777) && fchmod(fd.get(), mode) != 0)
+            return dos_failure(dos_error::access_denied);
+    }
+    return {};
 }
 
 DosResult<> HostFolder::make_directory(const DosDirectory& directory, const std::string& name) {

@@ -16,6 +16,7 @@
 #include <ctime>
 
 #include "platform/emulated/kernel/dos_name.hpp"
+#include "short_names.hpp"
 #include "text/strings.hpp"
 
 namespace platform::host::io {
@@ -193,6 +194,15 @@ uint8_t DosAttributes::read(int directory, const std::string& name) {
     return attribute_bits(value, read_through_proc(directory, name, value, sizeof value - 1));
 }
 
+bool set_dos_attributes(int fd, uint8_t attributes) {
+    static const char digits[] = "0123456789abcdef";
+    const auto bits = static_cast<uint8_t>(attributes & xattr_bits);
+    const char value[5] = {'0', 'x', digits[bits >> 4], digits[bits & 0x0F], '\0'};
+    if (fsetxattr(fd, dos_attribute_name, value, sizeof value, 0) == 0) return true;
+    // A file system without user attributes keeps only read-only.
+    return errno == ENOTSUP || errno == EOPNOTSUPP;
+}
+
 namespace {
 std::atomic<uint64_t> names_read_so_far{0};
 }  // namespace
@@ -229,26 +239,47 @@ bool read_names(int directory, const std::function<void(const char* name)>& take
     return true;
 }
 
+namespace {
+
+// Whether `dos_name` passes `pattern` (every name passes no pattern).
+bool matches(const emulated::FcbName* pattern, const std::string& dos_name) {
+    if (pattern == nullptr) return true;
+    emulated::FcbName form;
+    return emulated::parse_fcb_name(dos_name, false, form) && emulated::fcb_matches(*pattern, form);
+}
+
+}  // namespace
+
 bool scan(int directory, const emulated::FcbName* pattern, DosAttributes& attributes,
           emulated::Listing& listing) {
     listing.clear();
     std::string dos_name;
     DosClock clock;
+    ShortNames short_names;
     // One pass over the names: only the entries that the pattern takes are
-    // looked at, and each is kept in its compact form at once.
+    // looked at, and each is kept in its compact form at once. The names
+    // without a DOS name wait for their short names, which depend on the
+    // folder's other names.
     const bool read = read_names(directory, [&](const char* name) {
-        if (!emulated::dos_name_for_host(name, dos_name)) return;
-        if (pattern != nullptr) {
-            emulated::FcbName form;
-            if (!emulated::parse_fcb_name(dos_name, false, form) ||
-                !emulated::fcb_matches(*pattern, form))
-                return;
+        if (!emulated::dos_name_for_host(name, dos_name)) {
+            short_names.add_long_name(name);
+            return;
         }
+        short_names.add_dos_name(dos_name);
+        if (!matches(pattern, dos_name)) return;
         struct stat status {};
         if (stat_entry(directory, name, status))
             listing.add(status_entry(dos_name, status, clock), name);
     });
     if (!read) return false;
+    if (short_names.any()) {
+        for (const ShortName& named : short_names.assign()) {
+            struct stat status {};
+            if (matches(pattern, named.dos_name) &&
+                stat_entry(directory, named.host_name.c_str(), status))
+                listing.add(status_entry(named.dos_name, status, clock), named.host_name);
+        }
+    }
     // One sort: names in order, each with its preferred spelling first, so
     // that lookup() finds the usual spellings with one stat each.
     std::vector<emulated::ListedEntry>& entries = listing.entries;
@@ -306,11 +337,30 @@ bool lookup_by_reading(int directory, const std::string& dos_name, HostEntry& en
     return read && found;
 }
 
+bool lookup_short_name(int directory, const std::string& dos_name, HostEntry& entry,
+                       uint64_t* names_read) {
+    if (!may_be_short_name(dos_name)) return false;
+    ShortNames short_names;
+    uint64_t names = 0;
+    const bool read = read_names(directory, [&](const char* name) {
+        ++names;
+        short_names.add(name);
+    });
+    if (names_read != nullptr) *names_read = names;
+    if (!read) return false;
+    for (const ShortName& named : short_names.assign()) {
+        if (named.dos_name == dos_name)
+            return lookup_spelling(directory, named.host_name, dos_name, entry);
+    }
+    return false;
+}
+
 bool lookup(int directory, const std::string& dos_name, HostEntry& entry) {
     // The spellings that scan() prefers, tried first; only a mixed-case
     // name takes a pass over the directory.
     return lookup_usual(directory, dos_name, entry) ||
-           lookup_by_reading(directory, dos_name, entry);
+           lookup_by_reading(directory, dos_name, entry) ||
+           lookup_short_name(directory, dos_name, entry);
 }
 
 emulated::FolderEntry folder_entry(DosAttributes& attributes, int directory,

@@ -60,19 +60,30 @@ class DosAttributes {
     bool getxattrat_missing_ = false;
 };
 
+// Writes hidden, system and archive of `attributes` into the user.DOSATTRIB
+// of the open file `fd` ("0x22"); a file system without user attributes
+// keeps none of them, and that is no failure.
+bool set_dos_attributes(int fd, uint8_t attributes);
+
 // The regular files and directories of `directory` that have a DOS name,
 // each DOS name once (its upper-case spelling, else its lower-case one, else
-// the first host name in byte order), in name order. With `pattern`, only
-// the entries whose DOS names it matches.
+// the first host name in byte order), and those that have a short name
+// (short_names.hpp), in name order. With `pattern`, only the entries whose
+// DOS names it matches.
 bool scan(int directory, const emulated::FcbName* pattern, DosAttributes& attributes,
           emulated::Listing& listing);
-// The entry that stands for `dos_name`; false when there is none.
+// The entry that stands for `dos_name`, a host name's DOS name or short
+// name; false when there is none.
 bool lookup(int directory, const std::string& dos_name, HostEntry& entry);
 // lookup() in two parts: the entry spelt as `dos_name` or in lower case,
 // and the pass over the directory that finds the other spellings too.
 bool lookup_usual(int directory, const std::string& dos_name, HostEntry& entry);
 // `names_read`, when given, gets the number of names the pass read.
 bool lookup_by_reading(int directory, const std::string& dos_name, HostEntry& entry,
+                       uint64_t* names_read = nullptr);
+// The entry whose short name is `dos_name`: a pass over the directory, and
+// only for a name of the form of one (may_be_short_name()).
+bool lookup_short_name(int directory, const std::string& dos_name, HostEntry& entry,
                        uint64_t* names_read = nullptr);
 // The entry `host_name` when it is still a regular file or directory; it
 // then stands for `dos_name`.

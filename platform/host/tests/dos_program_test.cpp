@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -684,9 +685,11 @@ TEST(DosCpu, ParentRunsAChildThroughAChainedVector) {
     EXPECT_EQ(run.word, 0x0006) << run.screen;
 }
 
-TEST(DosCpu, CodeTheCpuLibraryGivesUpOnEndsThatProgramAndTheNextRunsOnANewCpu) {
+TEST(DosCpu, CodeThatOnceBrokeTheCpuLibraryRunsAsA386RunsItAndTheNextProgramToo) {
     DriveFixture f;
-    // Found by the fuzz target: the library's code generator aborts on it.
+    // Found by the fuzz target: the code generator of the CPU library that
+    // the PC once ran on aborted on it. A 386 reads a key (the end of the
+    // keys: 1Ah) and stops at FF DB, a far call with a register operand.
     const Bytes image = {0xB4, 0x09, 0x48, 0x0C, 0x21, 0x72, 0x24, 0x09, 0xCD,
                          0xCD, 0x21, 0x48, 0x0C, 0x21, 0xFF, 0xDB, 0x09, 0xCD};
     write_file(f.folder / "PROG.COM", std::string(image.begin(), image.end()));
@@ -708,8 +711,59 @@ TEST(DosCpu, CodeTheCpuLibraryGivesUpOnEndsThatProgramAndTheNextRunsOnANewCpu) {
     machine.run(parent, "");
     EXPECT_EQ(words[0], emulated::fault_return_code);
     EXPECT_EQ(words[1], 0x0005);
-    EXPECT_NE(machine.screen().text_utf8().find("The CPU cannot run the code of this program"),
-              std::string::npos);
+    EXPECT_NE(machine.screen().text_utf8().find("Invalid instruction FF DB 09 CD at "),
+              std::string::npos)
+        << machine.screen().text_utf8();
+}
+
+// This process's address space or resident memory, in KiB, from
+// /proc/self/status ("VmSize:" or "VmRSS:").
+long status_kib(const std::string& field) {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind(field, 0) == 0) return std::stol(line.substr(field.size()));
+    }
+    return -1;
+}
+
+// Many programs that end in a fault (once, each broke the CPU library the PC
+// ran on): the memory after them all is what it is after the first.
+TEST(DosCpu, ManyProgramsEndingInAFaultLeaveTheMemoryAsAfterTheFirst) {
+    DriveFixture f;
+    const Bytes image = {0xB4, 0x09, 0x48, 0x0C, 0x21, 0x72, 0x24, 0x09, 0xCD,
+                         0xCD, 0x21, 0x48, 0x0C, 0x21, 0xFF, 0xDB, 0x09, 0xCD};
+    write_file(f.folder / "PROG.COM", std::string(image.begin(), image.end()));
+    emulated::MachineConfig config;
+    config.drives = {host_drive('C', f.folder.string())};
+    emulated::Machine machine(std::move(config));
+    constexpr int programs = 200;
+    long size_after_first = 0;
+    long resident_after_first = 0;
+    int faults = 0;
+    const emulated::BuiltinProgram parent{
+        "PARENT.COM",
+        [&](Dos& dos) {
+            for (int i = 0; i < programs; ++i) {
+                ASSERT_TRUE(testing::execute_with_empty_tail(dos, "PROG.COM"));
+                faults += dos.child_return_code() == emulated::fault_return_code;
+                if (i == 0) {
+                    size_after_first = status_kib("VmSize:");
+                    resident_after_first = status_kib("VmRSS:");
+                }
+            }
+        },
+        0x100};
+    machine.run(parent, "");
+    EXPECT_EQ(faults, programs);
+    ASSERT_GT(size_after_first, 0);
+    // Before, each kept its 1 GiB code buffer and about 900 KiB resident:
+    // now not even one more buffer's worth is there.
+    EXPECT_LT(status_kib("VmSize:") - size_after_first, 1024 * 1024);
+#if !defined(__SANITIZE_ADDRESS__)
+    // (The address sanitizer's allocator holds what is freed for a while.)
+    EXPECT_LT(status_kib("VmRSS:") - resident_after_first, 32 * 1024);
+#endif
 }
 
 TEST(DosCpu, BrokenMzHeaderIsABadFormat) {
@@ -942,6 +996,54 @@ TEST(DosCpuTrace, EachServiceCallIsOneLineUnderItsOwnNumber) {
                          "21.34 in_dos_flag -> 0060h:0001h",
                      }));
     EXPECT_EQ(exec[6].rfind("21.4C", 0), 0u) << exec[6];
+}
+
+// 67h: beyond 20 handles the table moves into a memory block of the
+// process, with the handles already open; back at 20 it returns to the
+// prefix. Every handle works through whichever table the prefix names.
+TEST(DosHandles, SetHandleCountMovesTheTableAndKeepsTheOpenHandles) {
+    DriveFixture f;
+    emulated::MachineConfig config;
+    config.drives = {host_drive('C', f.folder.string())};
+    emulated::Machine machine(std::move(config));
+    machine.boot("");
+    emulated::Memory& memory = machine.memory();
+    const uint16_t psp = machine.program_layout().psp_segment;
+    ASSERT_TRUE(machine.resize_memory(psp, 0x100));
+    std::vector<uint16_t> handles;
+    for (int i = 0; i < 17; ++i) {
+        const auto handle = machine.create_handle(("F" + std::to_string(i)).c_str(), 0, false);
+        ASSERT_TRUE(handle.has_value()) << i;
+        handles.push_back(*handle);
+    }
+    EXPECT_EQ(machine.create_handle("MORE", 0, false).error(),
+              emulated::dos_error::too_many_open_files);
+
+    ASSERT_TRUE(machine.set_handle_count(30).has_value());
+    EXPECT_EQ(memory.word(psp, 0x32), 30);
+    EXPECT_NE(memory.word(psp, 0x36), psp);
+    const auto more = machine.create_handle("MORE", 0, false);
+    ASSERT_TRUE(more.has_value());
+    EXPECT_EQ(*more, 20);
+    EXPECT_EQ(machine.write_handle(*more, reinterpret_cast<const uint8_t*>("20"), 2).value_or(0),
+              2);
+    EXPECT_EQ(
+        machine.write_handle(handles[16], reinterpret_cast<const uint8_t*>("19"), 2).value_or(0),
+        2);
+    // An open handle beyond the new count keeps the table as it is.
+    EXPECT_EQ(machine.set_handle_count(20).error(), emulated::dos_error::too_many_open_files);
+    ASSERT_TRUE(machine.close_handle(*more).has_value());
+    ASSERT_TRUE(machine.set_handle_count(10).has_value());  // never fewer than 20
+    EXPECT_EQ(memory.word(psp, 0x32), 20);
+    EXPECT_EQ(memory.word(psp, 0x34), 0x18);
+    EXPECT_EQ(memory.word(psp, 0x36), psp);
+    ASSERT_TRUE(machine.close_handle(handles[16]).has_value());
+    EXPECT_EQ(read_file(f.folder / "MORE"), "20");
+    EXPECT_EQ(read_file(f.folder / "F16"), "19");
+    // More than the machine's open files could ever fill: 255.
+    ASSERT_TRUE(machine.set_handle_count(0xFFFF).has_value());
+    EXPECT_EQ(memory.word(psp, 0x32), 0xFF);
+    EXPECT_FALSE(machine.read_handle(0xFF, nullptr, 0).has_value());
 }
 
 }  // namespace

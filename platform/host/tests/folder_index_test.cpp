@@ -220,6 +220,43 @@ TEST(FolderIndex, CreatingManyFilesReadsABoundedNumberOfNames) {
     EXPECT_EQ(many, few);
 }
 
+// The short name of the i-th of the long names below.
+std::string short_name_of(int i) {
+    const std::string tail = "~" + std::to_string(i + 1);
+    return std::string("LONGNAME").substr(0, 8 - tail.size()) + tail + ".TEX";
+}
+
+// A program that opens each file of a folder of long names by the short
+// name a search showed (a copy of *.*): the drive then keeps the folder's
+// short names, current by the kernel's reports, rather than reading the
+// folder for every file; what another program changes shows at once.
+TEST(FolderIndex, OpeningEveryFileByItsShortNameReadsABoundedNumberOfNames) {
+    DriveFixture f;
+    constexpr int count = 2000;
+    for (int i = 0; i < count; ++i) {
+        char name[40];
+        std::snprintf(name, sizeof name, "Long Name Number %05d.text", i);
+        write_file(f.folder / name, name);
+    }
+    const uint64_t before = names_read();
+    for (int i = 0; i < count; ++i) {
+        char name[40];
+        std::snprintf(name, sizeof name, "Long Name Number %05d.text", i);
+        ASSERT_EQ(opened(f, short_name_of(i)), name) << i;
+    }
+    // Passes until they have read many names, then the index's own read.
+    EXPECT_LE(names_read() - before, 65536u + 4 * count);
+
+    by_another_program([&] {
+        fs::rename(f.folder / "Long Name Number 00000.text", f.folder / "Other.text");
+        write_file(f.folder / "Long Name Number 99999.text", "new");
+    });
+    EXPECT_EQ(opened(f, short_name_of(0)), "Long Name Number 00001.text");
+    EXPECT_EQ(opened(f, short_name_of(count - 1)), "new");
+    EXPECT_EQ(opened(f, "OTHER~1.TEX"), "Long Name Number 00000.text");
+    EXPECT_EQ(opened(f, short_name_of(count)), "error 2");
+}
+
 // The descriptors of this process that are inotify instances.
 int inotify_instances() {
     int count = 0;

@@ -204,14 +204,20 @@ TEST(HostFolder, NamesDifferingOnlyInCasePreferTheLowerCaseSpellingToMixedOnes) 
     EXPECT_EQ(host_names(f.folder), (Names{}));
 }
 
-TEST(HostFolder, HostNamesThatAreNo83NamesAreInvisible) {
+// Such a name is never cut or bent into an 8.3 name of another file: it
+// appears under a short name of its own (short_names_test.cpp).
+TEST(HostFolder, HostNamesThatAreNo83NamesAppearOnlyUnderShortNames) {
     DriveFixture f;
     for (const char* name : {"long filename.txt", "archive.tar.gz", ".profile", "README.",
                              "LONGFILENAME", "caf\xC3\xA9.txt", "OK.TXT"})
         write_file(f.folder / name);
-    EXPECT_EQ(f.names("*.*"), (Names{"OK.TXT"}));
-    EXPECT_EQ(f.drives.delete_file("README"), dos_failure(file_not_found));
+    EXPECT_EQ(f.names("*.*"), (Names{"ARCHIV~1.GZ", "CAF~1.TXT", "LONGFI~1", "LONGFI~1.TXT",
+                                     "OK.TXT", "PROFIL~1", "README~1"}));
+    for (const char* cut : {"README", "LONGFILE", "LONGFILE.TXT", "ARCHIVE.TAR", "PROFILE"})
+        EXPECT_EQ(f.drives.delete_file(cut), dos_failure(file_not_found)) << cut;
     EXPECT_TRUE(fs::exists(f.folder / "README."));
+    ASSERT_TRUE(f.drives.delete_file("README~1"));
+    EXPECT_FALSE(fs::exists(f.folder / "README."));
 }
 
 TEST(HostFolder, SymbolicLinksAndDotDotNeverLeaveTheFolder) {
@@ -465,6 +471,7 @@ TEST(HostFolder, RenameNeverReplacesAndWritesUpperCase) {
     write_file(f.folder / "b.txt", "b");
     write_file(f.folder / "long name", "hidden");
     fs::create_directory(f.folder / "sub");
+    fs::create_directory(f.folder / "other");
     struct Case {
         const char* from;
         const char* to;
@@ -479,7 +486,9 @@ TEST(HostFolder, RenameNeverReplacesAndWritesUpperCase) {
         {"A.TXT", "A+B.TXT", file_not_found},
         {"A.TXT", "TOOLONGNAME.TXT", file_not_found},
         {"NOPE.TXT", "C.TXT", file_not_found},
-        {"SUB", "SUB2", access_denied},
+        // A directory is renamed in place only, and never onto a name.
+        {"SUB", "OTHER\\SUB2", access_denied},
+        {"SUB", "OTHER", access_denied},
     };
     for (const Case& c : refused) {
         EXPECT_EQ(f.drives.rename_file(c.from, c.to), dos_failure(c.error))
@@ -490,7 +499,7 @@ TEST(HostFolder, RenameNeverReplacesAndWritesUpperCase) {
 
     ASSERT_TRUE(f.drives.rename_file("a.txt", "sub\\new.txt"));
     ASSERT_TRUE(f.drives.rename_file("C:B.TXT", "c.txt"));
-    EXPECT_EQ(host_names(f.folder), (Names{"C.TXT", "long name", "sub"}));
+    EXPECT_EQ(host_names(f.folder), (Names{"C.TXT", "long name", "other", "sub"}));
     EXPECT_EQ(host_names(f.folder / "sub"), (Names{"NEW.TXT"}));
     EXPECT_EQ(read_file(f.folder / "sub" / "NEW.TXT"), "a");
 }

@@ -1,103 +1,101 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "platform/emulated/cpu/cpu.hpp"
 
-#include <setjmp.h>
 #include <signal.h>
-#include <sys/prctl.h>
 
-#include <algorithm>
 #include <chrono>
 #include <condition_variable>
-#include <cstring>
 #include <mutex>
 #include <thread>
 
-#include "unicorn_library.hpp"
-
-// The CPU library keeps a small table of its own past closing (its code
-// generator's page bitmap): not ours to free, so not reported as our leak.
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define QUORLIX_ADDRESS_SANITIZER 1
-#endif
-#endif
-#if defined(__SANITIZE_ADDRESS__) || defined(QUORLIX_ADDRESS_SANITIZER)
-extern "C" const char* __lsan_default_suppressions() {
-    return "leak:libunicorn.so\n";
-}
-#endif
+#include "cpu_engine/engine.hpp"
 
 namespace platform::emulated {
 
 namespace {
 
-constexpr uint32_t first_megabyte = 0x100000;
-constexpr uint32_t wrapped = Cpu::address_space - first_megabyte;
-// Never reached: real-mode code cannot address it.
-constexpr uint64_t no_end = 0x200000;
+using cpu_engine::Registers;
 
-constexpr int register_ids[] = {UC_X86_REG_EAX,    UC_X86_REG_EBX, UC_X86_REG_ECX, UC_X86_REG_EDX,
-                                UC_X86_REG_ESI,    UC_X86_REG_EDI, UC_X86_REG_EBP, UC_X86_REG_ESP,
-                                UC_X86_REG_EFLAGS, UC_X86_REG_IP,  UC_X86_REG_CS,  UC_X86_REG_DS,
-                                UC_X86_REG_ES,     UC_X86_REG_SS,  UC_X86_REG_FS,  UC_X86_REG_GS};
-constexpr int register_count = sizeof register_ids / sizeof register_ids[0];
-
-// Where an abort inside the CPU library goes: back into Cpu::run.
-sigjmp_buf* abort_landing = nullptr;
-
-extern "C" void on_library_abort(int) {
-    if (abort_landing != nullptr) siglongjmp(*abort_landing, 1);
+Registers to_engine(const CpuRegisters& r) {
+    Registers out{};
+    out.gpr[cpu_engine::eax] = r.eax;
+    out.gpr[cpu_engine::ecx] = r.ecx;
+    out.gpr[cpu_engine::edx] = r.edx;
+    out.gpr[cpu_engine::ebx] = r.ebx;
+    out.gpr[cpu_engine::esp] = r.esp;
+    out.gpr[cpu_engine::ebp] = r.ebp;
+    out.gpr[cpu_engine::esi] = r.esi;
+    out.gpr[cpu_engine::edi] = r.edi;
+    out.eip = r.ip;
+    out.eflags = r.eflags;
+    out.sreg[cpu_engine::es] = r.es;
+    out.sreg[cpu_engine::cs] = r.cs;
+    out.sreg[cpu_engine::ss] = r.ss;
+    out.sreg[cpu_engine::ds] = r.ds;
+    out.sreg[cpu_engine::fs] = r.fs;
+    out.sreg[cpu_engine::gs] = r.gs;
+    return out;
 }
 
-// Pointers to each field, in the order of register_ids.
-void register_pointers(CpuRegisters& r, void* (&pointers)[register_count]) {
-    void* fields[register_count] = {&r.eax, &r.ebx, &r.ecx,    &r.edx, &r.esi, &r.edi,
-                                    &r.ebp, &r.esp, &r.eflags, &r.ip,  &r.cs,  &r.ds,
-                                    &r.es,  &r.ss,  &r.fs,     &r.gs};
-    for (int i = 0; i < register_count; ++i) pointers[i] = fields[i];
-}
-
-// The library asks for huge pages for its code buffer and writes the start
-// of that buffer while it maps the memory: the kernel would clear 2 MiB for
-// a few KiB of code, up to a quarter of a short program's run. While the engine
-// is made, this process takes no huge pages, so that buffer is filled a page
-// at a time from then on; the setting is put back right after.
-class NoHugePages {
-  public:
-    NoHugePages() : previous_(prctl(PR_GET_THP_DISABLE, 0, 0, 0, 0)) {
-        if (previous_ == 0) prctl(PR_SET_THP_DISABLE, 1, 0, 0, 0);
-    }
-    ~NoHugePages() {
-        if (previous_ == 0) prctl(PR_SET_THP_DISABLE, 0, 0, 0, 0);
-    }
-    NoHugePages(const NoHugePages&) = delete;
-    NoHugePages& operator=(const NoHugePages&) = delete;
-
-  private:
-    const int previous_;
-};
-
-uc_err open_engine(const UnicornLibrary& library, uint8_t* memory, uc_engine*& engine) {
-    const NoHugePages no_huge_pages;
-    uc_err result = library.open(UC_ARCH_X86, UC_MODE_16, &engine);
-    if (result == UC_ERR_OK)
-        result = library.mem_map_ptr(engine, 0, first_megabyte, UC_PROT_ALL, memory);
-    // The A20 wrap: the 64 KiB past 1 MiB are the first 64 KiB again.
-    if (result == UC_ERR_OK)
-        result = library.mem_map_ptr(engine, first_megabyte, wrapped, UC_PROT_ALL, memory);
-    return result;
+CpuRegisters from_engine(const Registers& r) {
+    CpuRegisters out{};
+    out.eax = r.gpr[cpu_engine::eax];
+    out.ecx = r.gpr[cpu_engine::ecx];
+    out.edx = r.gpr[cpu_engine::edx];
+    out.ebx = r.gpr[cpu_engine::ebx];
+    out.esp = r.gpr[cpu_engine::esp];
+    out.ebp = r.gpr[cpu_engine::ebp];
+    out.esi = r.gpr[cpu_engine::esi];
+    out.edi = r.gpr[cpu_engine::edi];
+    // Real-mode code runs below 64 KiB of CS: EIP past it faults first.
+    out.ip = static_cast<uint16_t>(r.eip);
+    out.eflags = r.eflags;
+    out.es = r.sreg[cpu_engine::es];
+    out.cs = r.sreg[cpu_engine::cs];
+    out.ss = r.sreg[cpu_engine::ss];
+    out.ds = r.sreg[cpu_engine::ds];
+    out.fs = r.sreg[cpu_engine::fs];
+    out.gs = r.sreg[cpu_engine::gs];
+    return out;
 }
 
 }  // namespace
 
+class Cpu::Hooks final : public cpu_engine::Hooks {
+  public:
+    explicit Hooks(Cpu& cpu) : cpu_(cpu) {}
+
+    void interrupt(cpu_engine::Engine& engine, uint8_t number, cpu_engine::Event event) override {
+        if (event == cpu_engine::Event::fault && !cpu_.handler_.takes_fault(number)) {
+            cpu_.end_ = number == cpu_engine::vector::invalid_opcode ? End::invalid_instruction
+                                                                     : End::fault;
+            cpu_.fault_number_ = number;
+            engine.stop();
+            return;
+        }
+        CpuRegisters registers = from_engine(engine.registers());
+        cpu_.handler_.interrupt(cpu_, registers, number);
+        engine.set_registers(to_engine(registers));
+    }
+    // HLT waits for an interrupt, which only the caller can give: the run
+    // ends as stopped, past the HLT, as at the end of a slice.
+    void halted(cpu_engine::Engine& engine) override { engine.stop(); }
+    void watched(cpu_engine::Engine&, uint32_t linear) override {
+        cpu_.handler_.watched_code(cpu_, linear);
+    }
+
+  private:
+    Cpu& cpu_;
+};
+
 // One wake-up per slice, and a stop only while the engine runs and the
-// handler wants it: each stop and start again costs the engine a few
-// milliseconds, and the library's own timeout polls from a new thread in
-// every run.
+// handler wants it, or when the run's time is up.
 class Cpu::Slicer {
   public:
-    Slicer(const UnicornLibrary& library, uc_engine* engine, InterruptHandler& handler)
-        : library_(library), engine_(engine), handler_(handler), thread_(start()) {}
+    using Clock = std::chrono::steady_clock;
+
+    Slicer(cpu_engine::Engine& engine, InterruptHandler& handler)
+        : engine_(engine), handler_(handler), thread_(start()) {}
     ~Slicer() {
         {
             std::lock_guard<std::mutex> hold(lock_);
@@ -106,9 +104,14 @@ class Cpu::Slicer {
         wake_.notify_one();
         thread_.join();
     }
-    void running(bool on) {
-        std::lock_guard<std::mutex> hold(lock_);
-        running_ = on;
+    // `deadline` is Clock::time_point::max() for none.
+    void running(bool on, Clock::time_point deadline = Clock::time_point::max()) {
+        {
+            std::lock_guard<std::mutex> hold(lock_);
+            running_ = on;
+            deadline_ = deadline;
+        }
+        wake_.notify_one();
     }
 
   private:
@@ -126,173 +129,70 @@ class Cpu::Slicer {
 
     void tick() {
         std::unique_lock<std::mutex> hold(lock_);
+        Clock::time_point slice_end = Clock::now() + std::chrono::milliseconds(slice_ms);
         while (!closing_) {
-            wake_.wait_for(hold, std::chrono::milliseconds(slice_ms));
-            if (running_ && !closing_ && handler_.slice_end_wanted()) library_.emu_stop(engine_);
+            wake_.wait_until(hold, std::min(slice_end, deadline_));
+            if (closing_) break;
+            const Clock::time_point now = Clock::now();
+            if (running_ && now >= deadline_) engine_.stop();
+            if (now < slice_end) continue;
+            slice_end = now + std::chrono::milliseconds(slice_ms);
+            if (running_ && handler_.slice_end_wanted()) engine_.stop();
         }
     }
 
-    const UnicornLibrary& library_;
-    uc_engine* engine_;
+    cpu_engine::Engine& engine_;
     InterruptHandler& handler_;
     std::mutex lock_;
     std::condition_variable wake_;
     bool running_ = false;
     bool closing_ = false;
+    Clock::time_point deadline_ = Clock::time_point::max();
     std::thread thread_;
 };
 
 CpuResult Cpu::create(uint8_t* memory, InterruptHandler& handler) {
-    std::string error;
-    const UnicornLibrary* library = unicorn_library(error);
-    if (library == nullptr) return tl::unexpected(error);
-    uc_engine* engine = nullptr;
-    uc_err result = open_engine(*library, memory, engine);
-    if (result != UC_ERR_OK) {
-        if (engine != nullptr) library->close(engine);
-        return tl::unexpected(std::string(library->strerror(result)));
-    }
-    std::unique_ptr<Cpu> cpu(new Cpu(*library, engine, handler));
-    uc_hook hook = 0;
-    result = library->hook_add(engine, &hook, UC_HOOK_INTR,
-                               reinterpret_cast<void*>(&Cpu::on_interrupt), cpu.get(), 1, 0);
-    if (result != UC_ERR_OK) return tl::unexpected(std::string(library->strerror(result)));
-    return cpu;
+    return std::unique_ptr<Cpu>(new Cpu(memory, handler));
 }
 
-Cpu::Cpu(const UnicornLibrary& library, uc_engine* engine, InterruptHandler& handler)
-    : slicer_(std::make_unique<Slicer>(library, engine, handler)),
-      library_(library),
-      engine_(engine),
-      handler_(handler) {}
+Cpu::Cpu(uint8_t* memory, InterruptHandler& handler)
+    : handler_(handler),
+      hooks_(std::make_unique<Hooks>(*this)),
+      engine_(std::make_unique<cpu_engine::Engine>(memory, *hooks_)),
+      slicer_(std::make_unique<Slicer>(*engine_, handler)) {}
 
-Cpu::~Cpu() {
-    slicer_.reset();
-    // A broken engine is left as it is: closing it could fail as it did.
-    if (!broken_) library_.close(engine_);
-}
-
-void Cpu::read_registers(CpuRegisters& registers) {
-    void* pointers[register_count];
-    register_pointers(registers, pointers);
-    registers = {};
-    library_.reg_read_batch(engine_, const_cast<int*>(register_ids), pointers, register_count);
-}
-
-void Cpu::write_registers(const CpuRegisters& registers) {
-    CpuRegisters copy = registers;
-    void* pointers[register_count];
-    register_pointers(copy, pointers);
-    // CS before IP: in 16-bit mode the engine takes IP relative to CS.
-    library_.reg_write_batch(engine_, const_cast<int*>(register_ids), pointers, register_count);
-}
-
-void Cpu::on_interrupt(uc_engine*, uint32_t number, void* self) {
-    Cpu& cpu = *static_cast<Cpu*>(self);
-    CpuRegisters registers;
-    cpu.read_registers(registers);
-    CpuRegisters before = registers;
-    cpu.handler_.interrupt(cpu, registers, static_cast<uint8_t>(number));
-    // Only what changed: a write of CS or IP makes the engine leave its
-    // translated block, which most services need not cost.
-    void* old_fields[register_count];
-    void* new_fields[register_count];
-    register_pointers(before, old_fields);
-    register_pointers(registers, new_fields);
-    int ids[register_count];
-    void* values[register_count];
-    int changed = 0;
-    for (int i = 0; i < register_count; ++i) {
-        const size_t width = i < 9 ? sizeof(uint32_t) : sizeof(uint16_t);
-        if (std::memcmp(old_fields[i], new_fields[i], width) == 0) continue;
-        ids[changed] = register_ids[i];
-        values[changed++] = new_fields[i];
-    }
-    // CS before IP (the order of register_ids): in 16-bit mode the engine
-    // takes IP relative to CS.
-    if (changed != 0) cpu.library_.reg_write_batch(cpu.engine_, ids, values, changed);
-}
-
-void Cpu::on_instruction(uc_engine*, uint64_t, uint32_t, void* self) {
-    ++static_cast<Cpu*>(self)->instructions_;
-}
+Cpu::~Cpu() = default;
 
 Cpu::End Cpu::run(const CpuRegisters& start, CpuRegisters& stopped, uint64_t timeout_us) {
-    write_registers(start);
-    const uint64_t begin = start.cs * 16u + start.ip;
-    // Some code makes the library's code generator abort the process. The
-    // abort comes back here instead, and the engine is given up, so that no
-    // program can take the host program down.
-    struct sigaction landing {};
-    struct sigaction previous {};
-    landing.sa_handler = on_library_abort;
-    sigemptyset(&landing.sa_mask);
-    sigaction(SIGABRT, &landing, &previous);
-    sigjmp_buf jump;
-    if (sigsetjmp(jump, 1) != 0) {
-        slicer_->running(false);
-        abort_landing = nullptr;
-        sigaction(SIGABRT, &previous, nullptr);
-        broken_ = true;
-        stopped = start;
-        return End::broken;
-    }
-    abort_landing = &jump;
-    slicer_->running(true);
-    const uc_err result = library_.emu_start(engine_, begin, no_end, timeout_us, 0);
+    engine_->set_registers(to_engine(start));
+    end_ = End::stopped;
+    const auto deadline = timeout_us == 0
+                              ? Slicer::Clock::time_point::max()
+                              : Slicer::Clock::now() + std::chrono::microseconds(timeout_us);
+    slicer_->running(true, deadline);
+    engine_->run();
+    // A stop right after an instruction that ends at CS's last byte leaves
+    // EIP at 10000h, which IP cannot hold: the fetch there faults, as the
+    // 386 goes on.
+    if (end_ == End::stopped && engine_->registers().eip > 0xFFFF) engine_->run(1);
     slicer_->running(false);
-    abort_landing = nullptr;
-    sigaction(SIGABRT, &previous, nullptr);
-    read_registers(stopped);
-    switch (result) {
-        case UC_ERR_OK:
-            return End::stopped;
-        case UC_ERR_INSN_INVALID:
-            return End::invalid_instruction;
-        default:
-            return End::fault;
-    }
+    stopped = from_engine(engine_->registers());
+    return end_;
 }
 
 void Cpu::stop() {
-    library_.emu_stop(engine_);
+    engine_->stop();
 }
 
-void Cpu::forget_code(uint32_t linear, uint32_t size) {
-    const auto forget = [this](uint64_t begin, uint64_t end) {
-        library_.ctl(engine_, UC_CTL_WRITE(UC_CTL_TB_REMOVE_CACHE, 2), begin, end);
-    };
-    // Past 1 MiB the bytes are those at the start again; and the first
-    // 64 KiB are seen at both addresses.
-    linear %= first_megabyte;
-    size = std::min(size, first_megabyte);
-    while (size != 0) {
-        const uint32_t piece = std::min(size, first_megabyte - linear);
-        forget(linear, uint64_t{linear} + piece);
-        if (linear < wrapped)
-            forget(uint64_t{linear} + first_megabyte,
-                   uint64_t{std::min(linear + piece, wrapped)} + first_megabyte);
-        size -= piece;
-        linear = 0;
-    }
-}
-
-void Cpu::on_watched(uc_engine*, uint64_t address, uint32_t, void* self) {
-    Cpu& cpu = *static_cast<Cpu*>(self);
-    cpu.handler_.watched_code(cpu, static_cast<uint32_t>(address));
-}
+void Cpu::forget_code(uint32_t, uint32_t) {}
 
 bool Cpu::watch_code(uint32_t first, uint32_t last) {
-    uc_hook hook = 0;
-    return library_.hook_add(engine_, &hook, UC_HOOK_CODE,
-                             reinterpret_cast<void*>(&Cpu::on_watched), this, uint64_t{first},
-                             uint64_t{last}) == UC_ERR_OK;
+    engine_->watch(first, last);
+    return true;
 }
 
-void Cpu::count_instructions() {
-    uc_hook hook = 0;
-    library_.hook_add(engine_, &hook, UC_HOOK_CODE, reinterpret_cast<void*>(&Cpu::on_instruction),
-                      this, 1, 0);
+uint64_t Cpu::instructions() const {
+    return engine_->instructions();
 }
 
 }  // namespace platform::emulated

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <sys/mman.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -53,6 +54,11 @@ struct Recorder final : InterruptHandler {
         if (number == 0xFF) cpu.stop();
     }
     void watched_code(Cpu&, uint32_t linear) override { watched.push_back(linear); }
+    // The faults whose vectors a program took.
+    std::vector<uint8_t> taken_faults;
+    bool takes_fault(uint8_t number) override {
+        return std::find(taken_faults.begin(), taken_faults.end(), number) != taken_faults.end();
+    }
 };
 
 class CpuTest : public ::testing::Test {
@@ -112,6 +118,7 @@ TEST_F(CpuTest, WhatTheHandlerLeavesInTheRegistersTheCodeGoesOnWith) {
 }
 
 TEST_F(CpuTest, ADivideByZeroComesAsInterruptZeroWithIpAtTheInstruction) {
+    handler_.taken_faults = {0};
     handler_.serve = [](uint8_t number, CpuRegisters& registers) {
         if (number == 0) registers.ip = 0x110;  // on to the INT 0FFh below
     };
@@ -129,6 +136,66 @@ TEST_F(CpuTest, AnUndefinedOpcodeEndsTheRunAsAnInvalidInstruction) {
     CpuRegisters stopped{};
     const Cpu::End end = run({0x90, 0x0F, 0xFF}, stopped);
     EXPECT_EQ(end, Cpu::End::invalid_instruction);
+    EXPECT_EQ(stopped.ip, 0x101);
+}
+
+TEST_F(CpuTest, AnUndefinedOpcodeWhoseVectorAProgramTookComesToTheHandler) {
+    handler_.taken_faults = {6};
+    handler_.serve = [](uint8_t number, CpuRegisters& registers) {
+        if (number == 6) registers.ip = 0x103;  // past it, to the INT 0FFh
+    };
+    CpuRegisters stopped{};
+    const Cpu::End end = run({0x0F, 0xFF, 0x90, 0xCD, 0xFF}, stopped);
+    EXPECT_EQ(end, Cpu::End::stopped);
+    ASSERT_EQ(handler_.calls.size(), 2u);
+    EXPECT_EQ(handler_.calls[0].number, 6);
+    EXPECT_EQ(handler_.calls[0].registers.ip, 0x100);
+}
+
+struct FaultEnd {
+    const char* name;
+    std::vector<uint8_t> code;
+    uint8_t number;
+    uint16_t at;  // the faulting instruction's IP
+};
+
+const FaultEnd fault_ends[] = {
+    // mov bx,0FFFFh; mov ax,[bx]
+    {"AWordPastTheSegmentsEndIsAGeneralFault", {0xBB, 0xFF, 0xFF, 0x8B, 0x07}, 13, 0x103},
+    // mov sp,1; push ax
+    {"APushPastTheStacksEndIsAStackFault", {0xBC, 0x01, 0x00, 0x50}, 12, 0x103},
+    // fld st(1): no coprocessor
+    {"AnEscapeInstructionIsNoCoprocessor", {0xD9, 0xC1}, 7, 0x100},
+    // mov ax,9; bound ax,[cs:0110h] with bounds 0 and 8 there
+    {"BoundOutsideTheRangeIsItsFault",
+     {0xB8, 0x09, 0x00, 0x2E, 0x62, 0x06, 0x0A, 0x01, 0x00, 0x00, 0x00, 0x00, 0x08, 0x00},
+     5,
+     0x103},
+};
+
+class FaultEnds : public CpuTest, public ::testing::WithParamInterface<FaultEnd> {};
+
+TEST_P(FaultEnds, EndTheRunWithTheFaultAndIpAtTheInstruction) {
+    const FaultEnd& c = GetParam();
+    CpuRegisters stopped{};
+    const Cpu::End end = run(c.code, stopped);
+    EXPECT_EQ(end, Cpu::End::fault);
+    EXPECT_EQ(cpu_->fault_number(), c.number);
+    EXPECT_EQ(stopped.ip, c.at);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cpu, FaultEnds, ::testing::ValuesIn(fault_ends),
+                         [](const auto& param_info) { return std::string(param_info.param.name); });
+
+TEST_F(CpuTest, ARunEndsAsStoppedWhenItsTimeIsUp) {
+    memory_.put(code_segment, 0x100, {0xFA, 0xEB, 0xFE});  // cli; jmp $
+    CpuRegisters start{};
+    start.cs = start.ds = start.es = code_segment;
+    start.ss = 0x2000;
+    start.ip = 0x100;
+    start.esp = 0xFFFE;
+    CpuRegisters stopped{};
+    EXPECT_EQ(cpu_->run(start, stopped, 20'000), Cpu::End::stopped);
     EXPECT_EQ(stopped.ip, 0x101);
 }
 

@@ -85,10 +85,7 @@ DosResult<> DosRunner::execute(const char* name, const DosImage& image, const Pr
         if (cpu_) set_up_vectors();
         vectors_set_ = cpu_ != nullptr;
     }
-    if (!cpu_ && !vectors_set_) {
-        if (machine_.trace().on()) machine_.trace().line("-- no CPU: " + cpu_error_);
-        return dos_failure(dos_error::invalid_format);
-    }
+    if (!cpu_ && !vectors_set_) no_cpu();
     const BuiltinProgram program{name,
                                  [this, &image](Dos&) {
                                      Memory& memory = machine_.memory();
@@ -118,9 +115,18 @@ DosResult<> DosRunner::execute(const char* name, const DosImage& image, const Pr
 void DosRunner::run_process(CpuRegisters registers) {
     chained_iret_ = no_iret;
     while (true) {
+        try {
+            run_slices(registers);
+        } catch (const ProgramEnd& end) {
+            if (!end_loaded_child(registers, end)) throw;
+        }
+    }
+}
+
+void DosRunner::run_slices(CpuRegisters& registers) {
+    while (true) {
         pending_ = Pending::none;
         if (time_limited_ && time_left_us_ == 0) fault("The CPU time limit is spent");
-        if (!cpu_) renew_cpu();
         // The program sees video memory as the screen shows it.
         machine_.screen().settle();
         const auto started = std::chrono::steady_clock::now();
@@ -155,15 +161,30 @@ void DosRunner::run_process(CpuRegisters registers) {
 void DosRunner::fault_at_stop(Cpu::End end, const CpuRegisters& registers) {
     const uint8_t* code = machine_.memory().at(registers.cs, registers.ip);
     const std::string at = address(registers.cs, registers.ip);
-    if (end == Cpu::End::broken) {
-        // Given up; the next program to run (its parent, if that runs here
-        // too) gets a new CPU.
-        cpu_.reset();
-        fault("The CPU cannot run the code of this program (it started at " + at + ")");
-    }
     if (end == Cpu::End::invalid_instruction)
         fault("Invalid instruction " + hex_bytes(code, 4) + " at " + at);
-    fault("The CPU stopped at " + at + " (" + hex_bytes(code, 4) + ")");
+    fault(fault_text(cpu_->fault_number()) + " at " + at + " (" + hex_bytes(code, 4) + ")");
+}
+
+std::string DosRunner::fault_text(uint8_t number) {
+    switch (number) {
+        case 5:
+            return "BOUND range exceeded";
+        case 7:
+            return "Coprocessor instruction (the PC has none)";
+        case 12:
+            return "Stack access past the end of its segment";
+        case 13:
+            return "Memory access past the end of its segment";
+        default:
+            return "The CPU stopped";
+    }
+}
+
+bool DosRunner::takes_fault(uint8_t number) {
+    // A divide error is served (it ends the program) like an interrupt; any
+    // other fault goes to the program only if it took its vector.
+    return number == 0 || vector(number) != default_vector(number);
 }
 
 bool DosRunner::slice_end_wanted() {
@@ -248,9 +269,9 @@ std::unique_ptr<Cpu> DosRunner::make_cpu() {
     return cpu;
 }
 
-void DosRunner::renew_cpu() {
-    cpu_ = make_cpu();
-    if (!cpu_) fault("The CPU cannot be made again: " + cpu_error_);
+void DosRunner::no_cpu() {
+    if (machine_.trace().on()) machine_.trace().line("-- no CPU: " + cpu_error_);
+    throw PcFailure{"the CPU for DOS programs cannot be made: " + cpu_error_};
 }
 
 void DosRunner::watched_code(Cpu& cpu, uint32_t linear) {

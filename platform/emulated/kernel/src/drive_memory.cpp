@@ -44,6 +44,14 @@ DosResult<> DriveFolder::make_directory(const DosDirectory&, const std::string&)
     return dos_failure(dos_error::access_denied);
 }
 
+DosResult<> DriveFolder::set_attributes(const DosDirectory& directory, const std::string& name,
+                                        uint8_t) {
+    // A drive that keeps nothing of its own: its files are there, unchanged.
+    const DosResult<FolderEntry> entry = find(directory, name);
+    if (!entry) return failure_of(entry);
+    return dos_failure(dos_error::access_denied);
+}
+
 DosResult<> DriveFolder::remove_directory(const DosDirectory&, const std::string&) {
     return dos_failure(dos_error::access_denied);
 }

@@ -214,6 +214,12 @@ DosResult<> Drives::rename_file(const char* old_path, const char* new_path) {
     const DosResult<std::string> new_name = file_name(*to);
     if (!new_name) return failure_of(new_name);
     if (names_device(*new_name)) return dos_failure(dos_error::access_denied);
+    // The current directory of the drive, or one it lies in, keeps its name.
+    const DosDirectory& current = drives_[from->drive].current;
+    DosDirectory named = from->directory;
+    named.push_back(*name);
+    if (named.size() <= current.size() && std::equal(named.begin(), named.end(), current.begin()))
+        return dos_failure(dos_error::access_denied);
     return drives_[from->drive].folder->rename(from->directory, *name,
                                                spelling_found(from->drive, from->directory, *name),
                                                to->directory, *new_name);

@@ -72,6 +72,16 @@ DosResult<uint8_t> Drives::get_attributes(const char* path) {
     return entry->attributes;
 }
 
+DosResult<> Drives::set_attributes(const char* path, uint8_t attributes) {
+    const DosResult<DosPath> resolved = resolve(path);
+    if (!resolved) return dos_failure(resolved.error());
+    const DosResult<std::string> name = file_name(*resolved);
+    if (!name) return dos_failure(name.error());
+    if ((attributes & (attribute::directory | attribute::volume_label)) != 0)
+        return dos_failure(dos_error::access_denied);
+    return drives_[resolved->drive].folder->set_attributes(resolved->directory, *name, attributes);
+}
+
 DosResult<std::string> Drives::full_path(const char* path) const {
     DosResult<DosPath> resolved = resolve(path);
     if (!resolved) return dos_failure(resolved.error());

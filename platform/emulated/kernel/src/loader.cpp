@@ -142,6 +142,28 @@ DosResult<> Loader::load_and_execute(Machine& machine, const char* path, ExecBlo
     return dos_failure(dos_error::file_not_found);
 }
 
+ProgramStart Loader::program_start(const ExecBlock& block) {
+    ProgramStart start;
+    start.tail = tail_text(block);
+    copy_fcb(block.first_fcb, start.first_fcb);
+    copy_fcb(block.second_fcb, start.second_fcb);
+    start.env_segment = block.env_segment;
+    return start;
+}
+
+DosResult<DosImage> Loader::read_image(Machine& machine, const char* path, std::string& full_path) {
+    DosResult<std::unique_ptr<DriveFile>> file =
+        machine.drives().open_file(path, file_access::read);
+    if (!file) return failure_of(file);
+    std::vector<uint8_t> bytes = read_whole(**file);
+    file->reset();
+    const DosResult<std::string> full = machine.drives().full_path(path);
+    if (!full) return failure_of(full);
+    if (host_program_file(bytes)) return dos_failure(dos_error::invalid_format);
+    full_path = *full;
+    return parse_dos_image(std::move(bytes));
+}
+
 std::optional<DosResult<>> Loader::run_dos_program(Machine& machine, const char* path,
                                                    std::unique_ptr<DriveFile> file,
                                                    const ExecBlock& block) {

@@ -12,6 +12,9 @@ namespace platform::emulated {
 namespace {
 constexpr uint16_t max_tail = ProgramPrefix::longest_tail;
 constexpr uint32_t max_environment = 0x8000;  // DOS's limit for an environment block
+// The owner of a new process's blocks until its prefix is known: DOS's own
+// (an owner of 0 would be a free block in the chain).
+constexpr uint16_t loading_owner = 0x0008;
 using text::control::carriage_return;
 
 void put_bytes(FarPtr to, const uint8_t* bytes, uint16_t count) {
@@ -40,9 +43,11 @@ Machine::Machine(MachineConfig config)
       tick_clock_(memory_.base(), config_.clock),
       output_refresh_(config_.screen_observer, config_.clock),
       keyboard_(config_.keys),
+      console_keyboard_(config_.console_keys),
       trace_(config_.trace, config_.keep_trace),
       drives_(config_.drives) {
     write_bios_data();
+    write_dos_tables();
     for (const BuiltinProgram& program : config_.programs) {
         loader_.add_builtin(program);
         drives_.add_builtin_file(program.name);
@@ -90,6 +95,11 @@ RunResult Machine::start_program(const BuiltinProgram& program, const ProgramSta
         if (processes_.size() == depth) end_process(0, termination::normal);
     };
     uint8_t how = termination::normal;
+    // Children it loaded without running end with it.
+    const auto end_loaded_children = [&] {
+        while (processes_.size() > depth && processes_.back().loaded_only)
+            end_process(0, termination::normal);
+    };
     try {
         if (const std::optional<uint8_t> code = program.entry(*this, *this)) {
             trace_end_program(*code);
@@ -101,17 +111,32 @@ RunResult Machine::start_program(const BuiltinProgram& program, const ProgramSta
     } catch (const OutOfInput&) {
         // Out of input ends every program: each level cleans up its own
         // process; the first one reports it.
+        end_loaded_children();
         end_if_running();
         if (!first) throw;
         result.end = ProgramRun::End::out_of_input;
         return result;
     } catch (...) {
+        end_loaded_children();
         end_if_running();
         throw;
     }
+    end_loaded_children();
     end_process(result.return_code, how);
     if (how == termination::ctrl_c) result.end = ProgramRun::End::ctrl_c;
     return result;
+}
+
+DosResult<uint16_t> Machine::load_process(const BuiltinProgram& program,
+                                          const ProgramStart& start) {
+    if (const DosResult<> created = create_process(program, start); !created)
+        return failure_of(created);
+    current_process().loaded_only = true;
+    return current_process().psp_segment;
+}
+
+void Machine::end_loaded_process(uint8_t return_code, uint8_t how) {
+    end_process(return_code, how);
 }
 
 DosResult<> Machine::create_process(const BuiltinProgram& program, const ProgramStart& start) {
@@ -119,15 +144,19 @@ DosResult<> Machine::create_process(const BuiltinProgram& program, const Program
     if (!environment) return failure_of(environment);
     const uint16_t env = *environment;
     // A program is loaded owning the largest free block, as DOS loads it.
-    const DosResult<uint16_t> block = memory_.allocate_largest(0);
+    const DosResult<uint16_t> largest = memory_.allocate_largest(loading_owner);
+    if (!largest) {
+        (void)memory_.free(env);
+        return failure_of(largest);
+    }
+    const uint16_t psp = *largest;
     const uint32_t needed =
         uint32_t{psp_paragraphs} + program.image_paragraphs + paragraphs_past_image;
-    if (!block || memory_.block(*block)->paragraphs < needed) {
-        if (block) (void)memory_.free(*block);
+    if (memory_.block(psp)->paragraphs < needed) {
+        (void)memory_.free(psp);
         (void)memory_.free(env);
         return dos_failure(dos_error::not_enough_memory);
     }
-    const uint16_t psp = *block;
     (void)memory_.set_owner(env, psp);
     (void)memory_.set_owner(psp, psp);
     const uint16_t parent = has_process() ? current_process().psp_segment : 0;
@@ -147,8 +176,8 @@ DosResult<> Machine::create_process(const BuiltinProgram& program, const Program
 }
 
 std::string Machine::environment_strings(uint16_t segment) const {
-    const MemoryBlock* block = memory_.block(segment);
-    uint32_t limit = block != nullptr ? block->paragraphs * 16u : max_environment;
+    const std::optional<MemoryBlock> block = memory_.block(segment);
+    uint32_t limit = block ? block->paragraphs * 16u : max_environment;
     limit = std::min({limit, max_environment, Memory::size - segment * 16u});
     if (segment > Memory::last_base_below_wrap) memory_.reach_past_first_megabyte();
     const uint8_t* bytes = memory_.base() + segment * 16u;
@@ -186,8 +215,9 @@ DosResult<uint16_t> Machine::create_environment(const ProgramStart& start, const
     strings += '\0';
     if (strings.size() > max_environment + 0x100) return dos_failure(dos_error::not_enough_memory);
     const auto paragraphs = static_cast<uint16_t>((strings.size() + 15) / 16);
-    const DosResult<uint16_t> env = memory_.allocate(paragraphs, 0);
-    if (env) std::copy(strings.begin(), strings.end(), memory_.base() + *env * 16u);
+    const DosResult<uint16_t> env = memory_.allocate(paragraphs, loading_owner);
+    if (!env) return failure_of(env);
+    std::copy(strings.begin(), strings.end(), memory_.base() + *env * 16u);
     return env;
 }
 

@@ -16,6 +16,9 @@ constexpr uint16_t handle_table_offset = 0x18;
 constexpr uint16_t handle_count_offset = 0x32;
 constexpr uint16_t handle_pointer_offset = 0x34;
 constexpr uint16_t handle_slots = 20;
+// The most handles a table may have: every open file of the machine has an
+// index below FFh (a closed slot), so more handles could name nothing more.
+constexpr uint16_t max_handles = 0xFF;
 constexpr uint8_t closed_slot = 0xFF;
 constexpr uint8_t console_index = 0;
 constexpr uint8_t standard_handles = 3;  // input, output, error
@@ -75,8 +78,10 @@ void Machine::write_handle_table(uint16_t psp, uint16_t parent) {
     uint8_t table[handle_slots];
     std::fill(std::begin(table), std::end(table), closed_slot);
     if (parent != 0) {
+        // A child inherits the first 20 handles, as DOS copies them.
+        const HandleTable inherited = handle_table(parent);
         for (uint16_t i = 0; i < handle_slots; ++i)
-            table[i] = memory_.byte(parent, handle_table_offset + i);
+            table[i] = i < inherited.count ? handle_slot(inherited, i) : closed_slot;
     } else {
         std::fill(table, table + standard_handles, console_index);
     }
@@ -92,21 +97,72 @@ void Machine::write_handle_table(uint16_t psp, uint16_t parent) {
     memory_.set_word(psp, handle_pointer_offset + 2, psp);
 }
 
+Machine::HandleTable Machine::handle_table(uint16_t psp) const {
+    // Where the prefix says: its own 20 slots at 18h, or a larger table that
+    // set handle count (67h) made. Whatever a program wrote there, the slots
+    // are bytes of the machine's memory.
+    const auto count = std::min<uint16_t>(memory_.word(psp, handle_count_offset), max_handles);
+    return {memory_.word(psp, handle_pointer_offset + 2), memory_.word(psp, handle_pointer_offset),
+            count};
+}
+
+uint8_t Machine::handle_slot(const HandleTable& table, uint16_t handle) const {
+    return memory_.byte(table.segment, static_cast<uint16_t>(table.offset + handle));
+}
+
+void Machine::set_handle_slot(const HandleTable& table, uint16_t handle, uint8_t index) {
+    memory_.set_byte(table.segment, static_cast<uint16_t>(table.offset + handle), index);
+}
+
 void Machine::close_handle_table(uint16_t psp) {
-    for (uint16_t i = 0; i < handle_slots; ++i) {
-        const uint8_t index = memory_.byte(psp, static_cast<uint16_t>(handle_table_offset + i));
+    const HandleTable table = handle_table(psp);
+    for (uint16_t i = 0; i < table.count; ++i) {
+        const uint8_t index = handle_slot(table, i);
         if (index >= open_files_.size()) continue;
         OpenFile& open = open_files_[index];
         if (open.references > 0 && --open.references == 0 && index != console_index)
             open.file.reset();
-        memory_.set_byte(psp, static_cast<uint16_t>(handle_table_offset + i), closed_slot);
+        set_handle_slot(table, i, closed_slot);
     }
 }
 
+DosResult<> Machine::set_handle_count(uint16_t wanted, CallNote& note) {
+    DosResult<> done = [&]() -> DosResult<> {
+        const uint16_t psp = current_process().psp_segment;
+        const HandleTable old = handle_table(psp);
+        const auto count = std::max<uint16_t>(std::min(wanted, max_handles), handle_slots);
+        // Handles open beyond the new count would be lost.
+        for (uint16_t i = count; i < old.count; ++i) {
+            if (handle_slot(old, i) != closed_slot)
+                return dos_failure(dos_error::too_many_open_files);
+        }
+        const bool in_prefix = old.segment == psp && old.offset == handle_table_offset;
+        if (count == old.count) return {};
+        HandleTable table{psp, handle_table_offset, count};
+        if (count > handle_slots) {
+            const auto paragraphs = static_cast<uint16_t>((count + 15) / 16);
+            const DosResult<uint16_t> segment = memory_.allocate(paragraphs, psp);
+            if (!segment) return failure_of(segment);
+            table = {*segment, 0, count};
+        }
+        for (uint16_t i = 0; i < count; ++i)
+            set_handle_slot(table, i, i < old.count ? handle_slot(old, i) : closed_slot);
+        if (!in_prefix && memory_.block(old.segment) && old.offset == 0)
+            (void)memory_.free(old.segment);
+        memory_.set_word(psp, handle_count_offset, count);
+        memory_.set_word(psp, handle_pointer_offset, table.offset);
+        memory_.set_word(psp, handle_pointer_offset + 2, table.segment);
+        return {};
+    }();
+    if (note.on()) note.add(" count=" + Trace::hex16(wanted));
+    return done;
+}
+
 DosResult<uint8_t> Machine::file_index(uint16_t handle) {
-    if (!has_process() || handle >= handle_slots) return dos_failure(dos_error::invalid_handle);
-    const uint8_t index = memory_.byte(current_process().psp_segment,
-                                       static_cast<uint16_t>(handle_table_offset + handle));
+    if (!has_process()) return dos_failure(dos_error::invalid_handle);
+    const HandleTable table = handle_table(current_process().psp_segment);
+    if (handle >= table.count) return dos_failure(dos_error::invalid_handle);
+    const uint8_t index = handle_slot(table, handle);
     if (index >= open_files_.size() || open_files_[index].references == 0)
         return dos_failure(dos_error::invalid_handle);
     return index;
@@ -128,11 +184,10 @@ bool Machine::redirected_input_byte(uint8_t& byte, CallNote& note) {
 }
 
 DosResult<uint16_t> Machine::new_handle(uint8_t index) {
-    const uint16_t psp = current_process().psp_segment;
-    for (uint16_t handle = 0; handle < handle_slots; ++handle) {
-        const auto slot = static_cast<uint16_t>(handle_table_offset + handle);
-        if (memory_.byte(psp, slot) != closed_slot) continue;
-        memory_.set_byte(psp, slot, index);
+    const HandleTable table = handle_table(current_process().psp_segment);
+    for (uint16_t handle = 0; handle < table.count; ++handle) {
+        if (handle_slot(table, handle) != closed_slot) continue;
+        set_handle_slot(table, handle, index);
         ++open_files_[index].references;
         return handle;
     }
@@ -140,22 +195,25 @@ DosResult<uint16_t> Machine::new_handle(uint8_t index) {
 }
 
 DosResult<uint16_t> Machine::take_file(DosResult<std::unique_ptr<DriveFile>> file, uint8_t access,
-                                       uint16_t device, uint8_t drive) {
+                                       uint16_t device, const char* path) {
     if (!file) return dos_failure(file.error());
     size_t index = 1;
     while (index < open_files_.size() && open_files_[index].references != 0) ++index;
     if (index >= closed_slot) return dos_failure(dos_error::too_many_open_files);
     if (index == open_files_.size()) open_files_.emplace_back();
-    open_files_[index] = {std::move(*file), access, 0, device, drive, false};
+    open_files_[index] = {std::move(*file), access, 0, device, drive_of(path), false};
+    name_open_file(static_cast<uint8_t>(index), path);
     const DosResult<uint16_t> handle = new_handle(static_cast<uint8_t>(index));
     if (!handle) open_files_[index].file.reset();
+    write_file_table(static_cast<uint8_t>(index));
     return handle;
 }
 
 std::optional<DosResult<uint16_t>> Machine::open_device(const char* path, uint8_t access) {
     const std::string device = device_name(path);
     if (device == "CON") return new_handle(console_index);
-    if (device == "NUL") return take_file(std::make_unique<NulDevice>(), access, nul_information);
+    if (device == "NUL")
+        return take_file(std::make_unique<NulDevice>(), access, nul_information, "NUL");
     return std::nullopt;
 }
 
@@ -164,8 +222,7 @@ DosResult<uint16_t> Machine::open_handle(const char* path, uint8_t mode, CallNot
     DosResult<uint16_t> handle = dos_failure(dos_error::invalid_access);
     if (access <= file_access::read_write) {
         std::optional<DosResult<uint16_t>> device = open_device(path, access);
-        handle = device ? *device
-                        : take_file(drives_.open_file(path, access), access, 0, drive_of(path));
+        handle = device ? *device : take_file(drives_.open_file(path, access), access, 0, path);
     }
     if (note.on())
         note.add(' ' + Trace::quote(path) + " mode=" + Trace::hex8(mode) + handle_suffix(handle));
@@ -175,9 +232,9 @@ DosResult<uint16_t> Machine::open_handle(const char* path, uint8_t mode, CallNot
 DosResult<uint16_t> Machine::create_handle(const char* path, uint8_t attributes, bool only_new,
                                            CallNote& note) {
     std::optional<DosResult<uint16_t>> device = open_device(path, file_access::read_write);
-    DosResult<uint16_t> handle = device ? *device
-                                        : take_file(drives_.create_file(path, only_new),
-                                                    file_access::read_write, 0, drive_of(path));
+    DosResult<uint16_t> handle =
+        device ? *device
+               : take_file(drives_.create_file(path, only_new), file_access::read_write, 0, path);
     if (note.on())
         note.add(' ' + Trace::quote(path) + " attributes=" + Trace::hex8(attributes) +
                  handle_suffix(handle));
@@ -188,8 +245,8 @@ DosResult<> Machine::close_handle(uint16_t handle, CallNote& note) {
     DosResult<> closed = file_index(handle).map([&](uint8_t index) {
         OpenFile& open = open_files_[index];
         if (--open.references == 0 && index != console_index) open.file.reset();
-        memory_.set_byte(current_process().psp_segment,
-                         static_cast<uint16_t>(handle_table_offset + handle), closed_slot);
+        set_handle_slot(handle_table(current_process().psp_segment), handle, closed_slot);
+        write_file_table(index);
     });
     if (note.on()) note.add(' ' + handle_text(handle));
     return closed;
@@ -244,7 +301,14 @@ DosResult<uint16_t> Machine::read_handle(uint16_t handle, uint8_t* buffer, uint1
                                          CallNote& note) {
     const DosResult<uint8_t> index = file_index(handle);
     DosResult<uint16_t> done = dos_failure(index ? dos_error::access_denied : index.error());
-    if (index && *index == console_index) {
+    // Standard output and error read while the input is redirected: the
+    // console's own keyboard (a pager's keypress). A CON opened by name
+    // reads the PC's keys, so that COPY CON in a script piped to the
+    // interpreter takes the script's lines.
+    if (index && *index == console_index && config_.keys_redirected &&
+        (handle == 1 || handle == 2)) {
+        done = read_console_keyboard(buffer, count);
+    } else if (index && *index == console_index) {
         done = read_console(buffer, count);
     } else if (index && open_files_[*index].access != file_access::write) {
         done = open_files_[*index].file->read(buffer, count);
@@ -320,12 +384,12 @@ DosResult<uint16_t> Machine::duplicate_handle(uint16_t handle, CallNote& note) {
 
 DosResult<> Machine::force_duplicate(uint16_t handle, uint16_t target, CallNote& note) {
     DosResult<> forced = file_index(handle).and_then([&](uint8_t index) -> DosResult<> {
-        if (target >= handle_slots) return dos_failure(dos_error::invalid_handle);
+        const HandleTable table = handle_table(current_process().psp_segment);
+        if (target >= table.count) return dos_failure(dos_error::invalid_handle);
         // Closing the target first would close the source itself.
         if (target == handle) return {};
         if (file_index(target)) (void)close_handle(target);
-        memory_.set_byte(current_process().psp_segment,
-                         static_cast<uint16_t>(handle_table_offset + target), index);
+        set_handle_slot(table, target, index);
         ++open_files_[index].references;
         return {};
     });
@@ -360,6 +424,11 @@ DosResult<uint8_t> Machine::attributes_of(const char* path, CallNote& note) {
     if (note.on())
         note.add(' ' + Trace::quote(path) + (attributes ? " -> " + Trace::hex8(*attributes) : ""));
     return attributes;
+}
+
+DosResult<> Machine::set_attributes_at(const char* path, uint8_t attributes, CallNote& note) {
+    if (note.on()) note.add(' ' + Trace::quote(path) + " attributes=" + Trace::hex8(attributes));
+    return drives_.set_attributes(path, attributes);
 }
 
 DosResult<std::string> Machine::true_name(const char* path, CallNote& note) {

@@ -152,7 +152,7 @@ void Machine::remove_pipe_files(uint16_t psp) {
 }
 
 bool Machine::allocate_memory(uint16_t paragraphs, uint16_t& segment) {
-    TracedCall call(trace_, "21.48 allocate_memory", Report::value);
+    TracedCall call(trace_, "21.48 allocate_memory", Report::carry_quiet);
     const DosResult<uint16_t> made = allocate_block(paragraphs, call.note);
     segment = made.value_or(0);
     return answer(call.finish(made));
@@ -174,6 +174,13 @@ bool Machine::free_memory(uint16_t segment) {
 DosResult<> Machine::free_block(uint16_t segment, CallNote& note) {
     if (note.on()) note.add(" segment=" + Trace::hex16(segment));
     return memory_.free(segment);
+}
+
+// Looked at between two lines of a batch file: also where what the lines
+// wrote is shown, now and then, as a program's output is at its calls.
+bool Machine::take_break() {
+    output_refresh_.after_service(screen_);
+    return keyboard_.take_break();
 }
 
 void Machine::get_date(DosDate& date) {

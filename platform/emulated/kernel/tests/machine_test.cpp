@@ -28,8 +28,8 @@ TEST(MachineBoot, BuildsTheProgramSegmentPrefix) {
     EXPECT_EQ(memory.byte(psp, 0), 0xCD);
     EXPECT_EQ(memory.byte(psp, 1), 0x20);
     // The first program owns all free memory; the word at 2 is its top.
-    const MemoryBlock* block = memory.block(psp);
-    ASSERT_NE(block, nullptr);
+    const std::optional<MemoryBlock> block = memory.block(psp);
+    ASSERT_TRUE(block);
     EXPECT_EQ(block->owner, psp);
     EXPECT_EQ(memory.word(psp, 2), Memory::arena_end);
     EXPECT_EQ(memory.largest_free(), 0);
@@ -124,9 +124,11 @@ TEST(MachineBoot, ResizeReallyShrinksTheProgramsBlock) {
     EXPECT_TRUE(machine.resize_memory(layout.psp_segment, size));
     EXPECT_EQ(machine.memory().block(layout.psp_segment)->paragraphs, size);
     EXPECT_GT(machine.memory().largest_free(), 0x8000);
+    // No header before 1234h (inside the program's block): the arena is
+    // trashed there, as DOSBox answers.
     EXPECT_FALSE(machine.resize_memory(0x1234, 1));
     EXPECT_EQ(machine.trace().lines().back(),
-              "21.4A resize_memory segment=1234h paragraphs=0001h -> CF=1 AX=0009h");
+              "21.4A resize_memory segment=1234h paragraphs=0001h -> CF=1 AX=0007h");
 }
 
 TEST(MachineKeys, ExtendedKeyGivesZeroThenItsScanCode) {

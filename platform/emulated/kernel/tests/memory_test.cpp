@@ -106,11 +106,14 @@ TEST(Memory, ShrinkingGivesRoomBackAndGrowingTakesItAgain) {
     EXPECT_TRUE(memory.resize(segment, arena_paragraphs));
 }
 
-TEST(Memory, ResizeOfNoBlockIsInvalid) {
+// No header before the segment: resize takes the arena for trashed (as
+// DOSBox answers), free says the block is invalid.
+TEST(Memory, ResizeOrFreeOfNoBlockFails) {
     Memory memory;
     const DosResult<> resized = memory.resize(0x3000, 1);
     ASSERT_FALSE(resized);
-    EXPECT_EQ(resized.error(), dos_error::invalid_block);
+    EXPECT_EQ(resized.error(), dos_error::memory_blocks_destroyed);
+    EXPECT_EQ(memory.free(0x3000).error(), dos_error::invalid_block);
 }
 
 TEST(Memory, FirstFitReusesAFreedHole) {
@@ -119,14 +122,13 @@ TEST(Memory, FirstFitReusesAFreedHole) {
     const uint16_t b = memory.allocate(0x10, 2).value();
     const uint16_t c = memory.allocate(0x10, 1).value();
     EXPECT_TRUE(memory.free(b));
-    const DosResult<> again = memory.free(b);
-    ASSERT_FALSE(again);
-    EXPECT_EQ(again.error(), dos_error::invalid_block);
+    // As DOS: a free block's header is still a header, freed again.
+    EXPECT_TRUE(memory.free(b));
     EXPECT_EQ(memory.allocate(0x10, 3), DosResult<uint16_t>(b));
     memory.free_owned_by(1);
-    EXPECT_EQ(memory.block(a), nullptr);
-    EXPECT_EQ(memory.block(c), nullptr);
-    EXPECT_NE(memory.block(b), nullptr);
+    EXPECT_FALSE(memory.block(a));
+    EXPECT_FALSE(memory.block(c));
+    EXPECT_TRUE(memory.block(b));
 }
 
 }  // namespace

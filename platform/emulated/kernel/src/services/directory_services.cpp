@@ -78,10 +78,10 @@ DosResult<> delete_file(ServiceCall& call) {
     return call.machine.delete_at(call.path().c_str(), call.note);
 }
 
-// Attributes are kept by the host folder: a program cannot set them (nor
-// anything else 43h might do).
-DosResult<> set_attributes(ServiceCall&) {
-    return dos_failure(dos_error::access_denied);
+// As far as the host folder keeps them: read-only as the owner's write bit,
+// hidden, system and archive beside the file.
+DosResult<> set_attributes(ServiceCall& call) {
+    return call.machine.set_attributes_at(call.path().c_str(), call.in.cl(), call.note);
 }
 
 DosResult<> get_attributes(ServiceCall& call) {
@@ -159,7 +159,7 @@ constexpr Service services[] = {
     {0x3A, "remove_directory", remove_directory},
     {0x3B, "change_directory", change_directory},
     {0x41, "delete_file", delete_file},
-    {0x43, "attributes", set_attributes, Report::carry, attribute_services},
+    {0x43, "attributes", invalid_function, Report::carry, attribute_services},
     {0x47, "get_current_directory", get_current_directory},
     {0x4E, "find_first", find_first},
     {0x4F, "find_next", find_next},

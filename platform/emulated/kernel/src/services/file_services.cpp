@@ -87,7 +87,12 @@ constexpr Service file_times[] = {
     {0x01, "set_file_time", set_file_time},
 };
 
-// Handle counts and commits: there is nothing to grow or to flush.
+// BX handles (20 to 255) for the process.
+DosResult<> set_handle_count(ServiceCall& call) {
+    return call.machine.set_handle_count(call.in.bx(), call.note);
+}
+
+// Commits: there is nothing to flush.
 DosResult<> nothing_to_do(ServiceCall&) {
     return served();
 }
@@ -134,7 +139,7 @@ const Service services[] = {
     {0x46, "force_duplicate", force_duplicate},
     {0x57, "file_times", invalid_function, Report::carry, file_times},
     {0x5B, "create_new_file", create_new_file},
-    {0x67, "set_handle_count", nothing_to_do},
+    {0x67, "set_handle_count", set_handle_count},
     {0x68, "commit_file", nothing_to_do},
     {0x6A, "commit_file", nothing_to_do},
     {0x6C, "extended_open", extended_open},

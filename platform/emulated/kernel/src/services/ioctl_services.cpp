@@ -61,7 +61,9 @@ DosResult<> refuse_drive(ServiceCall& call) {
 }
 
 DosResult<> drive_there(ServiceCall& call) {
-    if (call.note.on()) call.note.add(" drive=" + Trace::hex8(call.in.bl()));
+    if (call.note.on())
+        call.note.add(" function=" + Trace::hex8(call.in.al()) +
+                      " drive=" + Trace::hex8(call.in.bl()));
     const DosResult<uint8_t> drive = call.machine.ioctl_drive(call.in.bl());
     return drive ? served() : failure_of(drive);
 }
@@ -86,7 +88,10 @@ DosResult<> logical_drive(ServiceCall& call) {
 }
 
 // Sharing retries: nothing to retry here.
-DosResult<> sharing_retry(ServiceCall&) {
+DosResult<> sharing_retry(ServiceCall& call) {
+    if (call.note.on())
+        call.note.add(" function=" + Trace::hex8(call.in.al()) +
+                      " retries=" + Trace::hex16(call.in.dx()));
     return served();
 }
 
@@ -121,14 +126,14 @@ constexpr Service services[] = {
     {0x05, "ioctl", refuse_drive},
     {0x06, "input_status", input_status},
     {0x07, "output_status", output_status},
-    {0x08, "removable", removable},
-    {0x09, "remote", remote},
+    {0x08, "ioctl", removable},
+    {0x09, "ioctl", remote},
     {0x0A, "handle_remote", handle_remote},
-    {0x0B, "sharing_retry", sharing_retry},
+    {0x0B, "ioctl", sharing_retry},
     {0x0C, "ioctl", refuse_handle},
     {0x0D, "ioctl", generic_request},
-    {0x0E, "get_logical_drive", logical_drive},
-    {0x0F, "set_logical_drive", logical_drive},
+    {0x0E, "ioctl", logical_drive},
+    {0x0F, "ioctl", logical_drive},
     {0x10, "ioctl", refuse_handle},
     {0x11, "ioctl", refuse_drive},
 };

@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // INT 21h, memory and processes: the vectors, memory blocks, load and
-// execute, the ends of a program, the program segment prefix.
+// execute, the ends of a program, the program segment prefix, the list of
+// lists.
 #include "platform/emulated/kernel/dos_runner.hpp"
+#include "platform/emulated/kernel/dos_tables.hpp"
 #include "platform/emulated/kernel/machine.hpp"
 #include "service.hpp"
 
@@ -49,14 +51,15 @@ DosResult<> get_vector(ServiceCall& call) {
     return served();
 }
 
-// On failure BX is the largest block there is.
+// When the memory is not enough, BX is the largest block there is.
 DosResult<> allocate_memory(ServiceCall& call) {
     const DosResult<uint16_t> segment =
         call.memory().allocate(call.in.bx(), call.machine.current_process().psp_segment);
     if (call.note.on())
         call.note.add(" paragraphs=" + Trace::hex16(call.in.bx()) +
                       (segment ? " -> " + Trace::hex16(*segment) : ""));
-    if (!segment) call.out.set_bx(call.memory().largest_free());
+    if (!segment && segment.error() == dos_error::not_enough_memory)
+        call.out.set_bx(call.memory().largest_free());
     return call.ax(segment);
 }
 
@@ -65,10 +68,11 @@ DosResult<> free_memory(ServiceCall& call) {
     return call.memory().free(call.in.es);
 }
 
-// On failure BX is the most the block could have.
+// When the room is not enough, BX is the most the block could have.
 DosResult<> resize_memory(ServiceCall& call) {
     const DosResult<> resized = call.machine.resize_block(call.in.es, call.in.bx(), call.note);
-    if (!resized) call.out.set_bx(call.memory().largest_resize(call.in.es));
+    if (!resized && resized.error() == dos_error::not_enough_memory)
+        call.out.set_bx(call.memory().largest_resize(call.in.es));
     return resized;
 }
 
@@ -79,8 +83,20 @@ DosResult<> load_and_execute(ServiceCall& call) {
     return served();
 }
 
+// The child made the current process, its registers in the block at ES:BX.
+DosResult<> load_program(ServiceCall& call) {
+    return call.runner.load_only(call.in, call.note);
+}
+
+// The image at the segment the block names, relocated by its factor.
+DosResult<> load_overlay(ServiceCall& call) {
+    return call.runner.load_overlay(call.in, call.note);
+}
+
 constexpr Service exec_services[] = {
     {0x00, "load_and_execute", load_and_execute},
+    {0x01, "load_program", load_program},
+    {0x03, "load_overlay", load_overlay},
 };
 
 DosResult<> child_return_code(ServiceCall& call) {
@@ -100,6 +116,16 @@ DosResult<> get_prefix(ServiceCall& call) {
     return served();
 }
 
+// DOS's list of lists at ES:BX, the first arena header's segment before it.
+DosResult<> list_of_lists(ServiceCall& call) {
+    const FarPtr list = call.machine.list_of_lists(call.note);
+    uint16_t offset = 0;
+    call.memory().contains(list, call.out.es, offset);
+    call.out.set_bx(offset);
+    call.wrote(DosTables::segment, 0, DosTables::end);
+    return served();
+}
+
 // First fit, whatever the strategy asked for; no upper memory.
 DosResult<> allocation_strategy(ServiceCall& call) {
     if (call.in.al() == 0 || call.in.al() == 2) call.out.set_ax(0);
@@ -111,7 +137,7 @@ constexpr Service services[] = {
     {0x25, "set_vector", set_vector, Report::value},
     {0x31, "stay_resident", stay_resident, Report::value},
     {0x35, "get_vector", get_vector, Report::value},
-    {0x48, "allocate_memory", allocate_memory, Report::value},
+    {0x48, "allocate_memory", allocate_memory, Report::carry_quiet},
     {0x49, "free_memory", free_memory},
     {0x4A, "resize_memory", resize_memory},
     {0x4B, "load_and_execute", invalid_function, Report::carry, exec_services},
@@ -119,6 +145,7 @@ constexpr Service services[] = {
     {0x4D, "child_return_code", child_return_code, Report::value},
     {0x50, "set_prefix", set_prefix, Report::value},
     {0x51, "get_prefix", get_prefix, Report::value},
+    {0x52, "list_of_lists", list_of_lists, Report::value},
     {0x58, "allocation_strategy", allocation_strategy},
     {0x62, "get_prefix", get_prefix, Report::value},
 };

@@ -13,7 +13,7 @@
 //            directory_services.cpp  drives, directories and searches: 0Eh, 19h, 1Ah,
 //                                    2Fh, 36h, 39h-3Bh, 41h, 43h, 47h, 4Eh, 4Fh, 56h, 60h
 //            process_services.cpp    memory and processes: 00h, 25h, 31h, 35h, 48h-4Dh,
-//                                    50h, 51h, 58h, 62h
+//                                    50h-52h, 58h, 62h
 //            system_services.cpp     the system: 2Ah-2Dh, 30h, 54h, 59h
 //            country_services.cpp    country and system information: 33h, 34h, 37h, 38h,
 //                                    5Dh-5Fh, 65h, 66h, 71h

@@ -10,8 +10,6 @@ namespace platform::emulated {
 
 namespace {
 
-constexpr uint16_t dos_version = 0x0005;  // 5.0, minor in the high byte
-
 DosResult<> get_date(ServiceCall& call) {
     const struct tm now = local_time();
     call.out.set_cx(static_cast<uint16_t>(now.tm_year + 1900));
@@ -33,8 +31,9 @@ DosResult<> refuse_clock(ServiceCall& call) {
     return served();
 }
 
+// AL major, AH minor, as --dos-version says; 33h 06h keeps the true 5.00.
 DosResult<> get_version(ServiceCall& call) {
-    call.out.set_ax(dos_version);
+    call.out.set_ax(call.machine.dos_version());
     call.out.set_bx(0);
     call.out.set_cx(0);
     return served();

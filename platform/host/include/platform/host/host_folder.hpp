@@ -5,9 +5,10 @@
 // file without its owner's write permission, hidden, system and archive come
 // from the extended attribute user.DOSATTRIB ("0x22").
 //
-// A host name appears only when its upper-case form is a canonical 8.3 name;
-// of host names that differ only in case, the upper-case one appears, else the
-// lower-case one, else the first in byte order.
+// A host name appears under its upper-case form when that is a canonical 8.3
+// name; of host names that differ only in case, the upper-case one appears,
+// else the lower-case one, else the first in byte order. Every other host
+// name appears under a short name (LONGFI~1.DOC, short_names.hpp).
 #pragma once
 
 #include <cstdint>
@@ -71,6 +72,11 @@ class HostFolder final : public emulated::DriveFolder {
                                          const std::string& name) override;
     emulated::DosResult<> remove_directory(const emulated::DosDirectory& directory,
                                            const std::string& name) override;
+    // Read-only as the owner's write permission (of a file; a directory
+    // keeps it with the others), hidden, system and archive in
+    // user.DOSATTRIB where the file system has user attributes.
+    emulated::DosResult<> set_attributes(const emulated::DosDirectory& directory,
+                                         const std::string& name, uint8_t attributes) override;
 
   private:
     // A descriptor of the host directory that `directory` names, or -1;
@@ -81,13 +87,20 @@ class HostFolder final : public emulated::DriveFolder {
     int directory_descriptor(const emulated::DosDirectory& directory, io::Descriptor& opened) const;
     // The entry for `name` in `folder`, each host name found checked with
     // fstatat; the other spellings from the index where it can tell them,
-    // else from a pass over the folder.
+    // else from a pass over the folder. A name of a short name's form that
+    // no host name has may then be a short name (one more pass).
     bool lookup(int folder, const std::string& name, io::HostEntry& entry) const;
+    // A host name of `name` spelt neither as it nor in lower case.
+    bool lookup_other_spelling(int folder, const std::string& name, io::HostEntry& entry) const;
+    // The host entry whose short name is `name`: from the index where it
+    // can tell, else from a pass over the folder.
+    bool lookup_short_name(int folder, const std::string& name, io::HostEntry& entry) const;
     // The same, but the host name `spelling` first when it is there (the
     // one a search showed).
     bool lookup(int folder, const std::string& name, std::string_view spelling,
                 io::HostEntry& entry) const;
-    // Whether a host name of `directory` has `name` as its upper-case form.
+    // Whether a host name of `directory` has `name` as its upper-case form
+    // or as its short name.
     bool taken(int directory, const std::string& name);
     // list() and list_matching(); a null `pattern` takes every entry.
     emulated::DosResult<emulated::Listing> list_entries(const emulated::DosDirectory& directory,

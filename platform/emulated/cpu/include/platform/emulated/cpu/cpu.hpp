@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-// The PC's processor: a 386 in real mode, its address space the machine's
-// conventional memory itself, with the A20 wrap (FFFFh:0010h and up read
-// the first 64 KiB again). Every INT instruction and every exception comes
-// to an InterruptHandler, which serves it or delivers it to the vector.
+// The PC's processor: a 386 in real mode (the interpreter in engine/), its
+// address space the machine's conventional memory itself, with the A20 wrap
+// (FFFFh:0010h and up read the first 64 KiB again). Every INT instruction
+// comes to an InterruptHandler, which serves it or delivers it to the
+// vector; so does every fault whose vector the handler says a program took.
 #pragma once
 
 #include <cstdint>
@@ -10,11 +11,11 @@
 #include <string>
 #include <tl/expected.hpp>
 
-struct uc_struct;
+namespace cpu_engine {
+class Engine;
+}
 
 namespace platform::emulated {
-
-struct UnicornLibrary;
 
 struct CpuRegisters {
     uint32_t eax, ebx, ecx, edx, esi, edi, ebp, esp, eflags;
@@ -54,8 +55,7 @@ inline constexpr uint32_t interrupt = 0x0200;
 
 class Cpu;
 
-// A CPU made, or why none could be: the CPU library cannot be loaded, or
-// refused to make one.
+// A CPU made, or why none could be.
 using CpuResult = tl::expected<std::unique_ptr<Cpu>, std::string>;
 
 class InterruptHandler {
@@ -64,6 +64,12 @@ class InterruptHandler {
     // for a fault). The registers are the CPU's; what the handler leaves in
     // them is written back.
     virtual void interrupt(Cpu& cpu, CpuRegisters& registers, uint8_t number) = 0;
+    // A fault of the instruction at CS:IP: #DE 0, #BR 5 (BOUND), #UD 6, #NM 7
+    // (ESC, with no coprocessor), #SS 12 and #GP 13 (an offset past a
+    // segment's 64 KiB). True: it comes to interrupt() to be served or
+    // delivered; false: the run ends with it (End::invalid_instruction for
+    // #UD, End::fault with Cpu::fault_number() for the others).
+    virtual bool takes_fault(uint8_t /*number*/) { return false; }
     // Asked from another thread once a slice while the CPU runs: whether to
     // end the run (as stopped) so that the caller can look at the keyboard
     // or show the screen (only the running program's thread touches the
@@ -83,14 +89,14 @@ class Cpu {
     // memory must be page-aligned and hold 1 MiB.
     static constexpr uint32_t address_space = 0x110000;
 
+    // The CPU, or why it cannot be made (it always can: the interface keeps
+    // the form of a CPU that might not).
     static CpuResult create(uint8_t* memory, InterruptHandler& handler);
     ~Cpu();
     Cpu(const Cpu&) = delete;
     Cpu& operator=(const Cpu&) = delete;
 
-    // broken: the CPU library gave up inside (its code generator aborted);
-    // this CPU cannot run any more and is to be replaced by a new one.
-    enum class End { stopped, invalid_instruction, fault, broken };
+    enum class End { stopped, invalid_instruction, fault };
     // Runs from `start` until the handler calls stop() or the code cannot
     // go on; the registers are then those of the stop.
     // `timeout_us` of 0 is none; a run that reaches it ends as stopped.
@@ -101,34 +107,37 @@ class Cpu {
     End run(const CpuRegisters& start, CpuRegisters& stopped, uint64_t timeout_us = 0);
     void stop();
 
+    // The fault that ended the last run as End::fault.
+    uint8_t fault_number() const { return fault_number_; }
+
     // The host wrote guest memory, `size` bytes from the CPU's address
-    // `linear` on (wrapping past 1 MiB): code translated from it must go.
+    // `linear` on (wrapping past 1 MiB). The interpreter keeps nothing
+    // decoded, so nothing is to be forgotten; the call stays for the callers
+    // that must say so of a CPU that does.
     void forget_code(uint32_t linear, uint32_t size);
 
     // Every instruction from `first` to `last` (linear, both included) is
     // told to the handler before it runs; code elsewhere runs at full speed.
     bool watch_code(uint32_t first, uint32_t last);
 
-    // Counts the instructions run, at a cost (for measuring only).
-    void count_instructions();
-    uint64_t instructions() const { return instructions_; }
+    // The instructions run (each element of a repeated string instruction
+    // counts); the interpreter always counts them, at no cost worth a switch.
+    void count_instructions() {}
+    uint64_t instructions() const;
 
   private:
-    Cpu(const UnicornLibrary& library, uc_struct* engine, InterruptHandler& handler);
-    static void on_interrupt(uc_struct* engine, uint32_t number, void* self);
-    static void on_instruction(uc_struct* engine, uint64_t address, uint32_t size, void* self);
-    static void on_watched(uc_struct* engine, uint64_t address, uint32_t size, void* self);
-    void read_registers(CpuRegisters& registers);
-    void write_registers(const CpuRegisters& registers);
+    Cpu(uint8_t* memory, InterruptHandler& handler);
 
+    // The engine's hooks, on to the handler.
+    class Hooks;
     // Stops a run at the end of each slice, from a thread of its own.
     class Slicer;
-    std::unique_ptr<Slicer> slicer_;
-    const UnicornLibrary& library_;
-    uc_struct* engine_;
     InterruptHandler& handler_;
-    uint64_t instructions_ = 0;
-    bool broken_ = false;
+    std::unique_ptr<Hooks> hooks_;
+    std::unique_ptr<cpu_engine::Engine> engine_;
+    std::unique_ptr<Slicer> slicer_;
+    End end_ = End::stopped;
+    uint8_t fault_number_ = 0;
 };
 
 }  // namespace platform::emulated

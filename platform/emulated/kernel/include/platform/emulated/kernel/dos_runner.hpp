@@ -20,6 +20,7 @@ namespace platform::emulated {
 
 class Machine;
 struct ProgramStart;
+struct ProgramEnd;
 
 // Where the default vectors lead: INT n is served when its vector is
 // F000h:(n*4), where INT n and IRET stand for a program that chains on.
@@ -39,6 +40,7 @@ class DosRunner final : public InterruptHandler {
 
     void interrupt(Cpu& cpu, CpuRegisters& registers, uint8_t number) override;
     bool slice_end_wanted() override;
+    bool takes_fault(uint8_t number) override;
     // Code run in the BIOS segment: only the entries of the default vectors
     // (INT n, and its IRET after a chained call) are code; anything else
     // there is a wild jump, which ends the program.
@@ -54,6 +56,10 @@ class DosRunner final : public InterruptHandler {
     [[noreturn]] void fault(const std::string& message);
     // Load and execute, once the CPU has stopped: the call at DS:DX, ES:BX.
     void request_exec();
+    // Load without running and load overlay, 4Bh 01h and 03h, for the call
+    // made with `registers` (load_services.cpp).
+    DosResult<> load_only(const CpuRegisters& registers, CallNote& note);
+    DosResult<> load_overlay(const CpuRegisters& registers, CallNote& note);
     // The next key as INT 16h gives it: the character, or the scan code in
     // the high byte for an extended key. The status call looks at once
     // (peek): nothing when no key is there; a key it saw is the next read's.
@@ -86,12 +92,23 @@ class DosRunner final : public InterruptHandler {
     // A new CPU, counting and watching as this runner does; nullptr, with
     // the reason in cpu_error_, when none can be made.
     std::unique_ptr<Cpu> make_cpu();
-    // A new CPU in place of one that the library gave up.
-    void renew_cpu();
+    // No CPU can be made: the PC cannot go on (PcFailure).
+    [[noreturn]] void no_cpu();
     // Runs the current process from `entry` until it ends (by exception).
     [[noreturn]] void run_process(CpuRegisters registers);
     // The end of a program whose run the CPU could not go on with.
     [[noreturn]] void fault_at_stop(Cpu::End end, const CpuRegisters& registers);
+    [[noreturn]] void run_slices(CpuRegisters& registers);
+    void place_loaded_child(const CpuRegisters& registers, const DosImage& image,
+                            const ProgramStart& start, uint16_t psp, uint16_t parent);
+    void place_overlay(const DosImage& image, uint16_t segment, uint16_t factor);
+    // The end of a child loaded without running, which no host frame runs:
+    // DOS's termination, the CPU going on at the child's terminate address
+    // with the parent's stack. False when the current process is no such
+    // child.
+    bool end_loaded_child(CpuRegisters& registers, const ProgramEnd& end);
+    // What a fault that ended a program (Cpu::End::fault) is called.
+    static std::string fault_text(uint8_t number);
     // Load and execute, outside the CPU's run.
     void exec(CpuRegisters& registers);
     // The vector of INT `number` as the table holds it: segment:offset.

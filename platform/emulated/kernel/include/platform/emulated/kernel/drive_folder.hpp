@@ -152,6 +152,10 @@ class DriveFolder {
                                                               const std::string& name,
                                                               bool only_new);
     virtual DosResult<> make_directory(const DosDirectory& directory, const std::string& name);
+    // Sets read-only, hidden, system and archive (43h 01h) of a file or
+    // directory, as far as the folder can keep them; 2 when it is not there.
+    virtual DosResult<> set_attributes(const DosDirectory& directory, const std::string& name,
+                                       uint8_t attributes);
     // Only an empty directory goes; 5 otherwise.
     virtual DosResult<> remove_directory(const DosDirectory& directory, const std::string& name);
 };

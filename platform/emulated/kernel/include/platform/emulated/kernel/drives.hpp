@@ -86,6 +86,8 @@ class Drives {
     DosResult<> make_directory(const char* path);
     DosResult<> remove_directory(const char* path);
     DosResult<uint8_t> get_attributes(const char* path);
+    // 43h 01h: error 5 for the directory or volume label bit.
+    DosResult<> set_attributes(const char* path, uint8_t attributes);
     // DOS's true name: "C:\DIR\NAME.EXT", upper case.
     DosResult<std::string> full_path(const char* path) const;
 

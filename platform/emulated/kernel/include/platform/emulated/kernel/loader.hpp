@@ -16,6 +16,7 @@
 #include "platform/dos.hpp"
 #include "platform/dos_shell.hpp"
 #include "platform/emulated/kernel/dos_error.hpp"
+#include "platform/emulated/kernel/dos_image.hpp"
 #include "platform/emulated/kernel/dos_result.hpp"
 #include "platform/emulated/kernel/drive_folder.hpp"
 
@@ -23,6 +24,7 @@ namespace platform::emulated {
 
 class Machine;
 struct ExecTarget;
+struct ProgramStart;
 
 // A built-in program's code; what it captures is its own, as a loaded
 // program's data would be. It is given the DOS services, and the command
@@ -126,6 +128,14 @@ class Loader {
     // Returns when the child has ended; DOS's code when it could not be
     // loaded.
     DosResult<> load_and_execute(Machine& machine, const char* path, ExecBlock& block);
+    // The DOS program at `path` read and parsed for load without running
+    // and load overlay (4Bh 01h, 03h): 0Bh for a host program or a built-in
+    // one, whose code is no image. `full_path` gets its true name.
+    static DosResult<DosImage> read_image(Machine& machine, const char* path,
+                                          std::string& full_path);
+    // What a child started with `block` gets: its tail, FCBs and
+    // environment.
+    static ProgramStart program_start(const ExecBlock& block);
 
   private:
     // A DOS program file run on the CPU: an MZ program, or else (as DOS

@@ -45,6 +45,11 @@ struct MachineConfig {
                                                                     {"PATH", "Z:\\"}};
     std::vector<DriveMount> drives;  // C: the first host folder, Z: built in
     KeySource* keys = nullptr;       // nullptr: no keys at all
+    // With the keys redirected: the keyboard that the console reads through
+    // handles 1 and 2 (a pager's keypress on handle 2), as DOS reads CON
+    // while standard input is a file; nullptr: none, such a read finds the
+    // end at once.
+    KeySource* console_keys = nullptr;
     ScreenObserver* screen_observer = nullptr;
     // Tells when a DOS program's output is shown while it runs (nullptr:
     // only once it goes quiet, at its key reads and at its end).
@@ -62,6 +67,8 @@ struct MachineConfig {
     // program still running when it is spent is ended (0: no limit). For
     // runs of programs nobody vouches for, such as fuzzing.
     uint32_t cpu_time_limit_ms = 0;
+    // The DOS version that 30h reports, as it gives it: minor << 8 | major.
+    uint16_t dos_version = 0x0005;
     // Built-in programs, each a file on Z: that load and execute can start
     // (the Linux programs give Z:\COMMAND.COM).
     std::vector<BuiltinProgram> programs;
@@ -96,6 +103,9 @@ struct Process {
     FarPtr transfer_address{};
     uint16_t child_return_code = 0;
     uint16_t env_segment = 0;
+    // Loaded without running (4Bh 01h): no program of the host runs it, so
+    // its end is DOS's termination where the CPU stands (see DosRunner).
+    bool loaded_only = false;
 };
 
 // Thrown by end program and by DOS's break to leave the running program from
@@ -109,6 +119,12 @@ struct ProgramEnd {
 // machine ends at once.
 struct OutOfInput {};
 
+// Thrown when the PC itself cannot go on (no CPU can be made for a DOS
+// program): every program on the machine ends, and the run with `reason`.
+struct PcFailure {
+    std::string reason;
+};
+
 // One entry of DOS's table of open files, which the handles of every
 // process point into.
 struct OpenFile {
@@ -118,6 +134,11 @@ struct OpenFile {
     uint16_t device = 0;   // the device information word of a device (NUL); 0 for a file
     uint8_t drive = 0;     // of a file: its drive, 0 for A:
     bool written = false;  // of a file: written since it was opened
+    // For the system file table: the open mode, the name in FCB form and
+    // the prefix of the process that opened it.
+    uint8_t mode = 0;
+    char fcb_name[11] = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
+    uint16_t owner = 0;
 };
 
 // A drive's media ID as IOCTL 440Dh 0866h gives it.
@@ -185,7 +206,7 @@ class Machine final : public Dos, public DosShell, public DosFiles {
     void get_time(DosTime& time) override;
     bool verify() override { return verify_; }
     void set_verify(bool on) override { verify_ = on; }
-    bool take_break() override { return keyboard_.take_break(); }
+    bool take_break() override;
     bool input_ended() override { return end_of_input_given_ || redirected_input_ended_; }
 
     // The services themselves, for the interfaces above and for DOS
@@ -214,7 +235,13 @@ class Machine final : public Dos, public DosShell, public DosFiles {
     DosResult<> set_handle_time(uint16_t handle, uint16_t time, uint16_t date,
                                 CallNote& note = CallNote::none());
     // IOCTL (44h) as far as drives on host folders have it (machine_ioctl.cpp).
-    // Whether `handle` is open in the current process.
+    // DOS's tables (dos_tables.hpp) written afresh from the drives and open
+    // files (machine_tables.cpp): at start, at 52h and as files open and
+    // close; the list of lists' far address.
+    void write_dos_tables();
+    void write_file_table(uint8_t index);
+    FarPtr list_of_lists(CallNote& note = CallNote::none());  // 52h
+    // Whether `handle` is open in the current process (untraced).
     bool handle_open(uint16_t handle) { return file_index(handle).has_value(); }
     DosResult<> set_device_information(uint16_t handle, uint16_t information,
                                        CallNote& note = CallNote::none());            // 44h 01h
@@ -226,6 +253,9 @@ class Machine final : public Dos, public DosShell, public DosFiles {
     DosResult<MediaId> media_id(uint8_t number, CallNote& note = CallNote::none());  // 44h 0Dh
     // Whether a key can be read now, without waiting.
     bool key_ready();
+    // 67h: a table of `count` handles (20 to 255), in a memory block of the
+    // process beyond 20; the handles open stay.
+    DosResult<> set_handle_count(uint16_t count, CallNote& note = CallNote::none());
     // Paths, directories and searches.
     DosResult<> make_directory_at(const char* path, CallNote& note = CallNote::none());
     DosResult<> remove_directory_at(const char* path, CallNote& note = CallNote::none());
@@ -233,6 +263,8 @@ class Machine final : public Dos, public DosShell, public DosFiles {
     DosResult<std::string> current_directory(uint8_t drive, CallNote& note = CallNote::none());
     DosResult<DiskSpace> free_space(uint8_t drive, CallNote& note = CallNote::none());
     DosResult<uint8_t> attributes_of(const char* path, CallNote& note = CallNote::none());
+    DosResult<> set_attributes_at(const char* path, uint8_t attributes,
+                                  CallNote& note = CallNote::none());
     DosResult<std::string> true_name(const char* path, CallNote& note = CallNote::none());
     DosResult<> delete_at(const char* path, CallNote& note = CallNote::none());
     DosResult<> rename_at(const char* old_path, const char* new_path,
@@ -336,6 +368,7 @@ class Machine final : public Dos, public DosShell, public DosFiles {
     }
     HostProcessRunner* host_runner() const { return config_.host_runner; }
     uint32_t cpu_time_limit_ms() const { return config_.cpu_time_limit_ms; }
+    uint16_t dos_version() const { return config_.dos_version; }
     // When set, the first program's end program goes to `end` rather than
     // back to run()'s caller; nullptr (as at start) for a caller that goes on
     // after the run.
@@ -350,6 +383,11 @@ class Machine final : public Dos, public DosShell, public DosFiles {
     // The CPU's room, made when the first DOS program runs.
     DosRunner& dos_runner();
 
+    // Makes a child process for `program` without running anything: it is
+    // the current process from now on, its prefix's segment the result.
+    DosResult<uint16_t> load_process(const BuiltinProgram& program, const ProgramStart& start);
+    // The end of a process loaded without running, as end program makes it.
+    void end_loaded_process(uint8_t return_code, uint8_t how);
     // Starts `program` as a child of the current process (or as the first
     // process) and runs it to its end. Used by run() and by the loader.
     RunResult start_program(const BuiltinProgram& program, const ProgramStart& start);
@@ -379,14 +417,26 @@ class Machine final : public Dos, public DosShell, public DosFiles {
     // handles on the console) or a copy of the parent's, each file shared.
     void write_handle_table(uint16_t psp, uint16_t parent);
     void close_handle_table(uint16_t psp);
+    // Where the handles of the process at `psp` lie and how many it has.
+    struct HandleTable {
+        uint16_t segment;
+        uint16_t offset;
+        uint16_t count;
+    };
+    HandleTable handle_table(uint16_t psp) const;
+    uint8_t handle_slot(const HandleTable& table, uint16_t handle) const;
+    void set_handle_slot(const HandleTable& table, uint16_t handle, uint8_t index);
     // Standard input (handle 0) is not the console: the key services read a
     // byte of it instead of a key (1Ah at its end) and give true.
     bool redirected_input_byte(uint8_t& byte, CallNote& note);
     // The open file that `handle` of the current process stands for.
     DosResult<uint8_t> file_index(uint16_t handle);
     DosResult<uint16_t> new_handle(uint8_t index);
+    // A new open file for `file` at the first free index, named after the
+    // last part of `path` (its drive too, for a file), and a handle on it.
     DosResult<uint16_t> take_file(DosResult<std::unique_ptr<DriveFile>> file, uint8_t access,
-                                  uint16_t device = 0, uint8_t drive = 0);
+                                  uint16_t device, const char* path);
+    void name_open_file(uint8_t index, const char* path);
     // The drive a file path names (0 for A:).
     uint8_t drive_of(const char* path) const;
     // NUL and CON, which a path names in any directory: a handle on them,
@@ -396,6 +446,10 @@ class Machine final : public Dos, public DosShell, public DosFiles {
     std::string edited_line();
     // A result for an interface's bool service: true on success, else false
     // with the error kept for 59h.
+    // The console device read while standard input is redirected: the
+    // console keyboard's keys, a line edited and echoed, or as they come in
+    // raw mode (44h 01h) (machine_console.cpp).
+    DosResult<uint16_t> read_console_keyboard(uint8_t* buffer, uint16_t count);
     template <class T>
     bool answer(const DosResult<T>& result) {
         if (!result) extended_error_ = {result.error()};
@@ -423,6 +477,7 @@ class Machine final : public Dos, public DosShell, public DosFiles {
     TickClock tick_clock_;
     OutputRefresh output_refresh_;
     Keyboard keyboard_;
+    Keyboard console_keyboard_;  // the console while the keys are redirected
     // read_key_direct gave the end-of-file mark to the running program
     bool end_of_input_given_ = false;
     Trace trace_;

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "platform/emulated/kernel/arena.hpp"
@@ -70,42 +71,49 @@ class Memory {
     // Whether `p` points into this memory; if so, its segment and offset.
     bool contains(FarPtr p, uint16_t& segment, uint16_t& offset) const;
 
-    // First fit, as DOS allocates by default: the block's segment, or "not
-    // enough memory" when no free block holds `paragraphs`.
-    DosResult<uint16_t> allocate(uint16_t paragraphs, uint16_t owner);
+    // The memory blocks, kept as DOS keeps them: the arena's chain of
+    // headers in this memory (see Arena), whose first header's segment is
+    // the word before DOS's list of lists. First fit, as DOS allocates by
+    // default: the block's segment, or "not enough memory" when no free
+    // block holds `paragraphs`, "arena trashed" when the chain is broken.
+    DosResult<uint16_t> allocate(uint16_t paragraphs, uint16_t owner) {
+        return arena_.allocate(paragraphs, owner);
+    }
     // The largest free block, whole, as DOS loads a program.
-    DosResult<uint16_t> allocate_largest(uint16_t owner);
-    // The largest size allocate() could give now.
-    uint16_t largest_free() const;
+    DosResult<uint16_t> allocate_largest(uint16_t owner) { return arena_.allocate_largest(owner); }
+    // The largest size allocate() could give now (0 on a broken chain).
+    uint16_t largest_free() { return arena_.largest_free().value_or(0); }
     // Shrinks or grows the block in place; on failure the block stays as it
     // was.
-    DosResult<> resize(uint16_t segment, uint16_t paragraphs);
+    DosResult<> resize(uint16_t segment, uint16_t paragraphs) {
+        return arena_.resize(segment, paragraphs);
+    }
     // The most paragraphs the block at `segment` could be resized to.
-    uint16_t largest_resize(uint16_t segment) const;
-    // "Invalid block" when no block begins at `segment`.
-    DosResult<> free(uint16_t segment);
-    void free_owned_by(uint16_t owner);
-    DosResult<> set_owner(uint16_t segment, uint16_t owner);
+    uint16_t largest_resize(uint16_t segment) { return arena_.largest_resize(segment).value_or(0); }
+    // "Invalid block" when no header stands before `segment`.
+    DosResult<> free(uint16_t segment) { return arena_.free(segment); }
+    void free_owned_by(uint16_t owner) { arena_.free_owned_by(owner); }
+    DosResult<> set_owner(uint16_t segment, uint16_t owner) {
+        return arena_.set_owner(segment, owner);
+    }
+    // Nothing when no owned block's header stands before `segment`.
+    std::optional<MemoryBlock> block(uint16_t segment) const { return arena_.block(segment); }
+    std::vector<MemoryBlock> blocks() const { return arena_.blocks(); }
 
-    // nullptr when no block begins at `segment`.
-    const MemoryBlock* block(uint16_t segment) const;
-    const std::vector<MemoryBlock>& blocks() const { return blocks_; }
+    // Where DOS's own tables stand, below the arena and above the country
+    // data (0060h:0000h to 0088h): the list of lists (see 52h) at
+    // dos_data:list_of_lists, the first header's segment in the word before
+    // it, and the tables it leads to behind it, up to arena_start.
+    static constexpr uint16_t dos_data = 0x0090;
+    static constexpr uint16_t list_of_lists = 0x0026;
 
   private:
-    // Writes DOS's arena headers ("M", owner, size; "Z" for the last) in
-    // front of every block and free gap, so that a program walking the
-    // chain finds what the blocks say.
-    void write_chain();
-    // Paragraph just past the room that the block at `index` may grow into.
-    uint32_t room_end(size_t index) const;
-    std::vector<MemoryBlock>::iterator find(uint16_t segment);
-
     struct Free {
         void operator()(uint8_t* p) const;
     };
     std::unique_ptr<uint8_t[], Free> data_;
-    mutable bool wrapped_ = false;     // the mapping changes, never the bytes
-    std::vector<MemoryBlock> blocks_;  // sorted by segment
+    mutable bool wrapped_ = false;  // the mapping changes, never the bytes
+    Arena arena_;
 };
 
 }  // namespace platform::emulated
