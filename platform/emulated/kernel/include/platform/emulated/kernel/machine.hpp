@@ -207,6 +207,7 @@ class Machine final : public Dos, public DosShell, public DosFiles {
     bool verify() override { return verify_; }
     void set_verify(bool on) override { verify_ = on; }
     bool take_break() override;
+    uint8_t read_console_key() override;
     bool input_ended() override { return end_of_input_given_ || redirected_input_ended_; }
 
     // The services themselves, for the interfaces above and for DOS
