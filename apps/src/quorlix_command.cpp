@@ -56,7 +56,7 @@ std::string interpreter_help() {
         "  Up, Down       go through the " +
         std::to_string(command::history_lines) +
         " lines entered before\n"
-        "  Ctrl-Z         shown as ^Z: the line carried out ends there\n"
+        "  Ctrl-Z, F6     shown as ^Z: the line carried out ends there\n"
         "  Ctrl-C         cancel the line; while a program runs, end that program;\n"
         "                 in a batch file, asks \"Terminate batch job (Y/N)?\"\n"
         "\n";
