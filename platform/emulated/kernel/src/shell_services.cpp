@@ -183,6 +183,11 @@ bool Machine::take_break() {
     return keyboard_.take_break();
 }
 
+uint8_t Machine::read_console_key() {
+    TracedCall call(trace_, "21.07 read_key_direct", Report::value);
+    return key_or_end_of_file(end_of_file_key, call.note);
+}
+
 void Machine::get_date(DosDate& date) {
     const struct tm now = local_time();
     date = {static_cast<uint16_t>(now.tm_year + 1900), static_cast<uint8_t>(now.tm_mon + 1),

@@ -89,8 +89,7 @@ class Cpu {
     // memory must be page-aligned and hold 1 MiB.
     static constexpr uint32_t address_space = 0x110000;
 
-    // The CPU, or why it cannot be made (it always can: the interface keeps
-    // the form of a CPU that might not).
+    // The CPU, or why it cannot be made: its slice thread cannot be started.
     static CpuResult create(uint8_t* memory, InterruptHandler& handler);
     ~Cpu();
     Cpu(const Cpu&) = delete;
