@@ -4,11 +4,13 @@
 #include "platform/emulated/kernel/dos_runner.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <utility>
 
 #include "platform/emulated/kernel/country.hpp"
 #include "platform/emulated/kernel/machine.hpp"
+#include "video_bios.hpp"
 
 namespace platform::emulated {
 
@@ -70,10 +72,11 @@ void DosRunner::set_up_vectors() {
         memory.set_byte(bios_segment, static_cast<uint16_t>(stub + 2), 0xCF);
         memory.set_byte(bios_segment, static_cast<uint16_t>(stub + 3), 0x90);
     }
-    wrote(0, 0, 0x500);
+    video_bios::write_bios_tables(memory);
+    forget_code(0, 0, 0x500);
     country::install(memory);
-    wrote(country::data_segment, 0, country::place::end);
-    wrote(bios_segment, 0, 0x400);
+    forget_code(country::data_segment, 0, country::place::end);
+    forget_code(bios_segment, 0, 0x10000);
 }
 
 DosResult<> DosRunner::execute(const char* name, const DosImage& image, const ProgramStart& start) {
@@ -90,7 +93,7 @@ DosResult<> DosRunner::execute(const char* name, const DosImage& image, const Pr
                                      const uint16_t paragraphs = memory.block(psp)->paragraphs;
                                      const ProgramEntry16 entry =
                                          place_image(image, memory, psp, paragraphs);
-                                     wrote(psp, 0, uint32_t{paragraphs} * 16);
+                                     forget_code(psp, 0, uint32_t{paragraphs} * 16);
                                      CpuRegisters registers{};
                                      registers.cs = entry.cs;
                                      registers.ip = entry.ip;
@@ -124,8 +127,12 @@ void DosRunner::run_slices(CpuRegisters& registers) {
     while (true) {
         pending_ = Pending::none;
         if (time_limited_ && time_left_us_ == 0) fault("The CPU time limit is spent");
+        // The program sees video memory as the screen shows it.
+        machine_.screen().settle();
         const auto started = std::chrono::steady_clock::now();
         const Cpu::End end = cpu_->run(registers, registers, time_limited_ ? time_left_us_ : 0);
+        // What the program wrote into the BIOS data (a cursor) holds from now.
+        machine_.screen().adopt_bios_data();
         if (time_limited_) {
             const auto spent = std::chrono::duration_cast<std::chrono::microseconds>(
                 std::chrono::steady_clock::now() - started);
@@ -143,6 +150,7 @@ void DosRunner::run_slices(CpuRegisters& registers) {
             // program wrote before going quiet is shown, and a program that
             // never calls DOS can be ended from the keyboard.
             machine_.output_refresh().at_slice_end(machine_.screen());
+            deliver_timer(registers);
             look_for_break(registers);
             continue;
         }
@@ -180,9 +188,46 @@ bool DosRunner::takes_fault(uint8_t number) {
 }
 
 bool DosRunner::slice_end_wanted() {
+    // The tick count moves on while the program runs, for a program that
+    // waits on it without a call.
+    TickClock& clock = machine_.tick_clock();
+    clock.advance();
     // Both asked at every slice: the refresh counts the slices.
     const bool output = machine_.output_refresh().slice_end_wanted();
-    return output || (!machine_.keys_redirected() && machine_.keyboard().keys_may_wait());
+    return output || (!machine_.keys_redirected() && machine_.keyboard().keys_may_wait()) ||
+           (clock.due() && timer_hooked());
+}
+
+uint32_t DosRunner::vector_of(uint8_t number) const {
+    // Read as an atomic: the slice thread asks while the program may set it.
+    auto* entry = reinterpret_cast<uint32_t*>(machine_.memory().base() + number * 4u);
+    return std::atomic_ref<uint32_t>(*entry).load(std::memory_order_relaxed);
+}
+
+bool DosRunner::timer_hooked() const {
+    return vector_of(0x08) != default_vector(0x08) || vector_of(0x1C) != default_vector(0x1C);
+}
+
+void DosRunner::deliver_timer(CpuRegisters& registers) {
+    TickClock& clock = machine_.tick_clock();
+    if (!clock.due()) return;
+    if (!timer_hooked()) {
+        clock.take_due(0);
+        return;
+    }
+    // With interrupts off the ticks wait, as the interrupt controller holds
+    // them.
+    if ((registers.eflags & cpu_flag::interrupt) == 0) return;
+    // The ticks of a slice, each as its interrupt: a program's INT 08h
+    // first, then its INT 1Ch, as the BIOS's INT 08h calls it. Each frame
+    // goes on where the one before it was delivered.
+    const uint32_t timer = vector_of(0x08);
+    const uint32_t user = vector_of(0x1C);
+    constexpr uint32_t most = 4;
+    for (uint32_t due = clock.take_due(most); due > 0; --due) {
+        if (user != default_vector(0x1C)) deliver(registers, user);
+        if (timer != default_vector(0x08)) deliver(registers, timer);
+    }
 }
 
 void DosRunner::look_for_break(CpuRegisters& registers) {
@@ -261,32 +306,33 @@ void DosRunner::fault(const std::string& message) {
     throw ProgramEnd{fault_return_code, termination::normal};
 }
 
-void DosRunner::put_stacked_carry(CpuRegisters& registers) {
-    Memory& memory = machine_.memory();
-    const uint16_t at = stacked_flags_at(registers);
-    const uint16_t stacked = memory.word(registers.ss, at);
-    memory.set_word(
-        registers.ss, at,
-        static_cast<uint16_t>((stacked & ~cpu_flag::carry) | (registers.eflags & cpu_flag::carry)));
+void DosRunner::put_stacked_flags(const CpuRegisters& registers) {
+    machine_.memory().set_word(registers.ss, stacked_flags_at(registers),
+                               static_cast<uint16_t>(registers.eflags));
 }
 
 void DosRunner::interrupt(Cpu& cpu, CpuRegisters& registers, uint8_t number) {
+    machine_.screen().adopt_bios_data();
     try {
         if (chained_call(registers, number)) {
             chained_iret_ = registers.ip;
-            Memory& memory = machine_.memory();
-            const uint16_t at = stacked_flags_at(registers);
-            registers.eflags = (registers.eflags & ~0xFFFFu) | memory.word(registers.ss, at);
+            const uint16_t stacked =
+                machine_.memory().word(registers.ss, stacked_flags_at(registers));
+            registers.eflags = (registers.eflags & ~0xFFFFu) | stacked;
             serve(registers, number);
-            memory.set_word(registers.ss, at, static_cast<uint16_t>(registers.eflags));
+            put_stacked_flags(registers);
         } else if (vector(number) == default_vector(number)) {
             serve(registers, number);
         } else {
             deliver(registers, vector(number));
         }
+        machine_.screen().settle();
         machine_.output_refresh().after_service(machine_.screen());
     } catch (const ProgramEnd& end) {
-        if (end.how == termination::ctrl_c && number == 0x21 && deliver_break(registers)) return;
+        if (end.how == termination::ctrl_c && number == 0x21 && deliver_break(registers)) {
+            machine_.screen().settle();
+            return;
+        }
         pending_exception_ = std::current_exception();
         cpu.stop();
     } catch (...) {
@@ -337,7 +383,7 @@ void DosRunner::exec(CpuRegisters& registers) {
     chained_iret_ = iret;
     registers = kept;
     reply(registers, Report::carry, loaded);
-    if (chained_call(registers, 0x21)) put_stacked_carry(registers);
+    if (chained_call(registers, 0x21)) put_stacked_flags(registers);
 }
 
 void DosRunner::request_exec() {
@@ -369,14 +415,14 @@ std::string DosRunner::guest_string(uint16_t segment, uint16_t offset, size_t li
     return std::string(1, '\x01');
 }
 
-void DosRunner::wrote(uint16_t segment, uint16_t offset, uint32_t count) {
+void DosRunner::forget_code(uint16_t segment, uint16_t offset, uint32_t count) {
     if (cpu_) cpu_->forget_code(Memory::linear(segment, offset), count);
 }
 
-void DosRunner::wrote_in_segment(uint16_t segment, uint16_t offset, uint32_t count) {
+void DosRunner::forget_code_in_segment(uint16_t segment, uint16_t offset, uint32_t count) {
     const uint32_t before_end = std::min<uint32_t>(count, 0x10000u - offset);
-    wrote(segment, offset, before_end);
-    if (count > before_end) wrote(segment, 0, count - before_end);
+    forget_code(segment, offset, before_end);
+    if (count > before_end) forget_code(segment, 0, count - before_end);
 }
 
 void DosRunner::count_instructions() {
