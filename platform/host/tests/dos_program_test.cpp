@@ -269,7 +269,9 @@ TEST_P(AssembledCases, EndAsTheirProgramsSay) {
     const ProgramRun run = run_program(f, image, c.keys);
     ASSERT_TRUE(run.loaded);
     EXPECT_EQ(run.word, c.word) << ::testing::PrintToString(run.trace);
-    if (c.shown != nullptr) EXPECT_NE(run.screen.find(c.shown), std::string::npos) << run.screen;
+    if (c.shown != nullptr) {
+        EXPECT_NE(run.screen.find(c.shown), std::string::npos) << run.screen;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(DosCpu, AssembledCases, ::testing::ValuesIn(assembled_cases),
