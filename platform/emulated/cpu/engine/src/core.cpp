@@ -67,41 +67,6 @@ uint32_t Engine::Core::arithmetic_flags() const {
     }
 }
 
-bool Engine::Core::condition(unsigned code) {
-    bool taken = false;
-    switch (code >> 1) {
-        case 0:  // O
-            taken = get_flags() & flag::overflow;
-            break;
-        case 1:  // B
-            taken = carry();
-            break;
-        case 2:  // Z
-            taken = zero_flag();
-            break;
-        case 3:  // BE
-            taken = carry() || zero_flag();
-            break;
-        case 4:  // S
-            taken = get_flags() & flag::sign;
-            break;
-        case 5:  // P
-            taken = get_flags() & flag::parity;
-            break;
-        case 6: {  // L
-            const uint32_t f = get_flags();
-            taken = !(f & flag::sign) != !(f & flag::overflow);
-            break;
-        }
-        default: {  // LE
-            const uint32_t f = get_flags();
-            taken = (f & flag::zero) || !(f & flag::sign) != !(f & flag::overflow);
-            break;
-        }
-    }
-    return taken != (code & 1);
-}
-
 uint32_t Engine::Core::read_eflags() {
     return get_flags();
 }

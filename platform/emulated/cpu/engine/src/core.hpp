@@ -315,7 +315,61 @@ struct Engine::Core {
         if (parity_even(result)) f |= flag::parity;
         return f;
     }
-    bool condition(unsigned code);
+    // SF and OF from the last result without the other flags.
+    bool sign_flag() const {
+        if (lazy == Lazy::none) return flags & flag::sign;
+        return (lazy_result >> (lazy_size * 8 - 1)) & 1;
+    }
+    bool overflow_flag() const {
+        const unsigned top = lazy_size * 8 - 1;
+        const uint32_t sign = uint32_t{1} << top;
+        switch (lazy) {
+            case Lazy::none:
+                return flags & flag::overflow;
+            case Lazy::add:
+            case Lazy::adc:
+                return (((lazy_a ^ lazy_result) & (lazy_b ^ lazy_result)) >> top) & 1;
+            case Lazy::sub:
+            case Lazy::sbb:
+                return (((lazy_a ^ lazy_b) & (lazy_a ^ lazy_result)) >> top) & 1;
+            case Lazy::logic:
+                return false;
+            case Lazy::inc:
+                return lazy_result == sign;
+            default:
+                return lazy_result == sign - 1;
+        }
+    }
+    [[gnu::always_inline]] bool condition(unsigned code) {
+        bool taken;
+        switch (code >> 1) {
+            case 0:  // O
+                taken = overflow_flag();
+                break;
+            case 1:  // B
+                taken = carry();
+                break;
+            case 2:  // Z
+                taken = zero_flag();
+                break;
+            case 3:  // BE
+                taken = carry() || zero_flag();
+                break;
+            case 4:  // S
+                taken = sign_flag();
+                break;
+            case 5:  // P
+                taken = get_flags() & flag::parity;
+                break;
+            case 6:  // L
+                taken = sign_flag() != overflow_flag();
+                break;
+            default:  // LE
+                taken = zero_flag() || sign_flag() != overflow_flag();
+                break;
+        }
+        return taken != (code & 1);
+    }
 
     // --- execution ----------------------------------------------------------
     uint64_t run(uint64_t limit);
