@@ -96,9 +96,13 @@ void Engine::Core::software_interrupt(uint8_t number) {
     hooks_.interrupt(engine_, number, Event::software);
 }
 
-// With a single-step trap, or a trap held back by MOV SS: one instruction
+// With a watched CS, a single-step trap or a trap held back by MOV SS: one instruction
 // through the loop, then the trap.
 void Engine::Core::careful_step() {
+    if ((base[cs] + eip) - watch_first <= watch_span) [[unlikely]] {
+        hooks_.watched(engine_, base[cs] + eip);
+        if (engine_.stop_.load(std::memory_order_relaxed)) return;
+    }
     trap_pending = flags & flag::trap;
     inhibit = false;
     attention = false;
@@ -164,7 +168,7 @@ void Engine::watch(uint32_t first, uint32_t last) {
     core_->watching = true;
     core_->watch_first = first;
     core_->watch_span = last - first;
-    core_->recheck();
+    core_->recheck_watch();
 }
 
 uint64_t Engine::instructions() const {
