@@ -90,6 +90,31 @@ TEST_F(Hostile, NamesTooLongForDosAreNeverTouched) {
     EXPECT_TRUE(log_lines().empty());
 }
 
+// Beside the distribution, such names are listed under their short names,
+// none of which is a name the installer works on: the installation does
+// what it does without them, and they stay as they were.
+TEST_F(Hostile, LongNamesBesideTheDistributionAreListedAndLeftAlone) {
+    write_distribution();
+    for (const char* name : {"go-qrx.exe.bak", "Go-Qrx.Exe.old", "readme.qrx~", "vortalin.0950",
+                             ".go-qrx.exe", "go qrx.exe", "vortalin.095.", "Long Name.document"})
+        write_file(folder / name, std::string("long ") + name, true);
+    const auto before = snapshot(folder);
+
+    EXPECT_EQ(run_step(Step::listing), 0);
+    const std::string listing = machine->screen().text_utf8();
+    for (const char* shown : {"GO-QRX~1.EXE", "GO-QRX~1.OLD", "GO-QRX~1.BAK", "GOQRX~1.EXE",
+                              "README~1.QRX", "VORTAL~1.095", "VORTAL~1", "LONGNA~1.DOC"})
+        EXPECT_NE(listing.find(shown), std::string::npos) << shown << " in\n" << listing;
+    EXPECT_EQ(snapshot(folder), before);
+
+    EXPECT_EQ(run_step(Step::installation), 0);
+    EXPECT_EQ(log_lines(), (std::vector<std::string>{"vortalin-shipped", "qrxsetup"}));
+    EXPECT_FALSE(fs::exists(folder / "go-qrx.exe"));
+    EXPECT_FALSE(fs::exists(folder / "readme.qrx"));
+    EXPECT_FALSE(runnable_archive().empty());
+    EXPECT_EQ(without(snapshot(folder), distribution_names), without(before, distribution_names));
+}
+
 TEST_F(Hostile, SymbolicLinksLeadingOutsideAreNeitherFollowedNorChanged) {
     write_file(outside / "important.txt", "outside\n");
     write_file(outside / "archive", logging_script("outside-archive"), true);

@@ -79,11 +79,13 @@ const ProgramCase program_cases[] = {
      // mov dx,10Ch; mov ah,9; int 21h; mov ax,4C07h; int 21h; "Hello$"
      with_text({0xBA, 0x0C, 0x01, 0xB4, 0x09, 0xCD, 0x21, 0xB8, 0x07, 0x4C, 0xCD, 0x21}, "Hello$"),
      "", 0x0007, "Hello"},
-    {"UnknownDosFunctionSetsCarryAndInvalidFunction",
-     // mov ah,EEh; int 21h; jc +5; mov ax,4C00h; int 21h; mov ah,4Ch; int 21h
-     {0xB4, 0xEE, 0xCD, 0x21, 0x72, 0x05, 0xB8, 0x00, 0x4C, 0xCD, 0x21, 0xB4, 0x4C, 0xCD, 0x21},
+    {"UnknownDosFunctionClearsAlAndLeavesTheRest",
+     // mov ax,EE55h; clc; int 21h; jc +8; or al,al; jnz +4; mov al,ah;
+     // mov ah,4Ch; int 21h; mov ax,4C07h; int 21h
+     {0xB8, 0x55, 0xEE, 0xF8, 0xCD, 0x21, 0x72, 0x08, 0x08, 0xC0, 0x75, 0x04,
+      0x88, 0xE0, 0xB4, 0x4C, 0xCD, 0x21, 0xB8, 0x07, 0x4C, 0xCD, 0x21},
      "",
-     0x0001,
+     0x00EE,
      ""},
     {"ReturnFromComGoesToIntTwentyInThePrefix", {0xC3}, "", 0x0000, ""},
     {"InvalidInstructionEndsTheProgramWithAMessage",
@@ -107,19 +109,20 @@ const ProgramCase program_cases[] = {
      ""},
     {"ChainedDosVectorGivesItsCarryThroughTheStackedFlags",
      // Hooks INT 21h with a handler that jumps on to the old vector, then
-     // calls an unknown function: the carry comes back through the IRET.
-     // mov ax,3521h; int 21h; mov [12Ah],bx; mov [12Ch],es; mov ax,2521h;
-     // mov dx,11Ch; int 21h; mov ah,EEh; int 21h; jc +5 (to 12Ch-...)
+     // closes handle 84h (BX still the old vector's offset), which fails:
+     // the carry comes back through the IRET, and AL is error 6.
+     // mov ax,3521h; int 21h; mov [130h],bx; mov [132h],es; mov ax,2521h;
+     // mov dx,12Ah; int 21h; mov ah,3Eh; int 21h; jc +5
      {0xB8, 0x21, 0x35, 0xCD, 0x21, 0x89, 0x1E, 0x30, 0x01, 0x8C, 0x06,
       0x32, 0x01, 0xB8, 0x21, 0x25, 0xBA, 0x2A, 0x01, 0xCD, 0x21,  // 100-114
-      0xB4, 0xEE, 0xCD, 0x21, 0x72, 0x05,                          // 115-11A
+      0xB4, 0x3E, 0xCD, 0x21, 0x72, 0x05,                          // 115-11A
       0xB8, 0x00, 0x4C, 0xCD, 0x21,                                // 11B-11F
       0xB4, 0x4C, 0xCD, 0x21,                                      // 120-123
       0x90, 0x90, 0x90, 0x90, 0x90, 0x90,                          // 124-129
       0x2E, 0xFF, 0x2E, 0x30, 0x01,                                // 12A: jmp far cs:[130h]
       0x90, 0x00, 0x00, 0x00, 0x00},                               // 12F, 130: old vector
      "",
-     0x0001,
+     0x0006,
      ""},
     {"BufferedInputRefusesRedirectedKeysBeyondTheBufferUpToTheLineEnd",
      // Two 0Ah reads into buffers of 10; ends with (length 1 << 4) + length 2.
@@ -208,6 +211,33 @@ TEST_P(ProgramCases, EndsAsExpected) {
 
 INSTANTIATE_TEST_SUITE_P(DosCpu, ProgramCases, ::testing::ValuesIn(program_cases),
                          [](const auto& param_info) { return std::string(param_info.param.name); });
+
+// The lines of the program's own calls, from its start to its end.
+std::vector<std::string> own_calls(const std::vector<std::string>& trace) {
+    std::vector<std::string> calls;
+    bool inside = false;
+    for (const std::string& line : trace) {
+        if (line.rfind("-- start \"PROG.COM\"", 0) == 0) inside = true;
+        if (!inside) continue;
+        if (line.rfind("-- end", 0) == 0) break;
+        if (line.rfind("--", 0) != 0) calls.push_back(line);
+    }
+    return calls;
+}
+
+TEST(DosCpu, EveryCallHasOneTraceLineServedOrNot) {
+    DriveFixture f;
+    // mov ah,2Ah; int 21h; mov ah,EEh; int 21h; mov ax,4412h; int 21h;
+    // int 66h; mov ax,4C00h; int 21h
+    const Bytes image = {0xB4, 0x2A, 0xCD, 0x21, 0xB4, 0xEE, 0xCD, 0x21, 0xB8, 0x12,
+                         0x44, 0xCD, 0x21, 0xCD, 0x66, 0xB8, 0x00, 0x4C, 0xCD, 0x21};
+    const ProgramRun run = run_program(f, image);
+    ASSERT_TRUE(run.loaded);
+    EXPECT_THAT(own_calls(run.trace),
+                ::testing::ElementsAre("21.2A get_date", "21.EE unknown -> AL=00h",
+                                       "21.44 unknown AL=12h -> CF=1 AX=0001h", "66 unknown",
+                                       "21.4C end_program 00h"));
+}
 
 // Ctrl-C typed on the keyboard while a program runs on the CPU without
 // calling DOS: DOS's break between two slices of the run (the time limit
@@ -926,7 +956,7 @@ TEST(DosCpuTrace, EachServiceCallIsOneLineUnderItsOwnNumber) {
     EXPECT_EQ(child, (std::vector<std::string>{
                          "21.06 direct_output \"A\"",
                          "21.06 direct_input -> 78h",
-                         "21.7139 long_file_name -> not supported CF=1 AX=7100h",
+                         "21.7139 long_file_name -> CF=1 AX=7100h",
                          "2F.1600 installation_check -> not installed",
                          "21.34 in_dos_flag -> 0060h:0001h",
                      }));
