@@ -262,9 +262,15 @@ void read_line(CommandData& data) {
         remember_line(data);
     }
     copy_text(data.line, editor.text);
+    editor.cancelled = cancelled;
     // The line ends at a Ctrl-Z typed.
+    editor.ended_by_ctrl_z = false;
     for (char* c = data.line; *c != 0; ++c) {
-        if (*c == end_of_file) *c = 0;
+        if (*c == end_of_file) {
+            *c = 0;
+            editor.ended_by_ctrl_z = true;
+            break;
+        }
     }
     new_line(data);
 }

@@ -50,6 +50,8 @@ struct LineEditor {
     uint16_t recalled;           // the history line Up and Down stand on; history_count: none
     bool after_carriage_return;  // an LF right after a CR ends no second line
     bool input_ended;            // the end-of-file mark came: every later read gives it
+    bool cancelled;              // Ctrl-C cancelled the last line
+    bool ended_by_ctrl_z;        // the last line had a Ctrl-Z typed in it
 };
 
 struct CommandData;

@@ -5,6 +5,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -15,6 +16,7 @@
 #include "platform/emulated/devices/keyboard.hpp"
 #include "platform/emulated/kernel/dos_runner.hpp"
 #include "platform/emulated/kernel/machine.hpp"
+#include "platform/host/monotonic_clock.hpp"
 
 namespace platform::host {
 namespace {
@@ -335,6 +337,39 @@ TEST(DosCpu, WhatAProgramWroteBeforeItLoopsIsShownAtTheEndOfASlice) {
     ASSERT_EQ(showings.screens.size(), 1u);
     EXPECT_EQ(showings.screens[0].rfind("written ", 0), 0u) << showings.screens[0];
     EXPECT_EQ(showings.screens[0].find("time limit"), std::string::npos);
+}
+
+// Runs `image` on the host's own clock; gives how long it took.
+double seconds_to_run(const Bytes& image, ProgramRun& run) {
+    DriveFixture f;
+    platform::host::MonotonicClock clock;
+    const auto started = std::chrono::steady_clock::now();
+    run = run_program(f, image, "", true, 10000, nullptr, &clock);
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+}
+
+// A program that waits 18 ticks of the BIOS clock (a second) waits as long
+// as on a PC: on the count at 0040:006Ch, or on its own INT 1Ch handler.
+TEST(DosCpu, AWaitOnTheBiosTicksTakesASecond) {
+    // mov ax,40h; mov es,ax; mov bx,[es:6Ch]; add bx,18;
+    // again: mov ax,[es:6Ch]; cmp ax,bx; jb again; ret
+    const Bytes count_wait = {0xB8, 0x40, 0x00, 0x8E, 0xC0, 0x26, 0x8B, 0x1E, 0x6C, 0x00, 0x83,
+                              0xC3, 0x12, 0x26, 0xA1, 0x6C, 0x00, 0x39, 0xD8, 0x72, 0xF8, 0xC3};
+    // mov ax,251Ch; mov dx,110h; int 21h; wait: cmp word [116h],18; jb wait;
+    // ret; handler: inc word [cs:116h]; iret; count: dw 0
+    const Bytes hook_wait = {0xB8, 0x1C, 0x25, 0xBA, 0x10, 0x01, 0xCD, 0x21,
+                             0x83, 0x3E, 0x16, 0x01, 0x12, 0x72, 0xF9, 0xC3,
+                             0x2E, 0xFF, 0x06, 0x16, 0x01, 0xCF, 0x00, 0x00};
+    for (const Bytes& image : {count_wait, hook_wait}) {
+        ProgramRun run;
+        const double seconds = seconds_to_run(image, run);
+        ASSERT_TRUE(run.loaded);
+        EXPECT_EQ(run.word, 0) << run.screen;
+        // 18 ticks are 0.99 s; the count is brought up to the clock once a
+        // slice (0.1 s).
+        EXPECT_GE(seconds, 0.9);
+        EXPECT_LT(seconds, 2.5);
+    }
 }
 
 // A program put together from a few instructions; `name_at` and `code_at`

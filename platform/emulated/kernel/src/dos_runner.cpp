@@ -4,11 +4,13 @@
 #include "platform/emulated/kernel/dos_runner.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <utility>
 
 #include "platform/emulated/kernel/country.hpp"
 #include "platform/emulated/kernel/machine.hpp"
+#include "video_bios.hpp"
 
 namespace platform::emulated {
 
@@ -70,10 +72,11 @@ void DosRunner::set_up_vectors() {
         memory.set_byte(bios_segment, static_cast<uint16_t>(stub + 2), 0xCF);
         memory.set_byte(bios_segment, static_cast<uint16_t>(stub + 3), 0x90);
     }
+    video_bios::write_bios_tables(memory);
     wrote(0, 0, 0x500);
     country::install(memory);
     wrote(country::data_segment, 0, country::place::end);
-    wrote(bios_segment, 0, 0x400);
+    wrote(bios_segment, 0, 0x10000);
 }
 
 DosResult<> DosRunner::execute(const char* name, const DosImage& image, const ProgramStart& start) {
@@ -124,8 +127,12 @@ void DosRunner::run_slices(CpuRegisters& registers) {
     while (true) {
         pending_ = Pending::none;
         if (time_limited_ && time_left_us_ == 0) fault("The CPU time limit is spent");
+        // The program sees video memory as the screen shows it.
+        machine_.screen().settle();
         const auto started = std::chrono::steady_clock::now();
         const Cpu::End end = cpu_->run(registers, registers, time_limited_ ? time_left_us_ : 0);
+        // What the program wrote into the BIOS data (a cursor) holds from now.
+        machine_.screen().adopt_bios_data();
         if (time_limited_) {
             const auto spent = std::chrono::duration_cast<std::chrono::microseconds>(
                 std::chrono::steady_clock::now() - started);
@@ -143,6 +150,7 @@ void DosRunner::run_slices(CpuRegisters& registers) {
             // program wrote before going quiet is shown, and a program that
             // never calls DOS can be ended from the keyboard.
             machine_.output_refresh().at_slice_end(machine_.screen());
+            deliver_timer(registers);
             look_for_break(registers);
             continue;
         }
@@ -180,9 +188,46 @@ bool DosRunner::takes_fault(uint8_t number) {
 }
 
 bool DosRunner::slice_end_wanted() {
+    // The tick count moves on while the program runs, for a program that
+    // waits on it without a call.
+    TickClock& clock = machine_.tick_clock();
+    clock.advance();
     // Both asked at every slice: the refresh counts the slices.
     const bool output = machine_.output_refresh().slice_end_wanted();
-    return output || (!machine_.keys_redirected() && machine_.keyboard().keys_may_wait());
+    return output || (!machine_.keys_redirected() && machine_.keyboard().keys_may_wait()) ||
+           (clock.due() && timer_hooked());
+}
+
+uint32_t DosRunner::vector_of(uint8_t number) const {
+    // Read as an atomic: the slice thread asks while the program may set it.
+    auto* entry = reinterpret_cast<uint32_t*>(machine_.memory().base() + number * 4u);
+    return std::atomic_ref<uint32_t>(*entry).load(std::memory_order_relaxed);
+}
+
+bool DosRunner::timer_hooked() const {
+    return vector_of(0x08) != default_vector(0x08) || vector_of(0x1C) != default_vector(0x1C);
+}
+
+void DosRunner::deliver_timer(CpuRegisters& registers) {
+    TickClock& clock = machine_.tick_clock();
+    if (!clock.due()) return;
+    if (!timer_hooked()) {
+        clock.take_due(0);
+        return;
+    }
+    // With interrupts off the ticks wait, as the interrupt controller holds
+    // them.
+    if ((registers.eflags & cpu_flag::interrupt) == 0) return;
+    // The ticks of a slice, each as its interrupt: a program's INT 08h
+    // first, then its INT 1Ch, as the BIOS's INT 08h calls it. Each frame
+    // goes on where the one before it was delivered.
+    const uint32_t timer = vector_of(0x08);
+    const uint32_t user = vector_of(0x1C);
+    constexpr uint32_t most = 4;
+    for (uint32_t due = clock.take_due(most); due > 0; --due) {
+        if (user != default_vector(0x1C)) deliver(registers, user);
+        if (timer != default_vector(0x08)) deliver(registers, timer);
+    }
 }
 
 void DosRunner::look_for_break(CpuRegisters& registers) {
@@ -271,6 +316,7 @@ void DosRunner::put_stacked_carry(CpuRegisters& registers) {
 }
 
 void DosRunner::interrupt(Cpu& cpu, CpuRegisters& registers, uint8_t number) {
+    machine_.screen().adopt_bios_data();
     try {
         if (chained_call(registers, number)) {
             chained_iret_ = registers.ip;
@@ -284,9 +330,13 @@ void DosRunner::interrupt(Cpu& cpu, CpuRegisters& registers, uint8_t number) {
         } else {
             deliver(registers, vector(number));
         }
+        machine_.screen().settle();
         machine_.output_refresh().after_service(machine_.screen());
     } catch (const ProgramEnd& end) {
-        if (end.how == termination::ctrl_c && number == 0x21 && deliver_break(registers)) return;
+        if (end.how == termination::ctrl_c && number == 0x21 && deliver_break(registers)) {
+            machine_.screen().settle();
+            return;
+        }
         pending_exception_ = std::current_exception();
         cpu.stop();
     } catch (...) {

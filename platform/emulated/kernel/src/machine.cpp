@@ -40,6 +40,7 @@ std::string line_start(const char* number, const char* name) {
 Machine::Machine(MachineConfig config)
     : config_(std::move(config)),
       screen_(config_.screen_observer, memory_.base()),
+      tick_clock_(memory_.base(), config_.clock),
       output_refresh_(config_.screen_observer, config_.clock),
       keyboard_(config_.keys),
       console_keyboard_(config_.console_keys),

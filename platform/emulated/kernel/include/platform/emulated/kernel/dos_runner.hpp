@@ -78,6 +78,12 @@ class DosRunner final : public InterruptHandler {
     enum class Pending { none, exec, fault };
 
     void set_up_vectors();
+    // The vector of interrupt `number`, as segment << 16 | offset.
+    uint32_t vector_of(uint8_t number) const;
+    // A program set INT 08h or INT 1Ch: the timer's ticks are delivered.
+    bool timer_hooked() const;
+    // Between two slices: the timer interrupts due since the last slice.
+    void deliver_timer(CpuRegisters& registers);
     // Between two slices of the CPU's run: a Ctrl-C typed meanwhile.
     void look_for_break(CpuRegisters& registers);
     // DOS's break: "^C", then the program's INT 23h, else its end. In a

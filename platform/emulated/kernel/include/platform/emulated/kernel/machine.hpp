@@ -20,6 +20,7 @@
 #include "platform/emulated/devices/keyboard.hpp"
 #include "platform/emulated/devices/output_refresh.hpp"
 #include "platform/emulated/devices/screen.hpp"
+#include "platform/emulated/devices/tick_clock.hpp"
 #include "platform/emulated/kernel/drives.hpp"
 #include "platform/emulated/kernel/fcb_files.hpp"
 #include "platform/emulated/kernel/loader.hpp"
@@ -354,6 +355,7 @@ class Machine final : public Dos, public DosShell, public DosFiles {
 
     Memory& memory() { return memory_; }
     Screen& screen() { return screen_; }
+    TickClock& tick_clock() { return tick_clock_; }
     OutputRefresh& output_refresh() { return output_refresh_; }
     Keyboard& keyboard() { return keyboard_; }
     Drives& drives() { return drives_; }
@@ -473,6 +475,7 @@ class Machine final : public Dos, public DosShell, public DosFiles {
     uint16_t console_raw_ = 0;
     Memory memory_;
     Screen screen_;
+    TickClock tick_clock_;
     OutputRefresh output_refresh_;
     Keyboard keyboard_;
     Keyboard console_keyboard_;  // the console while the keys are redirected
