@@ -214,6 +214,58 @@ TEST_P(ProgramCases, EndsAsExpected) {
 INSTANTIATE_TEST_SUITE_P(DosCpu, ProgramCases, ::testing::ValuesIn(program_cases),
                          [](const auto& param_info) { return std::string(param_info.param.name); });
 
+// A program of tests/programs, as the build made it.
+Bytes test_program(const std::string& name) {
+    std::ifstream in(std::string(QUORLIX_TEST_PROGRAMS) + "/" + name + ".com", std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+struct AssembledCase {
+    const char* name;  // of the test and of its program
+    std::string keys;
+    uint16_t word;  // the child return code word
+    std::function<void(DriveFixture&)> prepare = nullptr;
+};
+
+// Each catches a fault that no other test did: the comment in each
+// program says what it checks and how it ends.
+const AssembledCase assembled_cases[] = {
+    {"handle_past_table", "", 0x0006},
+    {"resize_header", "", 0x0000},
+    {"make_deep_directory", "", 0x0003,
+     [](DriveFixture& f) {
+         fs::create_directories(f.folder /
+                                "AAAAAAAA/BBBBBBBB/CCCCCCCC/DDDDDDDD/EEEEEEEE/FFFFFFFF/GGGGGGGG");
+     }},
+    {"delivery_flags", "", 0x0000},
+    {"line_input_cr", "ab\r", 0x000D},
+    {"extended_open_replace", "", 0x0003},
+    {"resize_too_much", "", 0x0000},
+    {"seek_far", "", 0x0000},
+    {"mz_relocation", "", 0x0000},
+    {"mz_last_page", "", 0x0000},
+};
+
+void PrintTo(const AssembledCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class AssembledCases : public ::testing::TestWithParam<AssembledCase> {};
+
+TEST_P(AssembledCases, EndAsTheirProgramsSay) {
+    const AssembledCase& c = GetParam();
+    DriveFixture f;
+    if (c.prepare) c.prepare(f);
+    const Bytes image = test_program(c.name);
+    ASSERT_FALSE(image.empty()) << c.name;
+    const ProgramRun run = run_program(f, image, c.keys);
+    ASSERT_TRUE(run.loaded);
+    EXPECT_EQ(run.word, c.word) << ::testing::PrintToString(run.trace);
+}
+
+INSTANTIATE_TEST_SUITE_P(DosCpu, AssembledCases, ::testing::ValuesIn(assembled_cases),
+                         [](const auto& param_info) { return std::string(param_info.param.name); });
+
 // The lines of the program's own calls, from its start to its end.
 std::vector<std::string> own_calls(const std::vector<std::string>& trace) {
     std::vector<std::string> calls;
@@ -783,13 +835,6 @@ TEST(DosCpu, BrokenMzHeaderIsABadFormat) {
     EXPECT_EQ(machine.last_error(), emulated::dos_error::invalid_format);
 }
 
-}  // namespace
-}  // namespace platform::host
-
-namespace platform::host {
-namespace {
-
-using namespace testing;
 namespace dos_error = emulated::dos_error;
 
 // The machine's file services on a folder with a file, a read-only file and
@@ -914,7 +959,7 @@ TEST_P(FileServiceCases, GiveDosAnswer) {
 INSTANTIATE_TEST_SUITE_P(DosCpu, FileServiceCases, ::testing::ValuesIn(file_service_cases),
                          [](const auto& param_info) { return std::string(param_info.param.name); });
 
-TEST(DosCpu, HandlesAreSharedWithAChildAndClosedWithTheirLastProcess) {
+TEST(DosCpu, ADuplicateSharesTheFilePointerAndOutlivesTheClosedHandle) {
     DriveFixture f;
     write_file(f.folder / "FILE.TXT", "abcdef");
     emulated::MachineConfig config;

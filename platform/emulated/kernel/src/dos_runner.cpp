@@ -73,10 +73,10 @@ void DosRunner::set_up_vectors() {
         memory.set_byte(bios_segment, static_cast<uint16_t>(stub + 3), 0x90);
     }
     video_bios::write_bios_tables(memory);
-    wrote(0, 0, 0x500);
+    forget_code(0, 0, 0x500);
     country::install(memory);
-    wrote(country::data_segment, 0, country::place::end);
-    wrote(bios_segment, 0, 0x10000);
+    forget_code(country::data_segment, 0, country::place::end);
+    forget_code(bios_segment, 0, 0x10000);
 }
 
 DosResult<> DosRunner::execute(const char* name, const DosImage& image, const ProgramStart& start) {
@@ -93,7 +93,7 @@ DosResult<> DosRunner::execute(const char* name, const DosImage& image, const Pr
                                      const uint16_t paragraphs = memory.block(psp)->paragraphs;
                                      const ProgramEntry16 entry =
                                          place_image(image, memory, psp, paragraphs);
-                                     wrote(psp, 0, uint32_t{paragraphs} * 16);
+                                     forget_code(psp, 0, uint32_t{paragraphs} * 16);
                                      CpuRegisters registers{};
                                      registers.cs = entry.cs;
                                      registers.ip = entry.ip;
@@ -306,13 +306,9 @@ void DosRunner::fault(const std::string& message) {
     throw ProgramEnd{fault_return_code, termination::normal};
 }
 
-void DosRunner::put_stacked_carry(CpuRegisters& registers) {
-    Memory& memory = machine_.memory();
-    const uint16_t at = stacked_flags_at(registers);
-    const uint16_t stacked = memory.word(registers.ss, at);
-    memory.set_word(
-        registers.ss, at,
-        static_cast<uint16_t>((stacked & ~cpu_flag::carry) | (registers.eflags & cpu_flag::carry)));
+void DosRunner::put_stacked_flags(const CpuRegisters& registers) {
+    machine_.memory().set_word(registers.ss, stacked_flags_at(registers),
+                               static_cast<uint16_t>(registers.eflags));
 }
 
 void DosRunner::interrupt(Cpu& cpu, CpuRegisters& registers, uint8_t number) {
@@ -320,11 +316,11 @@ void DosRunner::interrupt(Cpu& cpu, CpuRegisters& registers, uint8_t number) {
     try {
         if (chained_call(registers, number)) {
             chained_iret_ = registers.ip;
-            Memory& memory = machine_.memory();
-            const uint16_t at = stacked_flags_at(registers);
-            registers.eflags = (registers.eflags & ~0xFFFFu) | memory.word(registers.ss, at);
+            const uint16_t stacked =
+                machine_.memory().word(registers.ss, stacked_flags_at(registers));
+            registers.eflags = (registers.eflags & ~0xFFFFu) | stacked;
             serve(registers, number);
-            memory.set_word(registers.ss, at, static_cast<uint16_t>(registers.eflags));
+            put_stacked_flags(registers);
         } else if (vector(number) == default_vector(number)) {
             serve(registers, number);
         } else {
@@ -387,7 +383,7 @@ void DosRunner::exec(CpuRegisters& registers) {
     chained_iret_ = iret;
     registers = kept;
     reply(registers, Report::carry, loaded);
-    if (chained_call(registers, 0x21)) put_stacked_carry(registers);
+    if (chained_call(registers, 0x21)) put_stacked_flags(registers);
 }
 
 void DosRunner::request_exec() {
@@ -419,14 +415,14 @@ std::string DosRunner::guest_string(uint16_t segment, uint16_t offset, size_t li
     return std::string(1, '\x01');
 }
 
-void DosRunner::wrote(uint16_t segment, uint16_t offset, uint32_t count) {
+void DosRunner::forget_code(uint16_t segment, uint16_t offset, uint32_t count) {
     if (cpu_) cpu_->forget_code(Memory::linear(segment, offset), count);
 }
 
-void DosRunner::wrote_in_segment(uint16_t segment, uint16_t offset, uint32_t count) {
+void DosRunner::forget_code_in_segment(uint16_t segment, uint16_t offset, uint32_t count) {
     const uint32_t before_end = std::min<uint32_t>(count, 0x10000u - offset);
-    wrote(segment, offset, before_end);
-    if (count > before_end) wrote(segment, 0, count - before_end);
+    forget_code(segment, offset, before_end);
+    if (count > before_end) forget_code(segment, 0, count - before_end);
 }
 
 void DosRunner::count_instructions() {

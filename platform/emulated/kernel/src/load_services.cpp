@@ -69,12 +69,12 @@ void DosRunner::place_loaded_child(const CpuRegisters& registers, const DosImage
         entry.ss, sp,
         static_cast<uint16_t>(drive_validity(machine_.drives(), start.first_fcb) |
                               drive_validity(machine_.drives(), start.second_fcb) << 8));
-    wrote(psp, 0, uint32_t{paragraphs} * 16);
+    forget_code(psp, 0, uint32_t{paragraphs} * 16);
     memory.set_word(es, static_cast<uint16_t>(bx + stack_at), sp);
     memory.set_word(es, static_cast<uint16_t>(bx + stack_at + 2), entry.ss);
     memory.set_word(es, static_cast<uint16_t>(bx + entry_at), entry.ip);
     memory.set_word(es, static_cast<uint16_t>(bx + entry_at + 2), entry.cs);
-    wrote_in_segment(es, static_cast<uint16_t>(bx + stack_at), 8);
+    forget_code_in_segment(es, static_cast<uint16_t>(bx + stack_at), 8);
     // Its end comes back behind the call, on the caller's stack.
     memory.set_word(psp, terminate_address, registers.ip);
     memory.set_word(psp, terminate_address + 2, registers.cs);
@@ -122,8 +122,8 @@ void DosRunner::place_overlay(const DosImage& image, uint16_t segment, uint16_t 
         high = static_cast<uint8_t>(moved >> 8);
     }
     const uint32_t below_wrap = std::min(size, Memory::first_megabyte - first);
-    wrote(segment, 0, below_wrap);
-    if (size > below_wrap) wrote(0, 0, size - below_wrap);
+    forget_code(segment, 0, below_wrap);
+    if (size > below_wrap) forget_code(0, 0, size - below_wrap);
 }
 
 bool DosRunner::end_loaded_child(CpuRegisters& registers, const ProgramEnd& end) {

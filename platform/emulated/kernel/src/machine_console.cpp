@@ -28,10 +28,7 @@ DosResult<uint16_t> Machine::read_console_keyboard(uint8_t* buffer, uint16_t cou
     while (true) {
         if (!console_keyboard_.read_byte(byte)) return uint16_t{0};  // no keyboard: the end
         if (byte == '\r') break;
-        if (byte == ctrl_c_key && !console_keyboard_.scan_code_pending()) {
-            for (const uint8_t shown : {'^', 'C', '\r', '\n'}) screen_.teletype(shown);
-            throw ProgramEnd{0, termination::ctrl_c};
-        }
+        byte = break_checked(console_keyboard_.scan_code_pending(), byte);
         if (byte == 0) {
             (void)console_keyboard_.read_byte(byte);  // an extended key's scan code: no text
             continue;

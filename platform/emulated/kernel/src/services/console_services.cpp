@@ -96,7 +96,7 @@ DosResult<> read_line(ServiceCall& call) {
     for (uint16_t i = 0; i < length; ++i)
         memory.set_byte(call.in.ds, static_cast<uint16_t>(buffer + 2 + i), line[i]);
     memory.set_byte(call.in.ds, static_cast<uint16_t>(buffer + 2 + length), '\r');
-    call.wrote_in_segment(call.in.ds, buffer, uint32_t{room} + 2);
+    call.forget_code_in_segment(call.in.ds, buffer, uint32_t{room} + 2);
     if (call.note.on())
         call.note.add(" -> " +
                       Trace::quote(std::string(reinterpret_cast<char*>(line), length).c_str()));

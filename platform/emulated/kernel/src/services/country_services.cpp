@@ -112,7 +112,7 @@ void put_bytes(ServiceCall& call, uint16_t segment, uint16_t offset, const uint8
                uint16_t count) {
     for (uint16_t i = 0; i < count; ++i)
         call.memory().set_byte(segment, static_cast<uint16_t>(offset + i), bytes[i]);
-    call.wrote_in_segment(segment, offset, count);
+    call.forget_code_in_segment(segment, offset, count);
 }
 
 // The country AL (FFh: BX) into DS:DX, or set as the current one (DX=FFFFh).
@@ -190,7 +190,7 @@ DosResult<> capitalise_string(ServiceCall& call) {
         if (!counted && c == 0) break;
         call.memory().set_byte(call.in.ds, offset, country::upper(c));
     }
-    call.wrote_in_segment(call.in.ds, call.in.dx(), done);
+    call.forget_code_in_segment(call.in.ds, call.in.dx(), done);
     if (call.note.on()) call.note.add(" count=" + Trace::hex16(static_cast<uint16_t>(done)));
     return served();
 }

@@ -108,7 +108,7 @@ DosResult<> get_current_directory(ServiceCall& call) {
     for (size_t i = 0; i < length; ++i)
         call.memory().set_byte(call.in.ds, static_cast<uint16_t>(call.in.si() + i),
                                static_cast<uint8_t>(directory->c_str()[i]));
-    call.wrote_in_segment(call.in.ds, call.in.si(), static_cast<uint32_t>(length));
+    call.forget_code_in_segment(call.in.ds, call.in.si(), static_cast<uint32_t>(length));
     call.out.set_ax(0x0100);
     return served();
 }
@@ -118,7 +118,7 @@ DosResult<> searched(ServiceCall& call, const DosResult<>& found) {
     uint16_t segment = 0;
     uint16_t offset = 0;
     if (call.memory().contains(call.machine.current_process().transfer_address, segment, offset))
-        call.wrote_in_segment(segment, offset, find_record_size);
+        call.forget_code_in_segment(segment, offset, find_record_size);
     if (found) call.out.set_ax(0);
     return found;
 }
@@ -145,7 +145,7 @@ DosResult<> full_path(ServiceCall& call) {
     for (size_t i = 0; i <= name->size(); ++i)
         call.memory().set_byte(call.in.es, static_cast<uint16_t>(call.in.di() + i),
                                static_cast<uint8_t>(name->c_str()[i]));
-    call.wrote_in_segment(call.in.es, call.in.di(), full_path_room);
+    call.forget_code_in_segment(call.in.es, call.in.di(), full_path_room);
     return served();
 }
 

@@ -107,12 +107,12 @@ uint8_t* ServiceCall::bytes(uint16_t segment, uint16_t offset) const {
     return machine.memory().at(segment, offset);
 }
 
-void ServiceCall::wrote(uint16_t segment, uint16_t offset, uint32_t count) const {
-    runner.wrote(segment, offset, count);
+void ServiceCall::forget_code(uint16_t segment, uint16_t offset, uint32_t count) const {
+    runner.forget_code(segment, offset, count);
 }
 
-void ServiceCall::wrote_in_segment(uint16_t segment, uint16_t offset, uint32_t count) const {
-    runner.wrote_in_segment(segment, offset, count);
+void ServiceCall::forget_code_in_segment(uint16_t segment, uint16_t offset, uint32_t count) const {
+    runner.forget_code_in_segment(segment, offset, count);
 }
 
 }  // namespace platform::emulated

@@ -38,9 +38,9 @@ FcbCall fcb_call(ServiceCall& call) {
 // and the line: the file's name, then `result`.
 DosResult<> answer(ServiceCall& call, const FcbCall& fcb, uint8_t al, const std::string& result) {
     call.out.set_al(al);
-    call.wrote_in_segment(fcb.block.segment, fcb.block.offset, FcbFiles::written_span);
+    call.forget_code_in_segment(fcb.block.segment, fcb.block.offset, FcbFiles::written_span);
     const uint32_t written = fcb.files.take_transfer_written();
-    if (written != 0) call.wrote_in_segment(fcb.area.segment, fcb.area.offset, written);
+    if (written != 0) call.forget_code_in_segment(fcb.area.segment, fcb.area.offset, written);
     if (call.note.on()) call.note.add(' ' + Trace::quote(fcb.files.last_name().c_str()) + result);
     return served();
 }
@@ -159,7 +159,7 @@ DosResult<> parse_file_name(ServiceCall& call) {
         fcb::parse_file_name(text, sizeof text, call.in.al(), block, drive_mask(call.machine));
     for (uint16_t i = 0; i < sizeof block; ++i)
         memory.set_byte(call.in.es, static_cast<uint16_t>(call.in.di() + i), block[i]);
-    call.wrote_in_segment(call.in.es, call.in.di(), sizeof block);
+    call.forget_code_in_segment(call.in.es, call.in.di(), sizeof block);
     call.out.set_al(result.al);
     call.out.esi = (call.in.esi & 0xFFFF0000u) | static_cast<uint16_t>(call.in.si() + result.used);
     if (call.note.on())

@@ -42,7 +42,7 @@ DosResult<> read_file(ServiceCall& call) {
     uint8_t* buffer = call.bytes(call.in.ds, call.in.dx());
     const DosResult<uint16_t> done =
         call.machine.read_handle(call.in.bx(), buffer, call.in.cx(), call.note);
-    call.wrote(call.in.ds, call.in.dx(), call.in.cx());
+    call.forget_code(call.in.ds, call.in.dx(), call.in.cx());
     return call.ax(done);
 }
 

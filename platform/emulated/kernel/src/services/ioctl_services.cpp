@@ -106,7 +106,7 @@ DosResult<> media_id(ServiceCall& call) {
     for (int i = 0; i < 8; ++i) record[0x11 + i] = static_cast<uint8_t>(id->file_system[i]);
     for (uint16_t i = 0; i < sizeof record; ++i)
         call.memory().set_byte(call.in.ds, static_cast<uint16_t>(call.in.dx() + i), record[i]);
-    call.wrote_in_segment(call.in.ds, call.in.dx(), sizeof record);
+    call.forget_code_in_segment(call.in.ds, call.in.dx(), sizeof record);
     return served();
 }
 

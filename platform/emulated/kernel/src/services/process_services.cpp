@@ -122,7 +122,7 @@ DosResult<> list_of_lists(ServiceCall& call) {
     uint16_t offset = 0;
     call.memory().contains(list, call.out.es, offset);
     call.out.set_bx(offset);
-    call.wrote(DosTables::segment, 0, DosTables::end);
+    call.forget_code(DosTables::segment, 0, DosTables::end);
     return served();
 }
 

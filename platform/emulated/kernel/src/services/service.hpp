@@ -71,8 +71,8 @@ class ServiceCall {
     uint8_t* bytes(uint16_t segment, uint16_t offset) const;
     // The service wrote `count` bytes of guest memory from `segment`:`offset`
     // on: straight on past the segment's end, or wrapping within it.
-    void wrote(uint16_t segment, uint16_t offset, uint32_t count) const;
-    void wrote_in_segment(uint16_t segment, uint16_t offset, uint32_t count) const;
+    void forget_code(uint16_t segment, uint16_t offset, uint32_t count) const;
+    void forget_code_in_segment(uint16_t segment, uint16_t offset, uint32_t count) const;
 
     // A value for AX, or the failure.
     template <class T>

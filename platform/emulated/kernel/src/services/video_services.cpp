@@ -178,7 +178,7 @@ DosResult<> state_information(ServiceCall& call) {
     video_bios::point_to_functionality(state);
     for (uint16_t i = 0; i < sizeof state; ++i)
         call.memory().set_byte(call.in.es, static_cast<uint16_t>(call.in.di() + i), state[i]);
-    call.wrote_in_segment(call.in.es, call.in.di(), sizeof state);
+    call.forget_code_in_segment(call.in.es, call.in.di(), sizeof state);
     call.out.set_al(0x1B);
     return served();
 }

@@ -69,10 +69,10 @@ class DosRunner final : public InterruptHandler {
     std::string guest_string(uint16_t segment, uint16_t offset, size_t limit = 128);
     // The host wrote `count` bytes from `segment`:`offset` on, straight on
     // past the segment's end: code translated from there must go.
-    void wrote(uint16_t segment, uint16_t offset, uint32_t count);
+    void forget_code(uint16_t segment, uint16_t offset, uint32_t count);
     // The same for bytes written within the segment, whose offsets wrap at
     // its end.
-    void wrote_in_segment(uint16_t segment, uint16_t offset, uint32_t count);
+    void forget_code_in_segment(uint16_t segment, uint16_t offset, uint32_t count);
 
   private:
     enum class Pending { none, exec, fault };
@@ -125,8 +125,8 @@ class DosRunner final : public InterruptHandler {
     // false when it has none.
     bool deliver_break(CpuRegisters& registers);
     // The flags word that the IRET behind a call chained on to a default
-    // vector takes: the service's carry goes there.
-    void put_stacked_carry(CpuRegisters& registers);
+    // vector takes: the service's flags go there.
+    void put_stacked_flags(const CpuRegisters& registers);
 
     Machine& machine_;
     std::unique_ptr<Cpu> cpu_;
