@@ -856,6 +856,16 @@ INSTANTIATE_TEST_SUITE_P(
         return std::string(param_info.param.name);
     });
 
+// A batch file started at the prompt with ECHO on: each command behind the
+// prompt after a blank line, and one blank line before the next prompt.
+TEST_F(InterpreterTest, BatchFileAtThePromptEchoesItsCommands) {
+    std::ofstream(folder / "RUN.BAT", std::ios::binary) << "echo hi\r\n@echo quiet\r\n";
+    const RunResult result = run("", "run\rexit\r");
+    EXPECT_EQ(result->end, ProgramRun::End::normal);
+    EXPECT_EQ(screen_lines(), (std::vector<std::string>{"", "C:\\>run", "", "C:\\>echo hi", "hi",
+                                                        "", "quiet", "", "C:\\>exit"}));
+}
+
 // F6 types DOS's end-of-file mark as Ctrl-Z does: shown as ^Z in two cells,
 // the line carried out ending there; Backspace takes both cells away.
 TEST_F(InterpreterTest, F6AndCtrlZTypeTheEndOfFileMark) {
