@@ -40,8 +40,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* input, size_t size) {
     for (int row = 0; row < Screen::rows; ++row) {
         for (int column = 0; column < Screen::columns; ++column) {
             const uint8_t cell = whole.cell(row, column);
-            FUZZ_CHECK(cell != 0x00 && cell != 0x07 && cell != 0x08 && cell != 0x0A &&
-                       cell != 0x0D);
+            FUZZ_CHECK(cell != 0x00 && cell != 0x07 && cell != 0x08 && cell != 0x09 &&
+                       cell != 0x0A && cell != 0x0D);
         }
     }
     return 0;

@@ -31,6 +31,7 @@ std::string interpreter_help() {
         "NAME.COM, NAME.EXE, then NAME.BAT, a batch file; no other extension runs.\n"
         "Batch files take %0-%9, %NAME% and %%; commands take < FILE, > FILE, >> FILE\n"
         "and | COMMAND (through files in TEMP, else the current directory).\n"
+        "Z:\\MORE.COM shows a file or its input a screen at a time (TYPE FILE | MORE).\n"
         "\n"
         "Return codes of the interpreter, and so the exit status of /C (IF ERRORLEVEL\n"
         "sees only those of programs, as DOS's does):\n"
@@ -55,7 +56,7 @@ std::string interpreter_help() {
         "  Up, Down       go through the " +
         std::to_string(command::history_lines) +
         " lines entered before\n"
-        "  Ctrl-Z         shown as ^Z: the line carried out ends there\n"
+        "  Ctrl-Z, F6     shown as ^Z: the line carried out ends there\n"
         "  Ctrl-C         cancel the line; while a program runs, end that program;\n"
         "                 in a batch file, asks \"Terminate batch job (Y/N)?\"\n"
         "\n";

@@ -150,6 +150,8 @@ bool next_batch_command(CommandData& data) {
     for (;;) {
         if (data.batch.loop.active) {
             if (next_for_command(data, data.batch.loop)) {
+                if (data.blank_line_pending) new_line(data);
+                data.blank_line_pending = false;
                 if (!data.echo_off) echo_command(data, data.line);
                 return true;
             }
@@ -159,6 +161,8 @@ bool next_batch_command(CommandData& data) {
         const char* start = raw;
         while (is_blank(*start)) ++start;
         if (*start == ':' || *start == 0) continue;
+        if (data.blank_line_pending) new_line(data);
+        data.blank_line_pending = false;
         expand(data, raw);
         const char* command = data.line;
         while (is_blank(*command)) ++command;
@@ -244,8 +248,7 @@ bool run_batch(CommandData& data) {
             end_all_batches(data);
             return false;
         }
-        // While ECHO is on, a blank line follows each line carried out.
-        if (!data.echo_off) new_line(data);
+        data.blank_line_pending = !data.echo_off;
     }
     return true;
 }

@@ -241,8 +241,9 @@ bool is_directory_target(CommandData& data, const char* target) {
     return !has_wildcard(target) && is_directory(data, target);
 }
 
-// The console as the source ("COPY CON FILE"): what is typed up to a
-// Ctrl-Z, or the redirected input's end.
+// The console as the source ("COPY CON FILE"): lines read as the prompt
+// reads them, up to one with a Ctrl-Z typed or the input's end; Ctrl-C
+// makes nothing.
 bool is_console(const char* path) {
     const char* name = path + text::name_start(path);
     return upper(name[0]) == 'C' && upper(name[1]) == 'O' && upper(name[2]) == 'N' &&
@@ -254,15 +255,44 @@ void copy_from_console(CommandData& data, CopyJob& job, const char* target) {
         write_line(data, "File creation error");
         return;
     }
+    // The text is kept in the copy buffer until the end, so that Ctrl-C
+    // leaves no file behind; what goes past the buffer is written as it fills.
     platform::DosFiles& files = *data.handles;
     uint16_t output = 0;
-    if (!may_overwrite(data, job, target)) return;
-    if (!files.create_file(target, output)) {
+    bool opened = false;
+    uint16_t kept = 0;
+    for (;;) {
+        read_line(data);
+        if (data.editor.cancelled) {
+            if (opened) files.close_file(output);
+            return;
+        }
+        const bool last = data.editor.ended_by_ctrl_z || data.editor.input_ended;
+        const uint16_t length = text_length(data.line);
+        for (uint16_t i = 0; i < length + (last ? 0 : 2); ++i) {
+            if (kept == sizeof data.copy_buffer) {
+                if (!opened &&
+                    !(may_overwrite(data, job, target) && files.create_file(target, output))) {
+                    write_line(data, "File creation error");
+                    return;
+                }
+                opened = true;
+                uint16_t written = 0;
+                files.write_file(output, data.copy_buffer, kept, written);
+                kept = 0;
+            }
+            data.copy_buffer[kept++] = i < length ? data.line[i] : (i == length ? '\r' : '\n');
+        }
+        if (last) break;
+    }
+    if (!opened && !(may_overwrite(data, job, target) && files.create_file(target, output))) {
         write_line(data, "File creation error");
         return;
     }
-    if (append_file(data, "CON", output, true)) ++job.copied;
+    uint16_t written = 0;
+    files.write_file(output, data.copy_buffer, kept, written);
     files.close_file(output);
+    ++job.copied;
 }
 
 // Each match of the one source to the destination: a directory, a file,

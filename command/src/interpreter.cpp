@@ -250,7 +250,11 @@ uint8_t command_main(CommandData& data) {
             write_prompt(data);
         }
         read_line(data);
-        if (!execute_line(data) || !run_batch(data) || data.editor.input_ended) break;
+        if (!execute_line(data)) break;
+        // A batch file started at the prompt: its first line comes after a
+        // blank one, as every command's output does.
+        data.blank_line_pending = data.batch_depth > 0 && !data.echo_off;
+        if (!run_batch(data) || data.editor.input_ended) break;
     }
     return data.return_code;
 }

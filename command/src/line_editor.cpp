@@ -141,6 +141,10 @@ void extended_key(CommandData& data, uint8_t scan_code) {
         case scan::f3:
             copy_from_last_line(data, max_line_length);
             break;
+        case scan::f6:
+            // DOS's end-of-file mark, as Ctrl-Z types it.
+            type_char(data, end_of_file);
+            break;
         case scan::left:
             if (editor.cursor > 0) move_cursor(data, static_cast<uint16_t>(editor.cursor - 1));
             break;
@@ -258,9 +262,15 @@ void read_line(CommandData& data) {
         remember_line(data);
     }
     copy_text(data.line, editor.text);
+    editor.cancelled = cancelled;
     // The line ends at a Ctrl-Z typed.
+    editor.ended_by_ctrl_z = false;
     for (char* c = data.line; *c != 0; ++c) {
-        if (*c == end_of_file) *c = 0;
+        if (*c == end_of_file) {
+            *c = 0;
+            editor.ended_by_ctrl_z = true;
+            break;
+        }
     }
     new_line(data);
 }

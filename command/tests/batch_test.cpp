@@ -488,9 +488,16 @@ INSTANTIATE_TEST_SUITE_P(
              {},
              "copy con new.txt",
              "typed\r\nlines\r\n\x1A\r\nnot kept\r\n",
-             {"        1 file(s) copied"},
+             {"typed", "lines", "^Z", "        1 file(s) copied"},
              0,
              {"NEW.TXT=typed\r\nlines\r\n"}},
+        Case{"CopyFromTheConsoleCancelledByCtrlC",
+             {{"KEEP.TXT", "k"}},
+             "copy con new.txt",
+             "typed\r\x03",
+             {"typed", "^C", "        0 file(s) copied"},
+             1,
+             {"KEEP.TXT=k"}},
         Case{"CopyToTheConsole",
              {{"A.TXT", "shown\r\n"}},
              "copy a.txt con",
@@ -591,6 +598,51 @@ INSTANTIATE_TEST_SUITE_P(
              // While ECHO is on, a blank line follows each line.
              {"", "", "text", "", "ECHO is on", "", "ECHO is off"},
              0}),
+    [](const ::testing::TestParamInfo<Case>& param_info) {
+        return std::string(param_info.param.name);
+    });
+
+std::string numbered_lines(int from, int to) {
+    std::string text;
+    for (int i = from; i <= to; ++i) text += std::to_string(i) + "\r\n";
+    return text;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    More, BatchTest,
+    ::testing::Values(
+        Case{"PausesAfterEachScreenForAKey",
+             {{"NUM.TXT", numbered_lines(1, 30)}},
+             "more < num.txt > out.txt",
+             "x",
+             {},
+             0,
+             {"NUM.TXT=" + numbered_lines(1, 30),
+              "OUT.TXT=" + numbered_lines(1, 24) + "-- More --\r\n" + numbered_lines(25, 30)}},
+        Case{"ShowsTheFileNamed",
+             {{"NUM.TXT", numbered_lines(1, 3)}},
+             "more num.txt",
+             "",
+             {"1", "2", "3"},
+             0},
+        Case{"CtrlCAtThePauseEndsIt",
+             {{"NUM.TXT", numbered_lines(1, 30)}},
+             "type num.txt | more > out.txt",
+             "\x03",
+             {},
+             0,
+             {"NUM.TXT=" + numbered_lines(1, 30),
+              "OUT.TXT=" + numbered_lines(1, 24) + "-- More --^C\r\n"}},
+        Case{"AWrappedLineTakesTwoRows",
+             {{"IN.TXT", std::string(100, 'w') + "\r\n" + numbered_lines(1, 30)}},
+             "more < in.txt > out.txt",
+             "x",
+             {},
+             0,
+             {"IN.TXT=" + std::string(100, 'w') + "\r\n" + numbered_lines(1, 30),
+              "OUT.TXT=" + std::string(100, 'w') + "\r\n" + numbered_lines(1, 22) +
+                  "-- More --\r\n" + numbered_lines(23, 30)}},
+        Case{"OfAFileThatIsNotThere", {}, "more no.txt", "", {"File not found - no.txt"}, 1}),
     [](const ::testing::TestParamInfo<Case>& param_info) {
         return std::string(param_info.param.name);
     });

@@ -766,6 +766,7 @@ const std::string up("\0H", 2);
 const std::string down("\0P", 2);
 const std::string f1("\0;", 2);
 const std::string f3("\0=", 2);
+const std::string f6("\0@", 2);
 const std::string esc("\x1B");
 const std::string backspace("\b");
 }  // namespace keys
@@ -854,6 +855,26 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<EditCase>& param_info) {
         return std::string(param_info.param.name);
     });
+
+// A batch file started at the prompt with ECHO on: each command behind the
+// prompt after a blank line, and one blank line before the next prompt.
+TEST_F(InterpreterTest, BatchFileAtThePromptEchoesItsCommands) {
+    std::ofstream(folder / "RUN.BAT", std::ios::binary) << "echo hi\r\n@echo quiet\r\n";
+    const RunResult result = run("", "run\rexit\r");
+    EXPECT_EQ(result->end, ProgramRun::End::normal);
+    EXPECT_EQ(screen_lines(), (std::vector<std::string>{"", "C:\\>run", "", "C:\\>echo hi", "hi",
+                                                        "", "quiet", "", "C:\\>exit"}));
+}
+
+// F6 types DOS's end-of-file mark as Ctrl-Z does: shown as ^Z in two cells,
+// the line carried out ending there; Backspace takes both cells away.
+TEST_F(InterpreterTest, F6AndCtrlZTypeTheEndOfFileMark) {
+    const RunResult result =
+        run("", "echo a" + keys::f6 + "b\recho c\x1A\x1A" + keys::backspace + "d\rexit\r");
+    EXPECT_EQ(result->end, ProgramRun::End::normal);
+    EXPECT_EQ(screen_lines(), (std::vector<std::string>{"", "C:\\>echo a^Zb", "a", "",
+                                                        "C:\\>echo c^Zd", "c", "", "C:\\>exit"}));
+}
 
 TEST_F(InterpreterTest, LineAtItsLimitRingsTheBell) {
     run("", "echo " + std::string(125, 'x') + "\rexit\r");

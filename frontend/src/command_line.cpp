@@ -240,7 +240,7 @@ void check_values(const Scan& scan) {
     refuse_repeated(scan, option::display);
     for (const std::string& value : values_of(scan, option::code_page)) {
         if (code_page_number(value) == 0)
-            throw BadUsage{"--code-page: " + value + " is not one of the PC's code pages"};
+            throw BadUsage{"--code-page: '" + value + "' is not one of the PC's code pages"};
     }
     refuse_repeated(scan, option::code_page);
     refuse_repeated(scan, option::trace);

@@ -125,6 +125,7 @@ HostResult<std::unique_ptr<Session>> Session::create(const Options& options,
     } else {
         session->stream_keys_ = std::make_unique<StreamKeys>(STDIN_FILENO, hook);
         keys = session->stream_keys_.get();
+        session->console_keys_ = std::make_unique<ConsoleTerminalKeys>(hook);
     }
     // The screens on standard output take the display's place.
     if (options.screens_file != "-") {
@@ -140,6 +141,7 @@ HostResult<std::unique_ptr<Session>> Session::create(const Options& options,
     config.dos_version = options.dos_version;
     config.keys = keys;
     config.keys_redirected = !session->input_is_terminal_;
+    config.console_keys = session->console_keys_.get();
     config.screen_observer = session->observers_.get();
     config.clock = &session->clock_;
     config.trace = options.trace_file.empty() ? nullptr : &session->trace_;

@@ -117,6 +117,43 @@ INSTANTIATE_TEST_SUITE_P(
                     DisplayChoice::automatic}),
     testing_support::CaseName());
 
+// --code-page takes the PC's code pages only, once, and 437 is the default.
+TEST(CommandLine, CodePageIsOneOfThePCsOnce) {
+    struct Case {
+        std::vector<std::string> arguments;
+        std::optional<int> status;
+        uint16_t code_page;
+        const char* message;
+    };
+    const Case cases[] = {
+        {{}, std::nullopt, 437, ""},
+        {{"--code-page", "850"}, std::nullopt, 850, ""},
+        {{"--code-page=866"}, std::nullopt, 866, ""},
+        {{"--code-page", "1252"},
+         exit_status::bad_command_line,
+         0,
+         "--code-page: '1252' is not one of the PC's code pages"},
+        {{"--code-page", "0850"}, exit_status::bad_command_line, 0, "'0850' is not one"},
+        {{"--code-page", ""}, exit_status::bad_command_line, 0, "'' is not one"},
+        {{"--code-page", "850", "--code-page", "852"},
+         exit_status::bad_command_line,
+         0,
+         "--code-page is given 2 times"},
+    };
+    for (const Case& c : cases) {
+        Options options;
+        testing::internal::CaptureStderr();
+        const std::optional<int> status = parse(c.arguments, options);
+        const std::string error = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(status, c.status) << error;
+        if (!c.status) {
+            EXPECT_EQ(options.code_page, c.code_page);
+        } else {
+            EXPECT_NE(error.find(c.message), std::string::npos) << error;
+        }
+    }
+}
+
 TEST(CommandLine, DefaultsAreTheCurrentFolderAsCAndTheStandardEnvironment) {
     Options options;
     ASSERT_EQ(parse({}, options), std::nullopt);

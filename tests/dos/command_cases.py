@@ -92,6 +92,22 @@ CASES = {
         "RUN.BAT": "@echo off\r\ntype A.TXT\r\necho after\r\n",
         "A.TXT": b"shown\r\n\x1anot shown\r\n",
     },
+    "a_package_installs_itself": {
+        # An INSTALL.BAT as packages have them: folders, copies, a program
+        # run and its ERRORLEVEL looked at, another one's output kept.
+        "RUN.BAT": "@echo off\r\nif \"%1\"==\"\" goto usage\r\necho Installing to %1 ...\r\n"
+                   "if not exist %1\\NUL md %1\r\nmd %1\\DATA\r\ncopy PKG\\*.DAT %1\\DATA > NUL\r\n"
+                   "copy PKG\\README.TXT %1 > NUL\r\nexit3\r\nif errorlevel 4 goto failed\r\n"
+                   "if not errorlevel 3 goto failed\r\ncat < %1\\README.TXT > %1\\LOG.TXT\r\n"
+                   "type %1\\LOG.TXT\r\necho Done.\r\ngoto end\r\n:usage\r\necho Usage: RUN dir\r\n"
+                   "goto end\r\n:failed\r\necho Failed.\r\n:end\r\n",
+        "PKG/README.TXT": "Thanks for installing.\r\n",
+        "PKG/ONE.DAT": b"\x01\x02\x1a\x03",
+        "PKG/TWO.DAT": b"two",
+        "EXIT3.COM": EXIT3,
+        "CAT.COM": CAT,
+        "args": "APP",
+    },
     "no_final_line_end": {
         "RUN.BAT": "@echo off\r\necho first\r\necho last without a line end",
     },

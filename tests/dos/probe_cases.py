@@ -41,6 +41,9 @@ ARENA = [
     ("free_after_repair", "0000"),
     ("grow_after_repair", "0000"),
     ("walk_after_repair", "0001"),
+    # DOSBox keeps the first header's segment in a variable of its own.
+    ("alloc_forged_head", "0001", "0000"),
+    ("alloc_head_restored", "0000"),
 ]
 
 CONSOLE = [

@@ -50,6 +50,8 @@ struct LineEditor {
     uint16_t recalled;           // the history line Up and Down stand on; history_count: none
     bool after_carriage_return;  // an LF right after a CR ends no second line
     bool input_ended;            // the end-of-file mark came: every later read gives it
+    bool cancelled;              // Ctrl-C cancelled the last line
+    bool ended_by_ctrl_z;        // the last line had a Ctrl-Z typed in it
 };
 
 struct CommandData;
@@ -131,8 +133,11 @@ struct CommandData {
     // Batch files: the one being carried out (when depth is not 0).
     BatchFrame batch;
     uint16_t batch_depth;
-    bool echo_before_batch;              // ECHO's state when the first batch file began
-    bool batch_ended;                    // Ctrl-C's "Terminate batch job" was answered Y
+    bool echo_before_batch;  // ECHO's state when the first batch file began
+    // While ECHO is on a blank line comes between two commands of a batch
+    // file: written before the next one, so that the prompt's own blank
+    // line follows the last.
+    bool blank_line_pending;
     ForLoop prompt_loop;                 // a FOR typed at the prompt
     char pipeline[line_size];            // a line with pipes, while its commands run
     char pipe_files[2][pipe_path_size];  // made and not yet deleted: "" when none

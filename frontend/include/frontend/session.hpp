@@ -23,6 +23,7 @@
 namespace frontend {
 
 using platform::host::ChildConsole;
+using platform::host::ConsoleTerminalKeys;
 using platform::host::Display;
 using platform::host::HostResult;
 using platform::host::InterruptHook;
@@ -101,6 +102,8 @@ class Session final : private TerminalModes,
     bool input_is_terminal_;
     std::unique_ptr<TerminalKeys> terminal_keys_;
     std::unique_ptr<StreamKeys> stream_keys_;
+    // The terminal as the console's keyboard while the keys are redirected.
+    std::unique_ptr<ConsoleTerminalKeys> console_keys_;
     std::unique_ptr<Display> display_;  // none when the screens go to standard output
     ScreensFile screens_;
     TraceFile trace_;

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "platform/host/keys.hpp"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <unistd.h>
@@ -9,6 +10,7 @@
 
 #include "platform/host/key_decoder.hpp"
 #include "platform/host/signals.hpp"
+#include "platform/host/terminal.hpp"
 #include "text/control.hpp"
 
 namespace platform::host {
@@ -83,6 +85,22 @@ bool TerminalKeys::take_break() {
         }
     }
     return false;
+}
+
+ConsoleTerminalKeys::~ConsoleTerminalKeys() {
+    keys_.reset();
+    if (fd_ >= 0) close(fd_);
+}
+
+bool ConsoleTerminalKeys::next_key(emulated::Key& key) {
+    if (!opened_) {
+        opened_ = true;
+        fd_ = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+        if (fd_ >= 0) keys_ = std::make_unique<TerminalKeys>(fd_, hook_);
+    }
+    if (!keys_) return false;
+    const RawMode raw(fd_);
+    return keys_->next_key(key);
 }
 
 StreamKeys::StreamKeys(int fd, InterruptHook* hook)

@@ -144,14 +144,23 @@ void TerminalMirror::move_to(int row, int column) {
     buffer_ += "\x1b[" + std::to_string(row + 1) + ';' + std::to_string(column + 1) + 'H';
 }
 
-void TerminalMirror::put_cell(uint8_t character, uint8_t attribute) {
-    const uint8_t look = looks_.look(attribute);
-    if (look != current_look_) {
-        buffer_ += looks_.sequence(look);
-        current_look_ = look;
+void TerminalMirror::put_cells(const uint8_t* cells, int count) {
+    // Each run of one look goes out as one block of glyphs behind its
+    // sequence.
+    uint8_t run[Screen::max_columns];
+    int length = 0;
+    for (int i = 0; i < count; ++i) {
+        const uint8_t attribute = cells[i * 2 + 1];
+        const uint8_t look = looks_.look(attribute);
+        if (look != current_look_) {
+            emulated::append_glyphs(buffer_, run, static_cast<size_t>(length));
+            length = 0;
+            buffer_ += looks_.sequence(look);
+            current_look_ = look;
+        }
+        run[length++] = looks_.blank(attribute) ? uint8_t{' '} : cells[i * 2];
     }
-    const uint8_t shown = looks_.blank(attribute) ? uint8_t{' '} : character;
-    emulated::append_glyphs(buffer_, &shown, 1);
+    emulated::append_glyphs(buffer_, run, static_cast<size_t>(length));
 }
 
 void TerminalMirror::draw_row(const Screen& screen, int row) {
@@ -175,10 +184,8 @@ void TerminalMirror::draw_row(const Screen& screen, int row) {
         int last = column;
         for (int next = column + 1; next < columns && next <= last + gap_written; ++next)
             if (cell(next) != shown[next]) last = next;
-        for (; column <= last; ++column) {
-            put_cell(cells[column * 2], cells[column * 2 + 1]);
-            shown[column] = cell(column);
-        }
+        put_cells(cells + column * 2, last - column + 1);
+        for (; column <= last; ++column) shown[column] = cell(column);
         at = column;
     }
 }

@@ -5,8 +5,8 @@
 
 #include <string>
 
-#include "platform/host/code_pages.hpp"
 #include "base/testing/case_names.hpp"
+#include "platform/host/code_pages.hpp"
 
 namespace platform::host {
 namespace {

@@ -89,6 +89,66 @@ TEST(Display, MirrorsTheScreenOnAFullSizeTerminal) {
     EXPECT_NE(pty.take().find(clear_sequence), std::string::npos);
 }
 
+struct ColourCase {
+    const char* name;
+    const char* term;
+    const char* no_colour;  // NO_COLOR's value, or nullptr for none
+    uint8_t attribute;
+    std::string sequence;  // what sets the cells' look, just before them
+};
+
+class Colours : public ::testing::TestWithParam<ColourCase> {};
+
+// The cells' colours come from the entry, by its number of colours; NO_COLOR
+// set to anything but nothing leaves them out.
+TEST_P(Colours, ComeFromTheTerminfoEntry) {
+    const ColourCase& c = GetParam();
+    if (c.no_colour != nullptr) setenv("NO_COLOR", c.no_colour, 1);
+    Pty pty(25, 80, c.term);
+    Display display(pty.fd(), DisplayChoice::screen);
+    unsetenv("NO_COLOR");
+    Screen screen(&display);
+    display.start();
+    pty.take();
+    screen.write_cells(0, 'Q', &c.attribute, 3);
+    display.before_key_read(screen);
+    const std::string out = pty.take();
+    EXPECT_NE(out.find(c.sequence + "QQQ"), std::string::npos) << out;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Terminals, Colours,
+    testing::Values(
+        ColourCase{"sixteen_colours", "xterm-256color", nullptr, 0x1E,
+                   "\x1b(B\x1b[m\x1b[93m\x1b[44m"},
+        ColourCase{"eight_colours_bold_for_bright", "xterm", nullptr, 0x1E,
+                   "\x1b(B\x1b[m\x1b[1m\x1b[33m\x1b[44m"},
+        ColourCase{"normal_text_in_the_terminals_colours", "xterm-256color", nullptr, 0x07,
+                   "\x1b[1;1H\x1b(B\x1b[m"},
+        ColourCase{"no_colour_wanted", "xterm-256color", "1", 0x70, "\x1b(B\x1b[m\x1b[7m"},
+        ColourCase{"no_colour_empty_is_not_set", "xterm-256color", "", 0x1E,
+                   "\x1b(B\x1b[m\x1b[93m\x1b[44m"},
+        ColourCase{"a_terminal_without_colours", "xterm-mono", nullptr, 0x1F, "\x1b[m\x1b[1m"}),
+    testing_support::CaseName());
+
+// After a full showing only what changed goes out: one cell, its position
+// and its look.
+TEST(Display, SendsOnlyTheCellsThatChanged) {
+    Pty pty(25, 80, "xterm-256color");
+    Display display(pty.fd(), DisplayChoice::screen);
+    Screen screen(&display);
+    display.start();
+    const uint8_t red = 0x4F;
+    screen.write_cells(0, '#', &red, 2000);
+    display.before_key_read(screen);
+    pty.take();
+    screen.set_cursor(12, 40);
+    const uint8_t green = 0x2F;
+    screen.write_cells(0, '*', &green, 1);
+    display.before_key_read(screen);
+    EXPECT_EQ(pty.take(), "\x1b[13;41H\x1b(B\x1b[m\x1b[97m\x1b[42m*\x1b[13;41H");
+}
+
 // A DOS program's output while it runs: the screen as it stands on a full
 // terminal, the complete lines on a small one.
 TEST(Display, ShowsOutputThatIsPendingWhileAProgramRuns) {

@@ -5,6 +5,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -15,6 +16,7 @@
 #include "platform/emulated/devices/keyboard.hpp"
 #include "platform/emulated/kernel/dos_runner.hpp"
 #include "platform/emulated/kernel/machine.hpp"
+#include "platform/host/monotonic_clock.hpp"
 
 namespace platform::host {
 namespace {
@@ -79,11 +81,13 @@ const ProgramCase program_cases[] = {
      // mov dx,10Ch; mov ah,9; int 21h; mov ax,4C07h; int 21h; "Hello$"
      with_text({0xBA, 0x0C, 0x01, 0xB4, 0x09, 0xCD, 0x21, 0xB8, 0x07, 0x4C, 0xCD, 0x21}, "Hello$"),
      "", 0x0007, "Hello"},
-    {"UnknownDosFunctionSetsCarryAndInvalidFunction",
-     // mov ah,EEh; int 21h; jc +5; mov ax,4C00h; int 21h; mov ah,4Ch; int 21h
-     {0xB4, 0xEE, 0xCD, 0x21, 0x72, 0x05, 0xB8, 0x00, 0x4C, 0xCD, 0x21, 0xB4, 0x4C, 0xCD, 0x21},
+    {"UnknownDosFunctionClearsAlAndLeavesTheRest",
+     // mov ax,EE55h; clc; int 21h; jc +8; or al,al; jnz +4; mov al,ah;
+     // mov ah,4Ch; int 21h; mov ax,4C07h; int 21h
+     {0xB8, 0x55, 0xEE, 0xF8, 0xCD, 0x21, 0x72, 0x08, 0x08, 0xC0, 0x75, 0x04,
+      0x88, 0xE0, 0xB4, 0x4C, 0xCD, 0x21, 0xB8, 0x07, 0x4C, 0xCD, 0x21},
      "",
-     0x0001,
+     0x00EE,
      ""},
     {"ReturnFromComGoesToIntTwentyInThePrefix", {0xC3}, "", 0x0000, ""},
     {"InvalidInstructionEndsTheProgramWithAMessage",
@@ -107,19 +111,20 @@ const ProgramCase program_cases[] = {
      ""},
     {"ChainedDosVectorGivesItsCarryThroughTheStackedFlags",
      // Hooks INT 21h with a handler that jumps on to the old vector, then
-     // calls an unknown function: the carry comes back through the IRET.
-     // mov ax,3521h; int 21h; mov [12Ah],bx; mov [12Ch],es; mov ax,2521h;
-     // mov dx,11Ch; int 21h; mov ah,EEh; int 21h; jc +5 (to 12Ch-...)
+     // closes handle 84h (BX still the old vector's offset), which fails:
+     // the carry comes back through the IRET, and AL is error 6.
+     // mov ax,3521h; int 21h; mov [130h],bx; mov [132h],es; mov ax,2521h;
+     // mov dx,12Ah; int 21h; mov ah,3Eh; int 21h; jc +5
      {0xB8, 0x21, 0x35, 0xCD, 0x21, 0x89, 0x1E, 0x30, 0x01, 0x8C, 0x06,
       0x32, 0x01, 0xB8, 0x21, 0x25, 0xBA, 0x2A, 0x01, 0xCD, 0x21,  // 100-114
-      0xB4, 0xEE, 0xCD, 0x21, 0x72, 0x05,                          // 115-11A
+      0xB4, 0x3E, 0xCD, 0x21, 0x72, 0x05,                          // 115-11A
       0xB8, 0x00, 0x4C, 0xCD, 0x21,                                // 11B-11F
       0xB4, 0x4C, 0xCD, 0x21,                                      // 120-123
       0x90, 0x90, 0x90, 0x90, 0x90, 0x90,                          // 124-129
       0x2E, 0xFF, 0x2E, 0x30, 0x01,                                // 12A: jmp far cs:[130h]
       0x90, 0x00, 0x00, 0x00, 0x00},                               // 12F, 130: old vector
      "",
-     0x0001,
+     0x0006,
      ""},
     {"BufferedInputRefusesRedirectedKeysBeyondTheBufferUpToTheLineEnd",
      // Two 0Ah reads into buffers of 10; ends with (length 1 << 4) + length 2.
@@ -208,6 +213,85 @@ TEST_P(ProgramCases, EndsAsExpected) {
 
 INSTANTIATE_TEST_SUITE_P(DosCpu, ProgramCases, ::testing::ValuesIn(program_cases),
                          [](const auto& param_info) { return std::string(param_info.param.name); });
+
+// A program of tests/programs, as the build made it.
+Bytes test_program(const std::string& name) {
+    std::ifstream in(std::string(QUORLIX_TEST_PROGRAMS) + "/" + name + ".com", std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+struct AssembledCase {
+    const char* name;  // of the test and of its program
+    std::string keys;
+    uint16_t word;  // the child return code word
+    std::function<void(DriveFixture&)> prepare = nullptr;
+};
+
+// Each catches a fault that no other test did: the comment in each
+// program says what it checks and how it ends.
+const AssembledCase assembled_cases[] = {
+    {"handle_past_table", "", 0x0006},
+    {"resize_header", "", 0x0000},
+    {"make_deep_directory", "", 0x0003,
+     [](DriveFixture& f) {
+         fs::create_directories(f.folder /
+                                "AAAAAAAA/BBBBBBBB/CCCCCCCC/DDDDDDDD/EEEEEEEE/FFFFFFFF/GGGGGGGG");
+     }},
+    {"delivery_flags", "", 0x0000},
+    {"line_input_cr", "ab\r", 0x000D},
+    {"extended_open_replace", "", 0x0003},
+    {"resize_too_much", "", 0x0000},
+    {"seek_far", "", 0x0000},
+    {"mz_relocation", "", 0x0000},
+    {"mz_last_page", "", 0x0000},
+};
+
+void PrintTo(const AssembledCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class AssembledCases : public ::testing::TestWithParam<AssembledCase> {};
+
+TEST_P(AssembledCases, EndAsTheirProgramsSay) {
+    const AssembledCase& c = GetParam();
+    DriveFixture f;
+    if (c.prepare) c.prepare(f);
+    const Bytes image = test_program(c.name);
+    ASSERT_FALSE(image.empty()) << c.name;
+    const ProgramRun run = run_program(f, image, c.keys);
+    ASSERT_TRUE(run.loaded);
+    EXPECT_EQ(run.word, c.word) << ::testing::PrintToString(run.trace);
+}
+
+INSTANTIATE_TEST_SUITE_P(DosCpu, AssembledCases, ::testing::ValuesIn(assembled_cases),
+                         [](const auto& param_info) { return std::string(param_info.param.name); });
+
+// The lines of the program's own calls, from its start to its end.
+std::vector<std::string> own_calls(const std::vector<std::string>& trace) {
+    std::vector<std::string> calls;
+    bool inside = false;
+    for (const std::string& line : trace) {
+        if (line.rfind("-- start \"PROG.COM\"", 0) == 0) inside = true;
+        if (!inside) continue;
+        if (line.rfind("-- end", 0) == 0) break;
+        if (line.rfind("--", 0) != 0) calls.push_back(line);
+    }
+    return calls;
+}
+
+TEST(DosCpu, EveryCallHasOneTraceLineServedOrNot) {
+    DriveFixture f;
+    // mov ah,2Ah; int 21h; mov ah,EEh; int 21h; mov ax,4412h; int 21h;
+    // int 66h; mov ax,4C00h; int 21h
+    const Bytes image = {0xB4, 0x2A, 0xCD, 0x21, 0xB4, 0xEE, 0xCD, 0x21, 0xB8, 0x12,
+                         0x44, 0xCD, 0x21, 0xCD, 0x66, 0xB8, 0x00, 0x4C, 0xCD, 0x21};
+    const ProgramRun run = run_program(f, image);
+    ASSERT_TRUE(run.loaded);
+    EXPECT_THAT(own_calls(run.trace),
+                ::testing::ElementsAre("21.2A get_date", "21.EE unknown -> AL=00h",
+                                       "21.44 unknown AL=12h -> CF=1 AX=0001h", "66 unknown",
+                                       "21.4C end_program 00h"));
+}
 
 // Ctrl-C typed on the keyboard while a program runs on the CPU without
 // calling DOS: DOS's break between two slices of the run (the time limit
@@ -305,6 +389,39 @@ TEST(DosCpu, WhatAProgramWroteBeforeItLoopsIsShownAtTheEndOfASlice) {
     ASSERT_EQ(showings.screens.size(), 1u);
     EXPECT_EQ(showings.screens[0].rfind("written ", 0), 0u) << showings.screens[0];
     EXPECT_EQ(showings.screens[0].find("time limit"), std::string::npos);
+}
+
+// Runs `image` on the host's own clock; gives how long it took.
+double seconds_to_run(const Bytes& image, ProgramRun& run) {
+    DriveFixture f;
+    platform::host::MonotonicClock clock;
+    const auto started = std::chrono::steady_clock::now();
+    run = run_program(f, image, "", true, 10000, nullptr, &clock);
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+}
+
+// A program that waits 18 ticks of the BIOS clock (a second) waits as long
+// as on a PC: on the count at 0040:006Ch, or on its own INT 1Ch handler.
+TEST(DosCpu, AWaitOnTheBiosTicksTakesASecond) {
+    // mov ax,40h; mov es,ax; mov bx,[es:6Ch]; add bx,18;
+    // again: mov ax,[es:6Ch]; cmp ax,bx; jb again; ret
+    const Bytes count_wait = {0xB8, 0x40, 0x00, 0x8E, 0xC0, 0x26, 0x8B, 0x1E, 0x6C, 0x00, 0x83,
+                              0xC3, 0x12, 0x26, 0xA1, 0x6C, 0x00, 0x39, 0xD8, 0x72, 0xF8, 0xC3};
+    // mov ax,251Ch; mov dx,110h; int 21h; wait: cmp word [116h],18; jb wait;
+    // ret; handler: inc word [cs:116h]; iret; count: dw 0
+    const Bytes hook_wait = {0xB8, 0x1C, 0x25, 0xBA, 0x10, 0x01, 0xCD, 0x21,
+                             0x83, 0x3E, 0x16, 0x01, 0x12, 0x72, 0xF9, 0xC3,
+                             0x2E, 0xFF, 0x06, 0x16, 0x01, 0xCF, 0x00, 0x00};
+    for (const Bytes& image : {count_wait, hook_wait}) {
+        ProgramRun run;
+        const double seconds = seconds_to_run(image, run);
+        ASSERT_TRUE(run.loaded);
+        EXPECT_EQ(run.word, 0) << run.screen;
+        // 18 ticks are 0.99 s; the count is brought up to the clock once a
+        // slice (0.1 s).
+        EXPECT_GE(seconds, 0.9);
+        EXPECT_LT(seconds, 2.5);
+    }
 }
 
 // A program put together from a few instructions; `name_at` and `code_at`
@@ -718,13 +835,6 @@ TEST(DosCpu, BrokenMzHeaderIsABadFormat) {
     EXPECT_EQ(machine.last_error(), emulated::dos_error::invalid_format);
 }
 
-}  // namespace
-}  // namespace platform::host
-
-namespace platform::host {
-namespace {
-
-using namespace testing;
 namespace dos_error = emulated::dos_error;
 
 // The machine's file services on a folder with a file, a read-only file and
@@ -849,7 +959,7 @@ TEST_P(FileServiceCases, GiveDosAnswer) {
 INSTANTIATE_TEST_SUITE_P(DosCpu, FileServiceCases, ::testing::ValuesIn(file_service_cases),
                          [](const auto& param_info) { return std::string(param_info.param.name); });
 
-TEST(DosCpu, HandlesAreSharedWithAChildAndClosedWithTheirLastProcess) {
+TEST(DosCpu, ADuplicateSharesTheFilePointerAndOutlivesTheClosedHandle) {
     DriveFixture f;
     write_file(f.folder / "FILE.TXT", "abcdef");
     emulated::MachineConfig config;
@@ -926,7 +1036,7 @@ TEST(DosCpuTrace, EachServiceCallIsOneLineUnderItsOwnNumber) {
     EXPECT_EQ(child, (std::vector<std::string>{
                          "21.06 direct_output \"A\"",
                          "21.06 direct_input -> 78h",
-                         "21.7139 long_file_name -> not supported CF=1 AX=7100h",
+                         "21.7139 long_file_name -> CF=1 AX=7100h",
                          "2F.1600 installation_check -> not installed",
                          "21.34 in_dos_flag -> 0060h:0001h",
                      }));

@@ -205,6 +205,19 @@ TEST(FcbFiles, HiddenFilesAreThereOnlyForAnExtendedFcbAskingForThem) {
     EXPECT_EQ(f.files.find_next(block_at, area_at), fcb::failed);
 }
 
+TEST(FcbFiles, AnExtendedFcbMakesAFileWithItsAttributes) {
+    FcbFixture f;
+    f.lay_out_extended("MADE    DAT", 0x02);
+    ASSERT_EQ(f.files.create(block_at, psp), fcb::done);
+    const auto attributes = f.drives.get_attributes("MADE.DAT");
+    ASSERT_TRUE(attributes.has_value());
+    if (*attributes == 0) GTEST_SKIP() << "no user xattrs";
+    EXPECT_EQ(*attributes, 0x02);
+    // Hidden now: an ordinary FCB no longer finds it.
+    f.lay_out("MADE    DAT");
+    EXPECT_EQ(f.files.open(block_at, psp), fcb::failed);
+}
+
 TEST(FcbFiles, EraseAndRenameTakeWildcards) {
     FcbFixture f;
     for (const char* name : {"ONE.TXT", "TWO.TXT", "KEEP.DOC"}) write_file(f.folder / name, name);

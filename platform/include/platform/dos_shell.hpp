@@ -83,6 +83,9 @@ class DosShell {
     // The last 1Ah that read_key_direct gave was the end of the input, not
     // a Ctrl-Z typed.
     virtual bool input_ended() = 0;
+    // A key from the keyboard whatever standard input is, as read_key_direct
+    // gives it: what MORE, reading a pipe, waits for between two pages.
+    virtual uint8_t read_console_key() = 0;
 
   protected:
     ~DosShell() = default;

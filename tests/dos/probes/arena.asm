@@ -165,6 +165,36 @@
         call walk
         NOTE "walk_after_repair", [ends_in_z]
 
+        ; The first header's segment before the list of lists forged to
+        ; 0000h (the vector table): DOS walks from there and finds no header.
+        mov ah, 52h
+        int 21h
+        mov ax, [es:bx-2]
+        mov [first], ax
+        mov word [es:bx-2], 0
+        push es
+        push bx
+        mov ah, 48h
+        mov bx, 1
+        int 21h
+        CARRY "alloc_forged_head"
+        jc .forged_refused
+        mov es, ax              ; a DOS that keeps the head elsewhere gave a block
+        mov ah, 49h
+        int 21h
+.forged_refused:
+        pop bx
+        pop es
+        mov ax, [first]
+        mov [es:bx-2], ax
+        mov ah, 48h
+        mov bx, 1
+        int 21h
+        CARRY "alloc_head_restored"
+        mov es, ax
+        mov ah, 49h
+        int 21h
+
         PROBE_END
 
 ; Walks from [first] to the "Z" header, at most 1000 steps.

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-// The built-in programs of the Linux programs' emulated PC: the installer
-// and the command interpreter, each run in process with data of its own.
+// The built-in programs of the Linux programs' emulated PC: the installer,
+// the command interpreter and MORE, each run in process with data of its own.
 #pragma once
 
 #include <vector>
@@ -15,8 +15,12 @@ platform::emulated::BuiltinProgram installer();
 // COMMAND.COM, the command interpreter.
 platform::emulated::BuiltinProgram command_interpreter();
 
-// What every machine of the Linux programs has on Z:: COMMAND.COM. Tests that
-// run the interpreter, or a program through COMSPEC, take it from here too.
+// MORE.COM, which shows its input a screen at a time.
+platform::emulated::BuiltinProgram more();
+
+// What every machine of the Linux programs has on Z:: COMMAND.COM and
+// MORE.COM. Tests that run the interpreter, or a program through COMSPEC,
+// take them from here too.
 std::vector<platform::emulated::BuiltinProgram> standard_programs();
 
 }  // namespace programs

@@ -6,6 +6,8 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <string>
+#include <system_error>
 #include <thread>
 
 #include "cpu_engine/engine.hpp"
@@ -151,8 +153,15 @@ class Cpu::Slicer {
     std::thread thread_;
 };
 
-std::unique_ptr<Cpu> Cpu::create(uint8_t* memory, InterruptHandler& handler, std::string&) {
-    return std::unique_ptr<Cpu>(new Cpu(memory, handler));
+CpuResult Cpu::create(uint8_t* memory, InterruptHandler& handler) {
+    try {
+        return std::unique_ptr<Cpu>(new Cpu(memory, handler));
+    } catch (const std::system_error& failure) {
+        // The slice thread cannot be started (no room for its stack under
+        // an address-space limit, or no thread left).
+        return tl::unexpected<std::string>(std::string("its slice thread cannot be started (") +
+                                           failure.what() + ")");
+    }
 }
 
 Cpu::Cpu(uint8_t* memory, InterruptHandler& handler)

@@ -64,9 +64,9 @@ struct Recorder final : InterruptHandler {
 class CpuTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        std::string error;
-        cpu_ = Cpu::create(memory_.bytes(), handler_, error);
-        ASSERT_NE(cpu_, nullptr) << error;
+        CpuResult made = Cpu::create(memory_.bytes(), handler_);
+        ASSERT_TRUE(made) << made.error();
+        cpu_ = std::move(*made);
     }
     // Runs code at 1000h:0100h with the stack below 2000h:0000h.
     Cpu::End run(const std::vector<uint8_t>& code, CpuRegisters& stopped) {

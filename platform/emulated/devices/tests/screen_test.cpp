@@ -91,6 +91,15 @@ TEST(Screen, BellIsCountedAndToldToTheObserver) {
     EXPECT_EQ(observer.bells, 2);
 }
 
+TEST(Screen, TabBlanksToTheNextMultipleOfEight) {
+    Screen screen;
+    write(screen, "abcdefgh");
+    screen.set_cursor(0, 2);
+    write(screen, "\tX\t");
+    EXPECT_EQ(screen.row_bytes(0).substr(0, 17), "ab      X        ");
+    EXPECT_EQ(screen.cursor_column(), 16);
+}
+
 TEST(Screen, WrapsAtTheRightEdge) {
     Screen screen;
     write(screen, std::string(80, 'x') + "y");
@@ -264,14 +273,17 @@ TEST(VideoMemory, HoldsTheCellsAndTheBiosDataTheState) {
     EXPECT_EQ(screen.attribute(24, 79), 0x1E);
     memory[bios_video::cursors] = 10;
     memory[bios_video::cursors + 1] = 3;
+    screen.adopt_bios_data();  // as after a program on the CPU ran
     screen.teletype('q');
     EXPECT_EQ(screen.cell(3, 10), 'q');
 }
 
 // Whatever a program leaves in the BIOS data (a cursor far off the screen)
-// the services write on the screen's cells, nowhere else.
+// and however many cells it asks for, the services write in the adapter's
+// window and nowhere else.
 TEST(VideoMemory, ACursorOffTheScreenInTheBiosDataIsClamped) {
-    std::vector<uint8_t> memory(Screen::memory_needed);
+    constexpr size_t guard = 4096;
+    std::vector<uint8_t> memory(Screen::memory_needed + guard);
     Screen screen(nullptr, memory.data());
     memory[bios_video::cursors] = 255;
     memory[bios_video::cursors + 1] = 255;
@@ -280,14 +292,15 @@ TEST(VideoMemory, ACursorOffTheScreenInTheBiosDataIsClamped) {
     const uint8_t attribute = 0x4F;
     memory[bios_video::cursors] = 200;
     memory[bios_video::cursors + 1] = 200;
-    screen.write_cells(0, 'w', &attribute, 5000);
+    screen.write_cells(0, 'w', &attribute, 65535);
     EXPECT_EQ(screen.cell(24, 79), 'w');
     EXPECT_EQ(screen.attribute(24, 79), 0x4F);
-    EXPECT_EQ(screen.cell(24, 78), ' ');
-    EXPECT_EQ(memory[Screen::colour_memory + 4000], ' ');  // page 0 ends there
+    EXPECT_EQ(screen.cell(24, 78), 'w');  // wrapped round the window
+    EXPECT_EQ(memory[Screen::colour_memory - 1], 0);
+    EXPECT_EQ(std::count(memory.end() - guard, memory.end(), 0), static_cast<long>(guard));
 }
 
-TEST(VideoMemory, TeletypeKeepsTheAttributeAndScrollsInTheCursorsOne) {
+TEST(VideoMemory, TeletypeKeepsTheAttributeAndScrollsInGreyOnBlack) {
     Screen screen;
     const uint8_t blue = 0x1F;
     screen.set_cursor(24, 0);
@@ -295,8 +308,8 @@ TEST(VideoMemory, TeletypeKeepsTheAttributeAndScrollsInTheCursorsOne) {
     write(screen, "abc\r\n");
     EXPECT_EQ(screen.cell(23, 0), 'a');
     EXPECT_EQ(screen.attribute(23, 0), 0x1F);
-    EXPECT_EQ(screen.attribute(24, 0), 0x1F);  // the row come in
-    EXPECT_EQ(screen.attribute(24, 79), 0x1F);
+    EXPECT_EQ(screen.attribute(24, 0), 0x07);  // the row come in
+    EXPECT_EQ(screen.attribute(24, 79), 0x07);
     EXPECT_EQ(screen.attribute(22, 0), 0x07);
 }
 
@@ -312,7 +325,7 @@ struct WriteCellsCase {
 
 class WriteCells : public testing::TestWithParam<WriteCellsCase> {};
 
-// INT 10h 09h/0Ah: the cells go on into the next rows, stop at the screen's
+// INT 10h 09h/0Ah: the cells go on into the next rows and past the screen's
 // end without a scroll, and the cursor stays.
 TEST_P(WriteCells, RepeatWithoutMovingTheCursor) {
     const WriteCellsCase& c = GetParam();
@@ -336,7 +349,7 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(WriteCellsCase{"within_a_row", 3, 10, 5, true, 3, 14},
                     WriteCellsCase{"into_the_next_row", 3, 78, 4, true, 4, 1},
                     WriteCellsCase{"keeping_attributes", 3, 78, 4, false, 4, 1},
-                    WriteCellsCase{"at_the_bottom_no_scroll", 24, 75, 100, true, 24, 79},
+                    WriteCellsCase{"at_the_bottom_no_scroll", 24, 75, 5, true, 24, 79},
                     WriteCellsCase{"whole_screen", 0, 0, 2000, true, 24, 79}),
     testing_support::CaseName{});
 

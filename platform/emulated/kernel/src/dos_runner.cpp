@@ -4,11 +4,13 @@
 #include "platform/emulated/kernel/dos_runner.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <utility>
 
 #include "platform/emulated/kernel/country.hpp"
 #include "platform/emulated/kernel/machine.hpp"
+#include "video_bios.hpp"
 
 namespace platform::emulated {
 
@@ -18,7 +20,6 @@ constexpr uint32_t default_vector(uint8_t number) {
     return uint32_t{bios_segment} << 16 | uint32_t{number} * 4u;
 }
 
-constexpr uint16_t bios_data = 0x40;
 // Where a PC starts: a program jumps there (or to FFFFh:0000h) to restart it.
 constexpr uint32_t restart_offset = 0xFFF0;
 
@@ -31,6 +32,17 @@ std::string hex_bytes(const uint8_t* bytes, int count) {
         text += digits[bytes[i] & 0x0F];
     }
     return text;
+}
+
+// A call chained on to a default vector: its INT n at F000h:n*4 came from
+// the program's handler, and the IRET behind it takes the flags from the
+// stack, where the result goes.
+bool chained_call(const CpuRegisters& registers, uint8_t number) {
+    return registers.cs == bios_segment && registers.ip == number * 4u + 2;
+}
+
+uint16_t stacked_flags_at(const CpuRegisters& registers) {
+    return static_cast<uint16_t>(registers.sp() + 4);
 }
 
 std::string address(uint16_t segment, uint16_t offset) {
@@ -60,10 +72,11 @@ void DosRunner::set_up_vectors() {
         memory.set_byte(bios_segment, static_cast<uint16_t>(stub + 2), 0xCF);
         memory.set_byte(bios_segment, static_cast<uint16_t>(stub + 3), 0x90);
     }
-    wrote(0, 0, 0x500);
+    video_bios::write_bios_tables(memory);
+    forget_code(0, 0, 0x500);
     country::install(memory);
-    wrote(country::data_segment, 0, country::place::end);
-    wrote(bios_segment, 0, 0x400);
+    forget_code(country::data_segment, 0, country::place::end);
+    forget_code(bios_segment, 0, 0x10000);
 }
 
 DosResult<> DosRunner::execute(const char* name, const DosImage& image, const ProgramStart& start) {
@@ -80,7 +93,7 @@ DosResult<> DosRunner::execute(const char* name, const DosImage& image, const Pr
                                      const uint16_t paragraphs = memory.block(psp)->paragraphs;
                                      const ProgramEntry16 entry =
                                          place_image(image, memory, psp, paragraphs);
-                                     wrote(psp, 0, uint32_t{paragraphs} * 16);
+                                     forget_code(psp, 0, uint32_t{paragraphs} * 16);
                                      CpuRegisters registers{};
                                      registers.cs = entry.cs;
                                      registers.ip = entry.ip;
@@ -114,8 +127,12 @@ void DosRunner::run_slices(CpuRegisters& registers) {
     while (true) {
         pending_ = Pending::none;
         if (time_limited_ && time_left_us_ == 0) fault("The CPU time limit is spent");
+        // The program sees video memory as the screen shows it.
+        machine_.screen().settle();
         const auto started = std::chrono::steady_clock::now();
         const Cpu::End end = cpu_->run(registers, registers, time_limited_ ? time_left_us_ : 0);
+        // What the program wrote into the BIOS data (a cursor) holds from now.
+        machine_.screen().adopt_bios_data();
         if (time_limited_) {
             const auto spent = std::chrono::duration_cast<std::chrono::microseconds>(
                 std::chrono::steady_clock::now() - started);
@@ -133,15 +150,20 @@ void DosRunner::run_slices(CpuRegisters& registers) {
             // program wrote before going quiet is shown, and a program that
             // never calls DOS can be ended from the keyboard.
             machine_.output_refresh().at_slice_end(machine_.screen());
+            deliver_timer(registers);
             look_for_break(registers);
             continue;
         }
-        const uint8_t* code = linear(registers.cs, registers.ip);
-        const std::string at = address(registers.cs, registers.ip);
-        if (end == Cpu::End::invalid_instruction)
-            fault("Invalid instruction " + hex_bytes(code, 4) + " at " + at);
-        fault(fault_text(cpu_->fault_number()) + " at " + at + " (" + hex_bytes(code, 4) + ")");
+        fault_at_stop(end, registers);
     }
+}
+
+void DosRunner::fault_at_stop(Cpu::End end, const CpuRegisters& registers) {
+    const uint8_t* code = machine_.memory().at(registers.cs, registers.ip);
+    const std::string at = address(registers.cs, registers.ip);
+    if (end == Cpu::End::invalid_instruction)
+        fault("Invalid instruction " + hex_bytes(code, 4) + " at " + at);
+    fault(fault_text(cpu_->fault_number()) + " at " + at + " (" + hex_bytes(code, 4) + ")");
 }
 
 std::string DosRunner::fault_text(uint8_t number) {
@@ -162,16 +184,50 @@ std::string DosRunner::fault_text(uint8_t number) {
 bool DosRunner::takes_fault(uint8_t number) {
     // A divide error is served (it ends the program) like an interrupt; any
     // other fault goes to the program only if it took its vector.
-    Memory& memory = machine_.memory();
-    const uint32_t vector = uint32_t{memory.word(0, static_cast<uint16_t>(number * 4 + 2))} << 16 |
-                            memory.word(0, static_cast<uint16_t>(number * 4));
-    return number == 0 || vector != default_vector(number);
+    return number == 0 || vector(number) != default_vector(number);
 }
 
 bool DosRunner::slice_end_wanted() {
+    // The tick count moves on while the program runs, for a program that
+    // waits on it without a call.
+    TickClock& clock = machine_.tick_clock();
+    clock.advance();
     // Both asked at every slice: the refresh counts the slices.
     const bool output = machine_.output_refresh().slice_end_wanted();
-    return output || (!machine_.keys_redirected() && machine_.keyboard().keys_may_wait());
+    return output || (!machine_.keys_redirected() && machine_.keyboard().keys_may_wait()) ||
+           (clock.due() && timer_hooked());
+}
+
+uint32_t DosRunner::vector_of(uint8_t number) const {
+    // Read as an atomic: the slice thread asks while the program may set it.
+    auto* entry = reinterpret_cast<uint32_t*>(machine_.memory().base() + number * 4u);
+    return std::atomic_ref<uint32_t>(*entry).load(std::memory_order_relaxed);
+}
+
+bool DosRunner::timer_hooked() const {
+    return vector_of(0x08) != default_vector(0x08) || vector_of(0x1C) != default_vector(0x1C);
+}
+
+void DosRunner::deliver_timer(CpuRegisters& registers) {
+    TickClock& clock = machine_.tick_clock();
+    if (!clock.due()) return;
+    if (!timer_hooked()) {
+        clock.take_due(0);
+        return;
+    }
+    // With interrupts off the ticks wait, as the interrupt controller holds
+    // them.
+    if ((registers.eflags & cpu_flag::interrupt) == 0) return;
+    // The ticks of a slice, each as its interrupt: a program's INT 08h
+    // first, then its INT 1Ch, as the BIOS's INT 08h calls it. Each frame
+    // goes on where the one before it was delivered.
+    const uint32_t timer = vector_of(0x08);
+    const uint32_t user = vector_of(0x1C);
+    constexpr uint32_t most = 4;
+    for (uint32_t due = clock.take_due(most); due > 0; --due) {
+        if (user != default_vector(0x1C)) deliver(registers, user);
+        if (timer != default_vector(0x08)) deliver(registers, timer);
+    }
 }
 
 void DosRunner::look_for_break(CpuRegisters& registers) {
@@ -184,19 +240,26 @@ void DosRunner::look_for_break(CpuRegisters& registers) {
 
 void DosRunner::take_break(CpuRegisters& registers, bool in_call) {
     break_typed_ = false;
-    Screen& screen = machine_.screen();
-    for (const uint8_t shown : {'^', 'C', '\r', '\n'}) screen.teletype(shown);
+    machine_.show_break();
     if (in_call) throw ProgramEnd{0, termination::ctrl_c};
     // Between two instructions: the program's own INT 23h returns to them.
-    Memory& memory = machine_.memory();
-    const uint32_t vector = uint32_t{memory.word(0, 0x23 * 4 + 2)} << 16 | memory.word(0, 0x23 * 4);
-    if (vector == default_vector(0x23)) throw ProgramEnd{0, termination::ctrl_c};
-    deliver(registers, 0x23, vector);
+    if (vector(0x23) == default_vector(0x23)) throw ProgramEnd{0, termination::ctrl_c};
+    deliver(registers, vector(0x23));
+}
+
+uint32_t DosRunner::vector(uint8_t number) const {
+    const Memory& memory = machine_.memory();
+    const auto entry = static_cast<uint16_t>(number * 4);
+    return uint32_t{memory.word(0, static_cast<uint16_t>(entry + 2))} << 16 | memory.word(0, entry);
 }
 
 std::unique_ptr<Cpu> DosRunner::make_cpu() {
-    std::unique_ptr<Cpu> cpu = Cpu::create(machine_.memory().base(), *this, cpu_error_);
-    if (!cpu) return nullptr;
+    CpuResult made = Cpu::create(machine_.memory().base(), *this);
+    if (!made) {
+        cpu_error_ = made.error();
+        return nullptr;
+    }
+    std::unique_ptr<Cpu> cpu = std::move(*made);
     if (counting_) cpu->count_instructions();
     const uint32_t bios = uint32_t{bios_segment} * 16;
     if (!cpu->watch_code(bios, bios + 0xFFFF)) {
@@ -243,30 +306,33 @@ void DosRunner::fault(const std::string& message) {
     throw ProgramEnd{fault_return_code, termination::normal};
 }
 
+void DosRunner::put_stacked_flags(const CpuRegisters& registers) {
+    machine_.memory().set_word(registers.ss, stacked_flags_at(registers),
+                               static_cast<uint16_t>(registers.eflags));
+}
+
 void DosRunner::interrupt(Cpu& cpu, CpuRegisters& registers, uint8_t number) {
+    machine_.screen().adopt_bios_data();
     try {
-        Memory& memory = machine_.memory();
-        const uint32_t vector = uint32_t{memory.word(0, static_cast<uint16_t>(number * 4 + 2))}
-                                    << 16 |
-                                memory.word(0, static_cast<uint16_t>(number * 4));
-        const bool chained = registers.cs == bios_segment && registers.ip == number * 4u + 2;
-        if (chained) {
+        if (chained_call(registers, number)) {
             chained_iret_ = registers.ip;
-            // The IRET behind takes the flags from the stack: the result goes
-            // there.
-            const auto at = static_cast<uint16_t>(registers.sp() + 4);
-            const uint16_t stacked = memory.word(registers.ss, at);
+            const uint16_t stacked =
+                machine_.memory().word(registers.ss, stacked_flags_at(registers));
             registers.eflags = (registers.eflags & ~0xFFFFu) | stacked;
-            serve(registers, number, stacked);
-            memory.set_word(registers.ss, at, static_cast<uint16_t>(registers.eflags));
-        } else if (vector == default_vector(number)) {
-            serve(registers, number, registers.eflags);
+            serve(registers, number);
+            put_stacked_flags(registers);
+        } else if (vector(number) == default_vector(number)) {
+            serve(registers, number);
         } else {
-            deliver(registers, number, vector);
+            deliver(registers, vector(number));
         }
+        machine_.screen().settle();
         machine_.output_refresh().after_service(machine_.screen());
     } catch (const ProgramEnd& end) {
-        if (end.how == termination::ctrl_c && number == 0x21 && deliver_break(registers)) return;
+        if (end.how == termination::ctrl_c && number == 0x21 && deliver_break(registers)) {
+            machine_.screen().settle();
+            return;
+        }
         pending_exception_ = std::current_exception();
         cpu.stop();
     } catch (...) {
@@ -279,15 +345,13 @@ bool DosRunner::deliver_break(CpuRegisters& registers) {
     // DOS's break at a console read: a program that set INT 23h gets it
     // with the registers of its call, which is made again when the handler
     // returns with IRET, as DOS does.
-    Memory& memory = machine_.memory();
-    const uint32_t vector = uint32_t{memory.word(0, 0x23 * 4 + 2)} << 16 | memory.word(0, 0x23 * 4);
-    if (vector == default_vector(0x23)) return false;
+    if (vector(0x23) == default_vector(0x23)) return false;
     registers.ip = static_cast<uint16_t>(registers.ip - 2);
-    deliver(registers, 0x23, vector);
+    deliver(registers, vector(0x23));
     return true;
 }
 
-void DosRunner::deliver(CpuRegisters& registers, uint8_t, uint32_t vector) {
+void DosRunner::deliver(CpuRegisters& registers, uint32_t vector) {
     Memory& memory = machine_.memory();
     uint16_t sp = registers.sp();
     for (const uint16_t word :
@@ -301,52 +365,6 @@ void DosRunner::deliver(CpuRegisters& registers, uint8_t, uint32_t vector) {
     registers.ip = static_cast<uint16_t>(vector);
 }
 
-void DosRunner::serve(CpuRegisters& registers, uint8_t number, uint32_t) {
-    Trace& trace = machine_.trace();
-    switch (number) {
-        case 0x21:
-            dos_service(registers);
-            return;
-        case 0x10:
-            video_service(registers);
-            return;
-        case 0x16:
-            keyboard_service(registers);
-            return;
-        case 0x1A:
-            clock_service(registers);
-            return;
-        case 0x11:
-            registers.set_ax(machine_.memory().word(bios_data, 0x10));
-            return;
-        case 0x12:
-            registers.set_ax(machine_.memory().word(bios_data, 0x13));
-            return;
-        case 0x2F:
-            multiplex_service(registers);
-            return;
-        case 0x20:
-            if (trace.on()) trace.line("20 end_program");
-            throw ProgramEnd{0, termination::normal};
-        case 0x23:
-            throw ProgramEnd{0, termination::ctrl_c};
-        case 0x24:
-            registers.set_al(3);  // fail the call
-            return;
-        case 0x00:
-            fault("Divide overflow at " + address(registers.cs, registers.ip));
-        case 0x13:
-        case 0x25:
-        case 0x26:
-        case 0x27:
-            fault("Unsupported service INT " + Trace::hex8(number) + " AH=" +
-                  Trace::hex8(registers.ah()) + " at " + address(registers.cs, registers.ip));
-        default:
-            // What a PC without that driver or extension answers: nothing.
-            return;
-    }
-}
-
 void DosRunner::exec(CpuRegisters& registers) {
     Memory& memory = machine_.memory();
     const std::string path = guest_string(registers.ds, registers.dx());
@@ -357,46 +375,33 @@ void DosRunner::exec(CpuRegisters& registers) {
                           memory.word(es, static_cast<uint16_t>(bx + offset)));
     };
     ExecBlock block{memory.word(es, bx), far_at(2), far_at(6), far_at(10)};
-    SavedStack saved{registers.sp(), registers.ss};
     const CpuRegisters kept = registers;
     // The child's calls go through the same entries; a call chained on to
     // 4Bh goes on at its IRET.
     const uint32_t iret = chained_iret_;
-    const bool loaded = machine_.load_and_execute(path.c_str(), block, saved);
+    const DosResult<> loaded = machine_.execute(path.c_str(), block);
     chained_iret_ = iret;
     registers = kept;
-    if (loaded) {
-        succeed(registers);
-    } else {
-        set_result(registers, machine_.last_error());
-    }
-    // Through a chained vector the result goes to the flags on the stack.
-    if (registers.cs == bios_segment && registers.ip == 0x21 * 4 + 2) {
-        const auto at = static_cast<uint16_t>(registers.sp() + 4);
-        const uint16_t stacked = memory.word(registers.ss, at);
-        memory.set_word(registers.ss, at,
-                        static_cast<uint16_t>((stacked & ~cpu_flag::carry) |
-                                              (registers.eflags & cpu_flag::carry)));
-    }
+    reply(registers, Report::carry, loaded);
+    if (chained_call(registers, 0x21)) put_stacked_flags(registers);
 }
 
-void DosRunner::set_result(CpuRegisters& registers, uint16_t error) {
-    if (error == 0) {
-        succeed(registers);
-        return;
-    }
-    registers.eflags |= cpu_flag::carry;
-    registers.set_ax(error);
-    last_error_ = error;
-    extended_error_given_ = false;
+void DosRunner::request_exec() {
+    pending_ = Pending::exec;
+    cpu_->stop();
 }
 
-void DosRunner::succeed(CpuRegisters& registers) {
-    registers.eflags &= ~cpu_flag::carry;
+uint16_t DosRunner::bios_key() {
+    if (peeked_key_ >= 0) return static_cast<uint16_t>(std::exchange(peeked_key_, -1));
+    const uint8_t character = machine_.direct_key(CallNote::none());
+    if (character != 0) return character;
+    return static_cast<uint16_t>(machine_.direct_key(CallNote::none()) << 8);
 }
 
-uint8_t* DosRunner::linear(uint16_t segment, uint16_t offset) {
-    return machine_.memory().at(segment, offset);
+std::optional<uint16_t> DosRunner::peek_bios_key() {
+    if (peeked_key_ < 0 && !machine_.key_ready()) return std::nullopt;
+    if (peeked_key_ < 0) peeked_key_ = bios_key();
+    return static_cast<uint16_t>(peeked_key_);
 }
 
 std::string DosRunner::guest_string(uint16_t segment, uint16_t offset, size_t limit) {
@@ -410,14 +415,14 @@ std::string DosRunner::guest_string(uint16_t segment, uint16_t offset, size_t li
     return std::string(1, '\x01');
 }
 
-void DosRunner::wrote(uint16_t segment, uint16_t offset, uint32_t count) {
+void DosRunner::forget_code(uint16_t segment, uint16_t offset, uint32_t count) {
     if (cpu_) cpu_->forget_code(Memory::linear(segment, offset), count);
 }
 
-void DosRunner::wrote_in_segment(uint16_t segment, uint16_t offset, uint32_t count) {
+void DosRunner::forget_code_in_segment(uint16_t segment, uint16_t offset, uint32_t count) {
     const uint32_t before_end = std::min<uint32_t>(count, 0x10000u - offset);
-    wrote(segment, offset, before_end);
-    if (count > before_end) wrote(segment, 0, count - before_end);
+    forget_code(segment, offset, before_end);
+    if (count > before_end) forget_code(segment, 0, count - before_end);
 }
 
 void DosRunner::count_instructions() {

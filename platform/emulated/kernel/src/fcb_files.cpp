@@ -156,6 +156,12 @@ uint8_t FcbFiles::open_as(GuestAddress fcb_address, uint16_t owner, bool make) {
     if (!file && !make && (*attributes & attribute::read_only) != 0)
         file = drives_.open_file(path.c_str(), file_access::read);
     if (!file) return fcb::failed;
+    // A file made through an extended FCB takes its attributes, as far as
+    // the folder keeps them.
+    constexpr uint8_t file_attributes =
+        attribute::read_only | hidden_or_system | attribute::archive;
+    if (make && (block.attributes() & file_attributes) != 0)
+        (void)drives_.set_attributes(path.c_str(), block.attributes() & file_attributes);
     const DosResult<uint32_t> size = (*file)->seek(2, 0);
     const DosResult<std::pair<uint16_t, uint16_t>> stamp = (*file)->time();
     if (!size || !(*file)->seek(0, 0)) return fcb::failed;

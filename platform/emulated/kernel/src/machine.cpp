@@ -25,7 +25,7 @@ void put_bytes(FarPtr to, std::initializer_list<uint8_t> bytes) {
     put_bytes(to, bytes.begin(), static_cast<uint16_t>(bytes.size()));
 }
 
-std::string call(const char* number, const char* name) {
+std::string line_start(const char* number, const char* name) {
     return std::string(number) + ' ' + name;
 }
 
@@ -33,15 +33,17 @@ std::string call(const char* number, const char* name) {
 // program calls for every byte it writes stay small with the trace off.
 [[gnu::noinline]] void trace_byte(Trace& trace, const char* number, const char* name,
                                   uint8_t byte) {
-    trace.line(call(number, name) + ' ' + Trace::quote_byte(byte));
+    trace.line(line_start(number, name) + ' ' + Trace::quote_byte(byte));
 }
 }  // namespace
 
 Machine::Machine(MachineConfig config)
     : config_(std::move(config)),
       screen_(config_.screen_observer, memory_.base()),
+      tick_clock_(memory_.base(), config_.clock),
       output_refresh_(config_.screen_observer, config_.clock),
       keyboard_(config_.keys),
+      console_keyboard_(config_.console_keys),
       trace_(config_.trace, config_.keep_trace),
       drives_(config_.drives) {
     write_bios_data();
@@ -167,7 +169,7 @@ DosResult<> Machine::create_process(const BuiltinProgram& program, const Program
     process.env_segment = env;
     processes_.push_back(process);
     if (trace_.on())
-        trace_.line(call("--", "start") + ' ' + Trace::quote(program.name) +
+        trace_.line(line_start("--", "start") + ' ' + Trace::quote(program.name) +
                     " psp=" + Trace::hex16(psp) + " env=" + Trace::hex16(env) +
                     " tail=" + Trace::quote(start.tail.substr(0, max_tail).c_str()));
     return {};
@@ -253,7 +255,7 @@ void Machine::end_process(uint8_t return_code, uint8_t how) {
     if (has_process())
         current_process().child_return_code = static_cast<uint16_t>(return_code | how << 8);
     if (!trace_.on()) return;
-    trace_.line(call("--", "end") + " psp=" + Trace::hex16(ended.psp_segment) + " code=" +
+    trace_.line(line_start("--", "end") + " psp=" + Trace::hex16(ended.psp_segment) + " code=" +
                 Trace::hex8(return_code) + (how == termination::ctrl_c ? " ctrl-c" : ""));
 }
 
@@ -267,15 +269,23 @@ std::string Machine::describe(FarPtr p) const {
 // INT 21h
 
 void Machine::display_char(uint8_t byte) {
-    if (output_redirected()) {
-        (void)write_handle(1, &byte, 1);
-        return;
-    }
-    if (trace_.on()) [[unlikely]] {
-        traced_output("21.02", "display_char", byte);
+    if (trace_.on() || output_redirected()) [[unlikely]] {
+        TracedCall call(trace_, "21.02 display_char", Report::value);
+        display(byte, call.note);
         return;
     }
     screen_.teletype(byte);
+}
+
+void Machine::display(uint8_t byte, CallNote& note) {
+    if (note.on()) note.add(' ' + Trace::quote_byte(byte));
+    if (!output_redirected()) {
+        screen_.teletype(byte);
+        return;
+    }
+    // Not the console's: "-> redirected" ends the line after the byte.
+    note.add(" -> redirected");
+    (void)write_handle(1, &byte, 1);
 }
 
 void Machine::show_before_key_read() {
@@ -284,126 +294,140 @@ void Machine::show_before_key_read() {
     output_refresh_.shown(screen_);
 }
 
-bool Machine::take_key_byte(const char* service, uint8_t& byte) {
+bool Machine::take_key_byte(uint8_t& byte, CallNote& note) {
     show_before_key_read();
     if (!keyboard_.read_byte(byte)) {
-        if (trace_.on()) trace_.line(std::string(service) + " -> out of input");
+        note.add(" -> out of input");
         return false;
     }
-    if (trace_.on()) trace_.line(std::string(service) + " -> " + Trace::hex8(byte));
+    if (note.on()) note.add(" -> " + Trace::hex8(byte));
     return true;
 }
 
-uint8_t Machine::next_key_byte(const char* service) {
+uint8_t Machine::next_key_byte(CallNote& note) {
     uint8_t byte = 0;
-    if (!take_key_byte(service, byte)) throw OutOfInput{};
+    if (!take_key_byte(byte, note)) throw OutOfInput{};
     return byte;
 }
 
-// At the end of the input the prompt gets DOS's end-of-file mark (1Ah) once
-// in each program, so that it can carry out a last line and end by itself; a
-// read after that ends the program as any read past the end does.
-uint8_t Machine::read_key_direct() {
-    return read_key_direct_as("21.07 read_key_direct");
-}
-
-uint8_t Machine::read_key_direct_as(const char* service) {
+// At the end of the input a program gets DOS's end-of-file mark (1Ah) once,
+// so that the prompt can carry out a last line and end by itself; a read
+// after that ends the program as any read past the end does.
+uint8_t Machine::key_or_end_of_file(uint8_t end_mark, CallNote& note) {
     uint8_t byte = 0;
-    if (redirected_input_byte(byte)) return byte;
-    if (take_key_byte(service, byte)) return byte;
+    if (take_key_byte(byte, note)) return byte;
     if (end_of_input_given_) throw OutOfInput{};
     end_of_input_given_ = true;
-    return end_of_file_key;
+    return end_mark;
 }
 
-bool Machine::key_ready(const char* service) {
-    const bool ready = keyboard_.key_ready();
-    if (service != nullptr && trace_.on())
-        trace_.line(std::string(service) + (ready ? " -> ready" : " -> none"));
-    return ready;
+uint8_t Machine::direct_key(CallNote& note) {
+    if (uint8_t byte = 0; redirected_input_byte(byte, note)) return byte;
+    return key_or_end_of_file(end_of_file_key, note);
 }
 
-uint8_t Machine::read_key() {
-    if (uint8_t byte = 0; redirected_input_byte(byte)) return byte;
-    const bool scan_code = keyboard_.scan_code_pending();
-    const uint8_t byte = next_key_byte("21.08 read_key");
+uint8_t Machine::read_key_direct() {
+    TracedCall call(trace_, "21.07 read_key_direct", Report::value);
+    return direct_key(call.note);
+}
+
+bool Machine::key_ready() {
+    return keyboard_.key_ready();
+}
+
+void Machine::show_break() {
+    for (const uint8_t shown : {'^', 'C', '\r', '\n'}) screen_.teletype(shown);
+}
+
+uint8_t Machine::break_checked(bool scan_code, uint8_t byte) {
     if (byte == ctrl_c_key && !scan_code) {
         // DOS's break: shown, then the running program is ended.
-        for (uint8_t shown : {'^', 'C', '\r', '\n'}) screen_.teletype(shown);
+        show_break();
         throw ProgramEnd{0, termination::ctrl_c};
     }
     return byte;
 }
 
+uint8_t Machine::read_key() {
+    TracedCall call(trace_, "21.08 read_key", Report::value);
+    if (uint8_t byte = 0; redirected_input_byte(byte, call.note)) return byte;
+    const bool scan_code = keyboard_.scan_code_pending();
+    return break_checked(scan_code, next_key_byte(call.note));
+}
+
+uint8_t Machine::key_without_echo(CallNote& note) {
+    if (uint8_t byte = 0; redirected_input_byte(byte, note)) return byte;
+    const bool scan_code = keyboard_.scan_code_pending();
+    return break_checked(scan_code, key_or_end_of_file(text::control::end_of_file, note));
+}
+
 void Machine::select_drive(uint8_t drive) {
-    if (trace_.on()) trace_.line(call("21.0E", "select_drive") + ' ' + Trace::hex8(drive));
+    TracedCall call(trace_, "21.0E select_drive", Report::value);
+    if (call.note.on()) call.note.add(' ' + Trace::hex8(drive));
     drives_.select_drive(drive);
 }
 
 void Machine::set_transfer_address(FarPtr area) {
-    if (trace_.on()) trace_.line(call("21.1A", "set_transfer_address") + ' ' + describe(area));
+    TracedCall call(trace_, "21.1A set_transfer_address", Report::value);
+    if (call.note.on()) call.note.add(' ' + describe(area));
     current_process().transfer_address = area;
 }
 
 FarPtr Machine::get_transfer_address() {
+    TracedCall call(trace_, "21.2F get_transfer_address", Report::value);
     const FarPtr area = current_process().transfer_address;
-    if (trace_.on()) trace_.line(call("21.2F", "get_transfer_address") + " -> " + describe(area));
+    if (call.note.on()) call.note.add(" -> " + describe(area));
     return area;
 }
 
-bool Machine::file_result(const char* service, const std::string& arguments, bool ok,
-                          uint16_t error) {
-    trace_.line(std::string(service) + ' ' + arguments +
-                (ok ? " -> CF=0" : " -> CF=1 AX=" + Trace::hex16(error)));
-    return ok;
-}
-
-bool Machine::search_result(const char* service, const std::string& arguments,
-                            const DosResult<>& found) {
-    if (!found) return file_result(service, arguments, found);
-    trace_.line(std::string(service) + ' ' + arguments +
-                " -> CF=0 found=" + Trace::quote(drives_.last_found().c_str()));
-    return true;
-}
-
 bool Machine::delete_file(const char* path) {
-    const DosResult<> deleted = drives_.delete_file(path);
-    last_error_ = deleted ? 0 : deleted.error();
-    if (!trace_.on()) return deleted.has_value();
-    return file_result("21.41 delete_file", Trace::quote(path), deleted);
+    TracedCall call(trace_, "21.41 delete_file", Report::carry);
+    return answer(call.finish(delete_at(path, call.note)));
+}
+
+DosResult<> Machine::delete_at(const char* path, CallNote& note) {
+    if (note.on()) note.add(' ' + Trace::quote(path));
+    return drives_.delete_file(path);
 }
 
 bool Machine::resize_memory(uint16_t segment, uint16_t paragraphs) {
-    const DosResult<> resized = memory_.resize(segment, paragraphs);
-    last_error_ = resized ? 0 : resized.error();
-    if (!trace_.on()) return resized.has_value();
-    return file_result(
-        "21.4A resize_memory",
-        "segment=" + Trace::hex16(segment) + " paragraphs=" + Trace::hex16(paragraphs), resized);
+    TracedCall call(trace_, "21.4A resize_memory", Report::carry);
+    return answer(call.finish(resize_block(segment, paragraphs, call.note)));
+}
+
+DosResult<> Machine::resize_block(uint16_t segment, uint16_t paragraphs, CallNote& note) {
+    if (note.on())
+        note.add(" segment=" + Trace::hex16(segment) + " paragraphs=" + Trace::hex16(paragraphs));
+    return memory_.resize(segment, paragraphs);
 }
 
 bool Machine::load_and_execute(const char* path, ExecBlock& block, SavedStack& saved_stack) {
     // The stack is the host's; nothing to keep across the call.
     (void)saved_stack;
-    std::string arguments;
-    if (trace_.on()) {
-        arguments = Trace::quote(path) + " env=" + Trace::hex16(block.env_segment) +
-                    " tail=" + describe(block.command_tail);
+    return answer(execute(path, block));
+}
+
+DosResult<> Machine::execute(const char* path, ExecBlock& block) {
+    TracedCall call(trace_, "21.4B load_and_execute", Report::carry);
+    if (call.note.on()) {
+        call.note.add(' ' + Trace::quote(path) + " env=" + Trace::hex16(block.env_segment) +
+                      " tail=" + describe(block.command_tail));
         // The child's own calls come between these two lines.
-        trace_.line(call("21.4B", "load_and_execute") + ' ' + arguments);
+        trace_.line("21.4B load_and_execute" + call.note.text());
     }
-    const DosResult<> loaded = loader_.load_and_execute(*this, path, block);
-    last_error_ = loaded ? 0 : loaded.error();
-    if (!trace_.on()) return loaded.has_value();
-    return file_result("21.4B load_and_execute", arguments, loaded);
+    return call.finish(loader_.load_and_execute(*this, path, block));
 }
 
 void Machine::trace_end_program(uint8_t return_code) {
-    if (trace_.on()) trace_.line(call("21.4C", "end_program") + ' ' + Trace::hex8(return_code));
+    if (trace_.on()) trace_.line("21.4C end_program " + Trace::hex8(return_code));
 }
 
 void Machine::end_program(uint8_t return_code) {
     trace_end_program(return_code);
+    end_with(return_code);
+}
+
+void Machine::end_with(uint8_t return_code) {
     if (final_end_ != nullptr && processes_.size() == 1) {
         // The last program ends: as start_program() would end it, and then
         // the host, without an exception unwound through the program.
@@ -416,63 +440,98 @@ void Machine::end_program(uint8_t return_code) {
 }
 
 uint16_t Machine::child_return_code() {
+    TracedCall call(trace_, "21.4D child_return_code", Report::value);
+    return take_child_return_code(call.note);
+}
+
+uint16_t Machine::take_child_return_code(CallNote& note) {
     // As DOS: the word is given once, then reads as 0.
     const uint16_t word = current_process().child_return_code;
     current_process().child_return_code = 0;
-    if (trace_.on()) trace_.line(call("21.4D", "child_return_code") + " -> " + Trace::hex16(word));
+    if (note.on()) note.add(" -> " + Trace::hex16(word));
     return word;
 }
 
+DosResult<> Machine::search_note(const DosResult<>& found, CallNote& note) {
+    if (found && note.on())
+        note.add_after_carry(" found=" + Trace::quote(drives_.last_found().c_str()));
+    return found;
+}
+
 bool Machine::find_first(const char* pattern, uint8_t attributes) {
-    const DosResult<> found =
-        drives_.find_first(pattern, attributes, current_process().transfer_address);
-    last_error_ = found ? 0 : found.error();
-    if (!trace_.on()) return found.has_value();
-    return search_result("21.4E find_first",
-                         Trace::quote(pattern) + " attributes=" + Trace::hex8(attributes), found);
+    TracedCall call(trace_, "21.4E find_first", Report::carry);
+    return answer(call.finish(search_first(pattern, attributes, call.note)));
+}
+
+DosResult<> Machine::search_first(const char* pattern, uint8_t attributes, CallNote& note) {
+    if (note.on()) note.add(' ' + Trace::quote(pattern) + " attributes=" + Trace::hex8(attributes));
+    return search_note(drives_.find_first(pattern, attributes, current_process().transfer_address),
+                       note);
 }
 
 bool Machine::find_next() {
-    const DosResult<> found = drives_.find_next(current_process().transfer_address);
-    last_error_ = found ? 0 : found.error();
-    if (!trace_.on()) return found.has_value();
-    return search_result("21.4F find_next", describe(current_process().transfer_address), found);
+    TracedCall call(trace_, "21.4F find_next", Report::carry);
+    return answer(call.finish(search_next(call.note)));
+}
+
+DosResult<> Machine::search_next(CallNote& note) {
+    if (note.on()) note.add(' ' + describe(current_process().transfer_address));
+    return search_note(drives_.find_next(current_process().transfer_address), note);
 }
 
 bool Machine::rename_file(const char* old_path, const char* new_path) {
-    const DosResult<> renamed = drives_.rename_file(old_path, new_path);
-    last_error_ = renamed ? 0 : renamed.error();
-    if (!trace_.on()) return renamed.has_value();
-    return file_result("21.56 rename_file", Trace::quote(old_path) + ' ' + Trace::quote(new_path),
-                       renamed);
+    TracedCall call(trace_, "21.56 rename_file", Report::carry);
+    return answer(call.finish(rename_at(old_path, new_path, call.note)));
+}
+
+DosResult<> Machine::rename_at(const char* old_path, const char* new_path, CallNote& note) {
+    if (note.on()) note.add(' ' + Trace::quote(old_path) + ' ' + Trace::quote(new_path));
+    return drives_.rename_file(old_path, new_path);
 }
 
 // INT 10h
 
 uint8_t Machine::get_video_mode() {
-    if (trace_.on())
-        trace_.line(call("10.0F", "get_video_mode") + " -> " + Trace::hex8(screen_.mode()));
+    TracedCall call(trace_, "10.0F get_video_mode", Report::value);
+    return video_mode(call.note);
+}
+
+uint8_t Machine::video_mode(CallNote& note) {
+    if (note.on()) note.add(" -> " + Trace::hex8(screen_.mode()));
     return screen_.mode();
 }
 
 void Machine::set_video_mode(uint8_t mode) {
-    if (trace_.on()) trace_.line(call("10.00", "set_video_mode") + ' ' + Trace::hex8(mode));
+    TracedCall call(trace_, "10.00 set_video_mode", Report::value);
+    change_video_mode(mode, call.note);
+}
+
+void Machine::change_video_mode(uint8_t mode, CallNote& note) {
+    if (note.on()) note.add(' ' + Trace::hex8(mode));
     screen_.set_mode(mode);
 }
 
 void Machine::set_cursor_position(uint8_t page, uint8_t row, uint8_t column) {
-    if (trace_.on())
-        trace_.line(call("10.02", "set_cursor_position") + " page=" + std::to_string(page) +
-                    " row=" + std::to_string(row) + " column=" + std::to_string(column));
+    TracedCall call(trace_, "10.02 set_cursor_position", Report::value);
+    move_cursor(page, row, column, call.note);
+}
+
+void Machine::move_cursor(uint8_t page, uint8_t row, uint8_t column, CallNote& note) {
+    if (note.on())
+        note.add(" page=" + std::to_string(page) + " row=" + std::to_string(row) +
+                 " column=" + std::to_string(column));
     screen_.set_cursor_on(page, row, column);
 }
 
 void Machine::get_cursor_position(uint8_t& row, uint8_t& column) {
+    TracedCall call(trace_, "10.03 get_cursor_position", Report::value);
+    cursor_position(row, column, call.note);
+}
+
+void Machine::cursor_position(uint8_t& row, uint8_t& column, CallNote& note) {
     row = static_cast<uint8_t>(screen_.cursor_row());
     column = static_cast<uint8_t>(screen_.cursor_column());
-    if (trace_.on())
-        trace_.line(call("10.03", "get_cursor_position") + " -> row=" + std::to_string(row) +
-                    " column=" + std::to_string(column));
+    if (note.on()) note.add(" -> row=" + std::to_string(row) + " column=" + std::to_string(column));
 }
 
 void Machine::teletype_output(uint8_t byte) {

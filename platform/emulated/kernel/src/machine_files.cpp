@@ -126,7 +126,7 @@ void Machine::close_handle_table(uint16_t psp) {
     }
 }
 
-DosResult<> Machine::set_handle_count(uint16_t wanted) {
+DosResult<> Machine::set_handle_count(uint16_t wanted, CallNote& note) {
     DosResult<> done = [&]() -> DosResult<> {
         const uint16_t psp = current_process().psp_segment;
         const HandleTable old = handle_table(psp);
@@ -154,7 +154,7 @@ DosResult<> Machine::set_handle_count(uint16_t wanted) {
         memory_.set_word(psp, handle_pointer_offset + 2, table.segment);
         return {};
     }();
-    if (trace_.on()) file_result("21.67 set_handle_count", "count=" + Trace::hex16(wanted), done);
+    if (note.on()) note.add(" count=" + Trace::hex16(wanted));
     return done;
 }
 
@@ -173,12 +173,13 @@ bool Machine::output_redirected() {
     return index && *index != console_index;
 }
 
-bool Machine::redirected_input_byte(uint8_t& byte) {
+bool Machine::redirected_input_byte(uint8_t& byte, CallNote& note) {
     const DosResult<uint8_t> index = file_index(0);
     if (!index || *index == console_index) return false;
     // At the end of the file, DOS's end-of-file mark, at every read.
     redirected_input_ended_ = read_handle(0, &byte, 1).value_or(0) != 1;
     if (redirected_input_ended_) byte = end_of_file;
+    if (note.on()) note.add(" -> " + Trace::hex8(byte) + " redirected");
     return true;
 }
 
@@ -216,41 +217,38 @@ std::optional<DosResult<uint16_t>> Machine::open_device(const char* path, uint8_
     return std::nullopt;
 }
 
-DosResult<uint16_t> Machine::open_handle(const char* path, uint8_t mode) {
+DosResult<uint16_t> Machine::open_handle(const char* path, uint8_t mode, CallNote& note) {
     const auto access = static_cast<uint8_t>(mode & 0x07);
     DosResult<uint16_t> handle = dos_failure(dos_error::invalid_access);
     if (access <= file_access::read_write) {
         std::optional<DosResult<uint16_t>> device = open_device(path, access);
         handle = device ? *device : take_file(drives_.open_file(path, access), access, 0, path);
     }
-    if (trace_.on())
-        file_result("21.3D open_file",
-                    Trace::quote(path) + " mode=" + Trace::hex8(mode) + handle_suffix(handle),
-                    handle);
+    if (note.on())
+        note.add(' ' + Trace::quote(path) + " mode=" + Trace::hex8(mode) + handle_suffix(handle));
     return handle;
 }
 
-DosResult<uint16_t> Machine::create_handle(const char* path, uint8_t attributes, bool only_new) {
+DosResult<uint16_t> Machine::create_handle(const char* path, uint8_t attributes, bool only_new,
+                                           CallNote& note) {
     std::optional<DosResult<uint16_t>> device = open_device(path, file_access::read_write);
     DosResult<uint16_t> handle =
         device ? *device
                : take_file(drives_.create_file(path, only_new), file_access::read_write, 0, path);
-    if (trace_.on())
-        file_result(
-            only_new ? "21.5B create_new_file" : "21.3C create_file",
-            Trace::quote(path) + " attributes=" + Trace::hex8(attributes) + handle_suffix(handle),
-            handle);
+    if (note.on())
+        note.add(' ' + Trace::quote(path) + " attributes=" + Trace::hex8(attributes) +
+                 handle_suffix(handle));
     return handle;
 }
 
-DosResult<> Machine::close_handle(uint16_t handle) {
+DosResult<> Machine::close_handle(uint16_t handle, CallNote& note) {
     DosResult<> closed = file_index(handle).map([&](uint8_t index) {
         OpenFile& open = open_files_[index];
         if (--open.references == 0 && index != console_index) open.file.reset();
         set_handle_slot(handle_table(current_process().psp_segment), handle, closed_slot);
         write_file_table(index);
     });
-    if (trace_.on()) file_result("21.3E close_file", handle_text(handle), closed);
+    if (note.on()) note.add(' ' + handle_text(handle));
     return closed;
 }
 
@@ -268,53 +266,61 @@ DosResult<uint16_t> Machine::read_console(uint8_t* buffer, uint16_t count) {
         }
         return done;
     }
-    // The keyboard: a line edited with backspace, shown as it is typed and
-    // given with CR LF once Enter is pressed.
+    const std::string line = edited_line();
+    done = static_cast<uint16_t>(std::min<size_t>(line.size(), count));
+    std::copy_n(line.begin(), done, buffer);
+    return done;
+}
+
+// The keyboard: a line edited with backspace, shown as it is typed and given
+// with CR LF once Enter is pressed.
+std::string Machine::edited_line() {
     std::string line;
     while (true) {
-        const uint8_t byte = read_key();
+        const bool scan_code = keyboard_.scan_code_pending();
+        const uint8_t byte = break_checked(scan_code, next_key_byte(CallNote::none()));
         if (byte == '\r') break;
         if (byte == backspace) {
             if (!line.empty()) {
                 line.pop_back();
                 for (uint8_t shown : {backspace, uint8_t{' '}, backspace}) screen_.teletype(shown);
             }
-            continue;
-        }
-        if (byte == 0) {
-            (void)read_key();  // an extended key's scan code: no text
-            continue;
-        }
-        if (line.size() < 126) {
+        } else if (byte == 0) {
+            (void)next_key_byte(CallNote::none());  // an extended key's scan code: no text
+        } else if (line.size() < 126) {
             line += static_cast<char>(byte);
             screen_.teletype(byte);
         }
     }
     screen_.teletype('\r');
     screen_.teletype('\n');
-    line += "\r\n";
-    done = static_cast<uint16_t>(std::min<size_t>(line.size(), count));
-    std::copy_n(line.begin(), done, buffer);
-    return done;
+    return line + "\r\n";
 }
 
-DosResult<uint16_t> Machine::read_handle(uint16_t handle, uint8_t* buffer, uint16_t count) {
+DosResult<uint16_t> Machine::read_handle(uint16_t handle, uint8_t* buffer, uint16_t count,
+                                         CallNote& note) {
     const DosResult<uint8_t> index = file_index(handle);
     DosResult<uint16_t> done = dos_failure(index ? dos_error::access_denied : index.error());
-    if (index && *index == console_index) {
+    // Standard output and error read while the input is redirected: the
+    // console's own keyboard (a pager's keypress). A CON opened by name
+    // reads the PC's keys, so that COPY CON in a script piped to the
+    // interpreter takes the script's lines.
+    if (index && *index == console_index && config_.keys_redirected &&
+        (handle == 1 || handle == 2)) {
+        done = read_console_keyboard(buffer, count);
+    } else if (index && *index == console_index) {
         done = read_console(buffer, count);
     } else if (index && open_files_[*index].access != file_access::write) {
         done = open_files_[*index].file->read(buffer, count);
     }
-    if (trace_.on())
-        file_result("21.3F read_file",
-                    handle_text(handle) + " count=" + Trace::hex16(count) +
-                        (done ? " done=" + Trace::hex16(*done) : ""),
-                    done);
+    if (note.on())
+        note.add(' ' + handle_text(handle) + " count=" + Trace::hex16(count) +
+                 (done ? " done=" + Trace::hex16(*done) : ""));
     return done;
 }
 
-DosResult<uint16_t> Machine::write_handle(uint16_t handle, const uint8_t* data, uint16_t count) {
+DosResult<uint16_t> Machine::write_handle(uint16_t handle, const uint8_t* data, uint16_t count,
+                                          CallNote& note) {
     const DosResult<uint8_t> index = file_index(handle);
     DosResult<uint16_t> done = dos_failure(index ? dos_error::access_denied : index.error());
     if (index && *index == console_index) {
@@ -324,20 +330,19 @@ DosResult<uint16_t> Machine::write_handle(uint16_t handle, const uint8_t* data, 
         done = open_files_[*index].file->write(data, count);
         open_files_[*index].written = true;
     }
-    if (trace_.on()) {
+    if (note.on()) {
         std::string text;
         if (index && *index == console_index)
             text =
                 ' ' + Trace::quote(std::string(reinterpret_cast<const char*>(data), count).c_str());
-        file_result("21.40 write_file",
-                    handle_text(handle) + " count=" + Trace::hex16(count) + text +
-                        (done ? " done=" + Trace::hex16(*done) : ""),
-                    done);
+        note.add(' ' + handle_text(handle) + " count=" + Trace::hex16(count) + text +
+                 (done ? " done=" + Trace::hex16(*done) : ""));
     }
     return done;
 }
 
-DosResult<uint32_t> Machine::seek_handle(uint16_t handle, uint8_t origin, int32_t offset) {
+DosResult<uint32_t> Machine::seek_handle(uint16_t handle, uint8_t origin, int32_t offset,
+                                         CallNote& note) {
     const DosResult<uint8_t> index = file_index(handle);
     DosResult<uint32_t> position = dos_failure(index ? 0 : index.error());
     if (index && *index == console_index) {
@@ -345,16 +350,14 @@ DosResult<uint32_t> Machine::seek_handle(uint16_t handle, uint8_t origin, int32_
     } else if (index) {
         position = open_files_[*index].file->seek(origin, offset);
     }
-    if (trace_.on())
-        file_result("21.42 seek_file",
-                    handle_text(handle) + " origin=" + std::to_string(origin) +
-                        " offset=" + std::to_string(offset) +
-                        (position ? " position=" + std::to_string(*position) : ""),
-                    position);
+    if (note.on())
+        note.add(' ' + handle_text(handle) + " origin=" + std::to_string(origin) +
+                 " offset=" + std::to_string(offset) +
+                 (position ? " position=" + std::to_string(*position) : ""));
     return position;
 }
 
-DosResult<uint16_t> Machine::device_information(uint16_t handle) {
+DosResult<uint16_t> Machine::device_information(uint16_t handle, CallNote& note) {
     DosResult<uint16_t> information = file_index(handle).map([&](uint8_t index) -> uint16_t {
         const OpenFile& open = open_files_[index];
         if (index != console_index) {
@@ -366,23 +369,20 @@ DosResult<uint16_t> Machine::device_information(uint16_t handle) {
         if (handle == 0 && config_.keys_redirected) return redirected_input_information;
         return console_information | console_raw_;
     });
-    if (trace_.on())
-        file_result("21.44 device_information",
-                    handle_text(handle) + (information ? " -> " + Trace::hex16(*information) : ""),
-                    information);
+    if (note.on())
+        note.add(' ' + handle_text(handle) +
+                 (information ? " -> " + Trace::hex16(*information) : ""));
     return information;
 }
 
-DosResult<uint16_t> Machine::duplicate_handle(uint16_t handle) {
+DosResult<uint16_t> Machine::duplicate_handle(uint16_t handle, CallNote& note) {
     DosResult<uint16_t> copy =
         file_index(handle).and_then([&](uint8_t index) { return new_handle(index); });
-    if (trace_.on())
-        file_result("21.45 duplicate_handle",
-                    handle_text(handle) + (copy ? " -> " + Trace::hex16(*copy) : ""), copy);
+    if (note.on()) note.add(' ' + handle_text(handle) + (copy ? " -> " + Trace::hex16(*copy) : ""));
     return copy;
 }
 
-DosResult<> Machine::force_duplicate(uint16_t handle, uint16_t target) {
+DosResult<> Machine::force_duplicate(uint16_t handle, uint16_t target, CallNote& note) {
     DosResult<> forced = file_index(handle).and_then([&](uint8_t index) -> DosResult<> {
         const HandleTable table = handle_table(current_process().psp_segment);
         if (target >= table.count) return dos_failure(dos_error::invalid_handle);
@@ -393,182 +393,177 @@ DosResult<> Machine::force_duplicate(uint16_t handle, uint16_t target) {
         ++open_files_[index].references;
         return {};
     });
-    if (trace_.on())
-        file_result("21.46 force_duplicate",
-                    handle_text(handle) + " target=" + Trace::hex16(target), forced);
+    if (note.on()) note.add(' ' + handle_text(handle) + " target=" + Trace::hex16(target));
     return forced;
 }
 
-DosResult<std::pair<uint16_t, uint16_t>> Machine::handle_time(uint16_t handle) {
+DosResult<std::pair<uint16_t, uint16_t>> Machine::handle_time(uint16_t handle, CallNote& note) {
     DosResult<std::pair<uint16_t, uint16_t>> stamp =
         file_index(handle).and_then([&](uint8_t index) -> DosResult<std::pair<uint16_t, uint16_t>> {
             if (index == console_index) return std::pair<uint16_t, uint16_t>{0, 0};
             return open_files_[index].file->time();
         });
-    if (trace_.on()) file_result("21.57 file_time", handle_text(handle), stamp);
+    if (note.on()) note.add(' ' + handle_text(handle));
     return stamp;
 }
 
-DosResult<> Machine::set_handle_time(uint16_t handle, uint16_t time, uint16_t date) {
+DosResult<> Machine::set_handle_time(uint16_t handle, uint16_t time, uint16_t date,
+                                     CallNote& note) {
     DosResult<> set = file_index(handle).and_then([&](uint8_t index) -> DosResult<> {
         if (index == console_index) return {};
         return open_files_[index].file->set_time(time, date);
     });
-    if (trace_.on())
-        file_result(
-            "21.57 set_file_time",
-            handle_text(handle) + " time=" + Trace::hex16(time) + " date=" + Trace::hex16(date),
-            set);
+    if (note.on())
+        note.add(' ' + handle_text(handle) + " time=" + Trace::hex16(time) +
+                 " date=" + Trace::hex16(date));
     return set;
 }
 
-DosResult<> Machine::make_directory_at(const char* path) {
-    const DosResult<> made = drives_.make_directory(path);
-    if (trace_.on()) file_result("21.39 make_directory", Trace::quote(path), made);
-    return made;
-}
-
-DosResult<> Machine::remove_directory_at(const char* path) {
-    const DosResult<> removed = drives_.remove_directory(path);
-    if (trace_.on()) file_result("21.3A remove_directory", Trace::quote(path), removed);
-    return removed;
-}
-
-DosResult<uint8_t> Machine::attributes_of(const char* path) {
+DosResult<uint8_t> Machine::attributes_of(const char* path, CallNote& note) {
     const DosResult<uint8_t> attributes = drives_.get_attributes(path);
-    if (trace_.on())
-        file_result("21.43 get_attributes",
-                    Trace::quote(path) + (attributes ? " -> " + Trace::hex8(*attributes) : ""),
-                    attributes);
+    if (note.on())
+        note.add(' ' + Trace::quote(path) + (attributes ? " -> " + Trace::hex8(*attributes) : ""));
     return attributes;
 }
 
-DosResult<> Machine::set_attributes_at(const char* path, uint8_t attributes) {
-    const DosResult<> set = drives_.set_attributes(path, attributes);
-    if (trace_.on())
-        file_result("21.43 set_attributes",
-                    Trace::quote(path) + " attributes=" + Trace::hex8(attributes), set);
-    return set;
+DosResult<> Machine::set_attributes_at(const char* path, uint8_t attributes, CallNote& note) {
+    if (note.on()) note.add(' ' + Trace::quote(path) + " attributes=" + Trace::hex8(attributes));
+    return drives_.set_attributes(path, attributes);
 }
 
-DosResult<std::string> Machine::true_name(const char* path) {
+DosResult<std::string> Machine::true_name(const char* path, CallNote& note) {
     const DosResult<std::string> name = drives_.full_path(path);
-    if (trace_.on())
-        file_result("21.60 full_path",
-                    Trace::quote(path) + (name ? " -> " + Trace::quote(name->c_str()) : ""), name);
+    if (note.on())
+        note.add(' ' + Trace::quote(path) + (name ? " -> " + Trace::quote(name->c_str()) : ""));
     return name;
 }
 
-uint8_t Machine::read_input_byte(const char* service) {
-    uint8_t byte = 0;
-    if (take_key_byte(service, byte)) return byte;
-    if (end_of_input_given_) throw OutOfInput{};
-    end_of_input_given_ = true;
-    return end_of_file;
+DosResult<> Machine::make_directory_at(const char* path, CallNote& note) {
+    if (note.on()) note.add(' ' + Trace::quote(path));
+    return drives_.make_directory(path);
+}
+
+DosResult<> Machine::remove_directory_at(const char* path, CallNote& note) {
+    if (note.on()) note.add(' ' + Trace::quote(path));
+    return drives_.remove_directory(path);
 }
 
 // DosFiles
 
 bool Machine::make_directory(const char* path) {
-    return make_directory_at(path).has_value();
+    TracedCall call(trace_, "21.39 make_directory", Report::carry);
+    return answer(call.finish(make_directory_at(path, call.note)));
 }
 
 bool Machine::create_file(const char* path, uint16_t& handle) {
-    const DosResult<uint16_t> created = create_handle(path, 0, false);
+    TracedCall call(trace_, "21.3C create_file", Report::carry);
+    const DosResult<uint16_t> created = create_handle(path, 0, false, call.note);
     if (created) handle = *created;
-    return created.has_value();
+    return answer(call.finish(created));
 }
 
 bool Machine::open_file(const char* path, uint8_t mode, uint16_t& handle) {
-    const DosResult<uint16_t> opened = open_handle(path, mode);
+    TracedCall call(trace_, "21.3D open_file", Report::carry);
+    const DosResult<uint16_t> opened = open_handle(path, mode, call.note);
     if (opened) handle = *opened;
-    return opened.has_value();
+    return answer(call.finish(opened));
 }
 
 bool Machine::close_file(uint16_t handle) {
-    return close_handle(handle).has_value();
+    TracedCall call(trace_, "21.3E close_file", Report::carry);
+    return answer(call.finish(close_handle(handle, call.note)));
 }
 
 bool Machine::read_file(uint16_t handle, void* buffer, uint16_t count, uint16_t& done) {
-    const DosResult<uint16_t> read = read_handle(handle, static_cast<uint8_t*>(buffer), count);
+    TracedCall call(trace_, "21.3F read_file", Report::carry);
+    const DosResult<uint16_t> read =
+        read_handle(handle, static_cast<uint8_t*>(buffer), count, call.note);
     done = read.value_or(0);
-    return read.has_value();
+    return answer(call.finish(read));
 }
 
 bool Machine::write_file(uint16_t handle, const void* data, uint16_t count, uint16_t& done) {
+    TracedCall call(trace_, "21.40 write_file", Report::carry);
     const DosResult<uint16_t> written =
-        write_handle(handle, static_cast<const uint8_t*>(data), count);
+        write_handle(handle, static_cast<const uint8_t*>(data), count, call.note);
     done = written.value_or(0);
-    return written.has_value();
+    return answer(call.finish(written));
 }
 
 bool Machine::seek_file(uint16_t handle, uint8_t origin, int32_t offset, uint32_t& position) {
-    const DosResult<uint32_t> moved = seek_handle(handle, origin, offset);
+    TracedCall call(trace_, "21.42 seek_file", Report::carry);
+    const DosResult<uint32_t> moved = seek_handle(handle, origin, offset, call.note);
     if (moved) position = *moved;
-    return moved.has_value();
+    return answer(call.finish(moved));
 }
 
 bool Machine::get_attributes(const char* path, uint8_t& attributes) {
-    const DosResult<uint8_t> found = attributes_of(path);
+    TracedCall call(trace_, "21.43 get_attributes", Report::carry);
+    const DosResult<uint8_t> found = attributes_of(path, call.note);
     if (found) attributes = *found;
-    return found.has_value();
+    return answer(call.finish(found));
 }
 
 bool Machine::set_file_time(uint16_t handle, uint16_t time, uint16_t date) {
-    return set_handle_time(handle, time, date).has_value();
+    TracedCall call(trace_, "21.57 set_file_time", Report::carry);
+    return answer(call.finish(set_handle_time(handle, time, date, call.note)));
 }
 
 bool Machine::full_path(const char* path, char* full) {
-    const DosResult<std::string> name = true_name(path);
-    if (!name || name->size() >= 128) return false;
+    TracedCall call(trace_, "21.60 full_path", Report::carry);
+    const DosResult<std::string> name = call.finish(true_name(path, call.note));
+    if (!name) return answer(name);
+    if (name->size() >= 128) return answer(DosResult<>(dos_failure(dos_error::path_not_found)));
     name->copy(full, name->size());
     full[name->size()] = 0;
     return true;
 }
 
 bool Machine::break_checking() {
-    if (trace_.on()) trace_.line("21.33 break_checking -> " + std::to_string(break_on_));
+    TracedCall call(trace_, "21.33 break_checking", Report::value);
+    return break_state(call.note);
+}
+
+bool Machine::break_state(CallNote& note) {
+    if (note.on()) note.add(" -> " + std::to_string(break_on_));
     return break_on_;
 }
 
 void Machine::set_break_checking(bool on) {
-    if (trace_.on()) trace_.line("21.33 set_break_checking " + std::to_string(on));
+    TracedCall call(trace_, "21.33 set_break_checking", Report::value);
+    set_break_state(on, call.note);
+}
+
+void Machine::set_break_state(bool on, CallNote& note) {
+    if (note.on()) note.add(' ' + std::to_string(on));
     break_on_ = on;
     break_turned_off_ = !on;
 }
 
 void Machine::write_output(const char* text, uint16_t count) {
-    (void)write_handle(1, reinterpret_cast<const uint8_t*>(text), count);
-}
-
-uint8_t Machine::read_key_or_end() {
-    if (uint8_t byte = 0; redirected_input_byte(byte)) return byte;
-    const bool scan_code = keyboard_.scan_code_pending();
-    const uint8_t byte = read_input_byte("21.08 read_key");
-    if (byte == ctrl_c_key && !scan_code) {
-        for (uint8_t shown : {'^', 'C', '\r', '\n'}) screen_.teletype(shown);
-        throw ProgramEnd{0, termination::ctrl_c};
-    }
-    return byte;
+    uint16_t done = 0;
+    (void)write_file(1, text, count, done);
 }
 
 // As the DOS build reads it: the console with 08h, a redirected input with
 // 3Fh, whose 0 bytes are its end.
 bool Machine::read_input(uint8_t& byte) {
     constexpr uint16_t console = device_info_bit::device | device_info_bit::console_input;
-    const DosResult<uint16_t> information = device_information(0);
-    if (information && (*information & console) == console) {
-        byte = read_key_or_end();
+    uint16_t information = 0;
+    if (device_info(0, information) && (information & console) == console) {
+        TracedCall call(trace_, "21.08 read_key", Report::value);
+        byte = key_without_echo(call.note);
         return true;
     }
-    const DosResult<uint16_t> done = read_handle(0, &byte, 1);
-    return done && *done == 1;
+    uint16_t done = 0;
+    return read_file(0, &byte, 1, done) && done == 1;
 }
 
 bool Machine::device_info(uint16_t handle, uint16_t& info) {
-    const DosResult<uint16_t> information = device_information(handle);
+    TracedCall call(trace_, "21.44 device_information", Report::carry);
+    const DosResult<uint16_t> information = device_information(handle, call.note);
     if (information) info = *information;
-    return information.has_value();
+    return answer(call.finish(information));
 }
 
 bool Machine::program_path(char* path, uint16_t size) {

@@ -35,7 +35,7 @@ uint8_t Machine::drive_of(const char* path) const {
     return static_cast<uint8_t>(dos_upper(full->front()) - 'A');
 }
 
-DosResult<> Machine::set_device_information(uint16_t handle, uint16_t information) {
+DosResult<> Machine::set_device_information(uint16_t handle, uint16_t information, CallNote& note) {
     DosResult<> set = file_index(handle).and_then([&](uint8_t index) -> DosResult<> {
         if (index != console_index && open_files_[index].device == 0)
             return dos_failure(dos_error::invalid_function);  // a file
@@ -43,14 +43,12 @@ DosResult<> Machine::set_device_information(uint16_t handle, uint16_t informatio
         if (index == console_index) console_raw_ = information & raw_bit;
         return {};
     });
-    if (trace_.on())
-        file_result("21.44 set_device_information",
-                    "handle=" + Trace::hex16(handle) + " information=" + Trace::hex16(information),
-                    set);
+    if (note.on())
+        note.add(" handle=" + Trace::hex16(handle) + " information=" + Trace::hex16(information));
     return set;
 }
 
-DosResult<bool> Machine::input_ready(uint16_t handle) {
+DosResult<bool> Machine::input_ready(uint16_t handle, CallNote& note) {
     DosResult<bool> ready = file_index(handle).and_then([&](uint8_t index) -> DosResult<bool> {
         if (index == console_index) return keyboard_.key_ready();
         const OpenFile& open = open_files_[index];
@@ -64,18 +62,15 @@ DosResult<bool> Machine::input_ready(uint16_t handle) {
         if (!back) return failure_of(back);
         return *position < *end;
     });
-    if (trace_.on())
-        file_result("21.44 input_status",
-                    "handle=" + Trace::hex16(handle) +
-                        (ready ? (*ready ? " -> ready" : " -> none") : std::string()),
-                    ready);
+    if (note.on())
+        note.add(" handle=" + Trace::hex16(handle) +
+                 (ready ? (*ready ? " -> ready" : " -> none") : std::string()));
     return ready;
 }
 
-DosResult<> Machine::output_ready(uint16_t handle) {
-    const DosResult<> ready = file_index(handle).map([](uint8_t) {});
-    if (trace_.on()) file_result("21.44 output_status", "handle=" + Trace::hex16(handle), ready);
-    return ready;
+DosResult<> Machine::output_ready(uint16_t handle, CallNote& note) {
+    if (note.on()) note.add(" handle=" + Trace::hex16(handle));
+    return file_index(handle).map([](uint8_t) {});
 }
 
 DosResult<uint8_t> Machine::ioctl_drive(uint8_t number) {
@@ -84,7 +79,7 @@ DosResult<uint8_t> Machine::ioctl_drive(uint8_t number) {
     return drive;
 }
 
-DosResult<MediaId> Machine::media_id(uint8_t number) {
+DosResult<MediaId> Machine::media_id(uint8_t number, CallNote& note) {
     DosResult<MediaId> id = ioctl_drive(number).map([&](uint8_t drive) {
         MediaId media{};
         const char letter = static_cast<char>('A' + drive);
@@ -96,7 +91,7 @@ DosResult<MediaId> Machine::media_id(uint8_t number) {
         std::memcpy(media.file_system, "FAT16   ", sizeof media.file_system);
         return media;
     });
-    if (trace_.on()) file_result("21.44 media_id", "drive=" + Trace::hex8(number), id);
+    if (note.on()) note.add(" drive=" + Trace::hex8(number));
     return id;
 }
 

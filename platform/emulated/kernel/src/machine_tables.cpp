@@ -79,11 +79,11 @@ void Machine::write_file_table(uint8_t index) {
     tables.set_file(index, &table);
 }
 
-FarPtr Machine::list_of_lists() {
+FarPtr Machine::list_of_lists(CallNote& note) {
     write_dos_tables();
-    if (trace_.on())
-        trace_.line("21.52 list_of_lists -> " + Trace::hex16(DosTables::segment).substr(0, 4) +
-                    ':' + Trace::hex16(DosTables::list_of_lists).substr(0, 4));
+    if (note.on())
+        note.add(" -> " + Trace::hex16(DosTables::segment).substr(0, 4) + ':' +
+                 Trace::hex16(DosTables::list_of_lists).substr(0, 4));
     return memory_.far(DosTables::segment, DosTables::list_of_lists);
 }
 

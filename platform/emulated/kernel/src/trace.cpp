@@ -59,4 +59,20 @@ std::string Trace::hex16(uint16_t value) {
     return text + 'h';
 }
 
+CallNote& CallNote::none() {
+    static CallNote quiet;
+    return quiet;
+}
+
+void Trace::call(const std::string& name, const CallNote& note, Report report,
+                 const DosResult<>& result) {
+    std::string text = name + note.text();
+    if (!result) {
+        text += " -> CF=1 AX=" + hex16(result.error());
+    } else if (report == Report::carry) {
+        text += " -> CF=0" + note.after_carry();
+    }
+    line(text);
+}
+
 }  // namespace platform::emulated

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "platform/emulated/devices/host_interfaces.hpp"
@@ -48,6 +49,26 @@ class TerminalKeys final : public emulated::KeySource {
     InterruptHook* hook_;
     std::vector<uint8_t> bytes_;
     bool ended_ = false;
+};
+
+// The controlling terminal as a keyboard of its own, for the console device
+// while standard input is redirected (a pager's keypress): opened at the
+// first key read, in raw mode only while a key is read, so that the
+// terminal's own keys (Ctrl-C, Ctrl-Z) act as usual at every other time.
+// Without a controlling terminal there are no keys.
+class ConsoleTerminalKeys final : public emulated::KeySource {
+  public:
+    explicit ConsoleTerminalKeys(InterruptHook* hook = nullptr) : hook_(hook) {}
+    ~ConsoleTerminalKeys();
+    ConsoleTerminalKeys(const ConsoleTerminalKeys&) = delete;
+    ConsoleTerminalKeys& operator=(const ConsoleTerminalKeys&) = delete;
+    bool next_key(emulated::Key& key) override;
+
+  private:
+    InterruptHook* hook_;
+    bool opened_ = false;
+    int fd_ = -1;
+    std::unique_ptr<TerminalKeys> keys_;
 };
 
 // Redirected input: its bytes are the key bytes as they stand, as DOS reads

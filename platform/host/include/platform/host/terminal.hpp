@@ -100,7 +100,8 @@ class TerminalMirror final : public emulated::ScreenObserver {
     void move_to(int row, int column);
     bool unchanged_since_detach(const emulated::Screen& screen) const;
     void draw_row(const emulated::Screen& screen, int row);
-    void put_cell(uint8_t character, uint8_t attribute);
+    // `count` cells (character and attribute each) where the cursor stands.
+    void put_cells(const uint8_t* cells, int count);
     void show_cursor(const emulated::Screen& screen);
     int shown_rows(const emulated::Screen& screen) const;
     int shown_columns(const emulated::Screen& screen) const;

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <tl/expected.hpp>
 
 namespace cpu_engine {
 class Engine;
@@ -54,6 +55,9 @@ inline constexpr uint32_t interrupt = 0x0200;
 
 class Cpu;
 
+// A CPU made, or why none could be.
+using CpuResult = tl::expected<std::unique_ptr<Cpu>, std::string>;
+
 class InterruptHandler {
   public:
     // INT `number` (or an exception) with IP past the instruction (at it
@@ -85,10 +89,8 @@ class Cpu {
     // memory must be page-aligned and hold 1 MiB.
     static constexpr uint32_t address_space = 0x110000;
 
-    // nullptr, with the reason in `error`, when the CPU cannot be made (it
-    // always can: the interface keeps the form of a CPU that might not).
-    static std::unique_ptr<Cpu> create(uint8_t* memory, InterruptHandler& handler,
-                                       std::string& error);
+    // The CPU, or why it cannot be made: its slice thread cannot be started.
+    static CpuResult create(uint8_t* memory, InterruptHandler& handler);
     ~Cpu();
     Cpu(const Cpu&) = delete;
     Cpu& operator=(const Cpu&) = delete;

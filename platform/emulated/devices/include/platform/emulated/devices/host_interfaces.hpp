@@ -63,11 +63,15 @@ class ScreenObserver {
     ~ScreenObserver() = default;
 };
 
-// A monotonic clock: tells when output that a program keeps writing is to be
-// shown.
+// The host's clocks: a monotonic one tells when output that a program keeps
+// writing is to be shown, and drives the BIOS tick count; the time of day
+// sets the count at the start. Both may be asked from the CPU's slice
+// thread as well as from the machine's own.
 class HostClock {
   public:
     virtual uint64_t milliseconds() = 0;
+    // Milliseconds since the local midnight (0 where the host tells none).
+    virtual uint64_t milliseconds_since_midnight() { return 0; }
 
   protected:
     ~HostClock() = default;

@@ -71,8 +71,10 @@ class Screen {
     // next column that is a multiple of 8, wrapping as glyphs do), carriage
     // return and line feed act; every other byte is shown with the cell's
     // attribute kept and the cursor advances, wrapping at the right edge and
-    // scrolling at the bottom (the new row takes the attribute at the
-    // cursor). Inline: programs call it for every byte they write.
+    // scrolling at the bottom, the new row grey on black. (So a VGA's BIOS in
+    // DOSBox does; the IBM BIOS shows the tab's glyph and fills with the
+    // cursor's attribute.) Inline: programs call it for every byte they
+    // write.
     static constexpr int tab_width = 8;
     void teletype(uint8_t byte) {
         constexpr uint32_t controls =
@@ -81,20 +83,26 @@ class Screen {
             control(byte);
             return;
         }
-        uint8_t* cursor = memory_ + bios_video::cursors + active_page_ * 2;
-        int column = cursor[0];
-        int row = cursor[1];
-        if (column >= columns_ || row >= rows_) [[unlikely]]
-            clamp_cursor(row, column);
-        video_[cell_offset(active_page_, row, column)] = byte;
+        // Where the cursor's cell is stays known while only the teletype
+        // moves it; the BIOS data's cursor is written as it moves.
+        if (!cursor_known_) [[unlikely]]
+            locate();
+        *known_cell_ = byte;
         ++glyphs_written_;
-        if (++column == columns_) {
-            cursor[0] = 0;
+        const int column = known_column_ + 1;
+        if (column == columns_) {
+            known_cursor_[0] = 0;
             line_feed();
-        } else {
-            cursor[0] = static_cast<uint8_t>(column);
+            return;
         }
+        known_column_ = column;
+        known_cursor_[0] = static_cast<uint8_t>(column);
+        known_cell_ += 2;
     }
+    // The BIOS data may have been written by a program on the CPU: its
+    // cursor is taken from there at the next teletype. (The machine calls
+    // this whenever a program on the CPU has run.)
+    void adopt_bios_data() const { forget_cursor(); }
     // Set video mode: text modes 0-3 and 7 (bit 7 keeps video memory);
     // false, with nothing changed, for any other (graphics is not served).
     bool set_mode(uint8_t mode);
@@ -108,6 +116,13 @@ class Screen {
     // does when it loads a font with a mode set.
     void set_font(int height);
     int row_count() const { return rows_; }
+    // The font's height in lines (0040:0085).
+    uint16_t character_height() const {
+        return static_cast<uint16_t>(memory_[bios_video::char_height] |
+                                     memory_[bios_video::char_height + 1] << 8);
+    }
+    // The adapter's switches, as INT 10h 12h 10h gives them in CL.
+    uint16_t switches() const { return memory_[bios_video::ega_switches] & 0x0F; }
     int column_count() const { return columns_; }
     bool monochrome() const { return video_base_ == mono_memory; }
 
@@ -144,14 +159,25 @@ class Screen {
     // lines, or more than the window holds, blanks it whole.
     void scroll(bool up, int lines, uint8_t attribute, int top, int left, int bottom, int right);
     // INT 10h 09h (`attribute` given) and 0Ah (kept): `count` cells from
-    // `page`'s cursor on, which stays; the cells go on to the next rows as
-    // the BIOS writes them, and stop at the end of the page.
+    // `page`'s cursor on, which stays; the cells go on in video memory, past
+    // the row and past the page as the BIOS writes them, wrapping at the end
+    // of the adapter's window.
     void write_cells(uint8_t page, uint8_t character, const uint8_t* attribute, int count);
     // INT 10h 08h: the attribute in the high byte, the character low.
     uint16_t read_cell(uint8_t page) const;
     // Teletype with a new cell's attribute given (INT 10h 13h's strings with
     // attributes): as teletype, but the cell written takes `attribute`.
     void teletype_with(uint8_t byte, uint8_t attribute);
+
+    // INT 10h 13h: `count` characters of `text` (with `pairs`, each followed
+    // by its attribute; else all in `attribute`) by teletype on `page` from
+    // `row`, `column`, controls acting; the page's cursor goes back where it
+    // was unless `move_cursor`.
+    void write_string(uint8_t page, const uint8_t* text, int count, bool pairs, uint8_t attribute,
+                      uint8_t row, uint8_t column, bool move_cursor);
+    // INT 10h 1Bh's video state, 64 bytes from `out` on (the pointer to the
+    // table of functions at its start is the caller's).
+    void state_information(uint8_t* out) const;
 
     uint8_t cell(int row, int column) const {
         return video_[cell_offset(active_page_, row, column)];
@@ -166,7 +192,18 @@ class Screen {
     // (column_count * 2 bytes).
     const uint8_t* row_cells(int row) const { return video_ + cell_offset(active_page_, row, 0); }
     // The active page as it shows, and its size in bytes.
-    const uint8_t* page_cells() const { return row_cells(0); }
+    const uint8_t* page_cells() const {
+        settle();
+        return row_cells(0);
+    }
+    // Puts the rows that the teletype scrolled in their places in video
+    // memory. The teletype's scrolls only turn the active page's rows round
+    // (the top one blanked becomes the bottom one), so that a long text does
+    // not move the whole page at every line; they are put in place before
+    // anything but the screen's own calls reads or writes video memory: a
+    // program on the CPU (the machine settles before it runs on), or a look
+    // at the whole page.
+    void settle() const;
     size_t page_bytes() const { return static_cast<size_t>(rows_ * columns_ * 2); }
     unsigned bells() const { return bells_; }
     // How many glyphs have been written by the services since the start:
@@ -188,16 +225,30 @@ class Screen {
     void control(uint8_t byte);
     void line_feed();
     void clamp_cursor(int& row, int& column) const;
+    // The active page's cursor cell, from the BIOS data's cursor.
+    void locate();
+    // The cursor, the geometry or the page changed: the cursor's cell is to
+    // be found anew.
+    void forget_cursor() const { cursor_known_ = false; }
     // The offset in the window of `page`'s cell at `row`, `column`.
     uint32_t cell_offset(int page, int row, int column) const {
-        return (page_start(page) + static_cast<uint32_t>((row * columns_ + column) * 2)) &
+        const int stored = page == active_page_ ? stored_row(row) : row;
+        return (page_start(page) + static_cast<uint32_t>((stored * columns_ + column) * 2)) &
                window_mask;
+    }
+    // Where row `row` of the active page stands while its scrolls are not
+    // yet moved into place (see settle()).
+    int stored_row(int row) const {
+        const int stored = row + ring_top_;
+        return stored < rows_ ? stored : stored - rows_;
     }
     uint32_t page_start(int page) const {
         return static_cast<uint32_t>(page) * page_size_ & window_mask;
     }
     void fill(int page, uint32_t from_cell, uint32_t cells, uint16_t value);
     void copy_row(int page, int to, int from, int left, int right);
+    // A window's rows that stay, moved up or down by `lines`, row by row.
+    void move_rows(bool up, int lines, int top, int left, int bottom, int right);
     // The BIOS data of the mode and page.
     void write_video_state();
     void set_geometry(int rows, int columns);
@@ -212,6 +263,15 @@ class Screen {
     int columns_ = columns;
     uint32_t page_size_ = 0x1000;
     int active_page_ = 0;
+    // The stored row that shows as the active page's top row: the scrolls
+    // not yet put in place (mutable: settling changes nothing that shows).
+    mutable int ring_top_ = 0;
+    // The teletype's cursor: whether it is known, its place in the BIOS
+    // data, its cell and its column on the screen.
+    mutable bool cursor_known_ = false;
+    uint8_t* known_cursor_ = nullptr;
+    uint8_t* known_cell_ = nullptr;
+    int known_column_ = 0;
     bool blink_ = true;
     unsigned bells_ = 0;
     uint64_t glyphs_written_ = 0;

@@ -1,10 +1,11 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-// The outcome of a hosted service that can fail: its value, or DOS's error
-// code (dos_error). The freestanding code keeps its bools.
+// The outcome of a service of the emulated PC that can fail: its value, or
+// DOS's error code (dos_error). The freestanding code above the platform
+// interface keeps its bools.
 //
-//     DosResult<uint16_t> r = memory.allocate_for(...);
-//     if (!r) return failure_of(r);   // pass the failure on
-//     use(*r);
+//     const DosResult<uint16_t> segment = memory.allocate(paragraphs, owner);
+//     if (!segment) return failure_of(segment);   // pass the failure on
+//     use(*segment);
 #pragma once
 
 #include <cstdint>

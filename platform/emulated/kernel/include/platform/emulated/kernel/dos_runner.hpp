@@ -8,11 +8,13 @@
 #include <cstdint>
 #include <exception>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "platform/emulated/cpu/cpu.hpp"
 #include "platform/emulated/kernel/dos_image.hpp"
 #include "platform/emulated/kernel/dos_result.hpp"
+#include "platform/emulated/kernel/trace.hpp"
 
 namespace platform::emulated {
 
@@ -49,10 +51,39 @@ class DosRunner final : public InterruptHandler {
     void count_instructions();
     uint64_t instructions() const;
 
+    // For the services (kernel/src/services).
+    // Ends the program with `message` on the screen and return code FFh.
+    [[noreturn]] void fault(const std::string& message);
+    // Load and execute, once the CPU has stopped: the call at DS:DX, ES:BX.
+    void request_exec();
+    // Load without running and load overlay, 4Bh 01h and 03h, for the call
+    // made with `registers` (load_services.cpp).
+    DosResult<> load_only(const CpuRegisters& registers, CallNote& note);
+    DosResult<> load_overlay(const CpuRegisters& registers, CallNote& note);
+    // The next key as INT 16h gives it: the character, or the scan code in
+    // the high byte for an extended key. The status call looks at once
+    // (peek): nothing when no key is there; a key it saw is the next read's.
+    uint16_t bios_key();
+    std::optional<uint16_t> peek_bios_key();
+    // A NUL-terminated string at `segment`:`offset`, at most `limit` bytes.
+    std::string guest_string(uint16_t segment, uint16_t offset, size_t limit = 128);
+    // The host wrote `count` bytes from `segment`:`offset` on, straight on
+    // past the segment's end: code translated from there must go.
+    void forget_code(uint16_t segment, uint16_t offset, uint32_t count);
+    // The same for bytes written within the segment, whose offsets wrap at
+    // its end.
+    void forget_code_in_segment(uint16_t segment, uint16_t offset, uint32_t count);
+
   private:
     enum class Pending { none, exec, fault };
 
     void set_up_vectors();
+    // The vector of interrupt `number`, as segment << 16 | offset.
+    uint32_t vector_of(uint8_t number) const;
+    // A program set INT 08h or INT 1Ch: the timer's ticks are delivered.
+    bool timer_hooked() const;
+    // Between two slices: the timer interrupts due since the last slice.
+    void deliver_timer(CpuRegisters& registers);
     // Between two slices of the CPU's run: a Ctrl-C typed meanwhile.
     void look_for_break(CpuRegisters& registers);
     // DOS's break: "^C", then the program's INT 23h, else its end. In a
@@ -65,11 +96,12 @@ class DosRunner final : public InterruptHandler {
     [[noreturn]] void no_cpu();
     // Runs the current process from `entry` until it ends (by exception).
     [[noreturn]] void run_process(CpuRegisters registers);
+    // The end of a program whose run the CPU could not go on with.
+    [[noreturn]] void fault_at_stop(Cpu::End end, const CpuRegisters& registers);
     [[noreturn]] void run_slices(CpuRegisters& registers);
-    // Load without running and load overlay, 4Bh 01h and 03h
-    // (load_services.cpp).
-    void load_only(CpuRegisters& registers);
-    void load_overlay(CpuRegisters& registers);
+    void place_loaded_child(const CpuRegisters& registers, const DosImage& image,
+                            const ProgramStart& start, uint16_t psp, uint16_t parent);
+    void place_overlay(const DosImage& image, uint16_t segment, uint16_t factor);
     // The end of a child loaded without running, which no host frame runs:
     // DOS's termination, the CPU going on at the child's terminate address
     // with the parent's stack. False when the current process is no such
@@ -79,58 +111,22 @@ class DosRunner final : public InterruptHandler {
     static std::string fault_text(uint8_t number);
     // Load and execute, outside the CPU's run.
     void exec(CpuRegisters& registers);
-    // Serves INT `number`; `stacked_flags` is the flags word an IRET will
-    // take, when the call came through a default vector's own code.
-    void serve(CpuRegisters& registers, uint8_t number, uint32_t stacked_flags);
-    void dos_service(CpuRegisters& registers);
-    bool dos_files_service(CpuRegisters& registers);
-    bool dos_console_service(CpuRegisters& registers);
-    bool dos_process_service(CpuRegisters& registers);
-    // The FCB services and parse file name (dos_fcb_services.cpp).
-    bool fcb_service(CpuRegisters& registers);
-    void parse_file_name(CpuRegisters& registers);
-    // The country and system services (dos_country_services.cpp).
-    bool country_service(CpuRegisters& registers);
-    void break_service(CpuRegisters& registers);
-    void switch_character_service(CpuRegisters& registers);
-    void country_information(CpuRegisters& registers);
-    void extended_country_information(CpuRegisters& registers);
-    void capitalise(CpuRegisters& registers);
-    void code_page_service(CpuRegisters& registers);
-    void set_extended_error(CpuRegisters& registers);
-    void network_service(CpuRegisters& registers);
-    // INT 2Fh: no multiplex handler is installed.
-    void multiplex_service(CpuRegisters& registers);
-    // A trace line, when the trace is on.
-    void trace_call(const std::string& line);
-    // 44h, IOCTL (ioctl_service.cpp); false for a subfunction not served.
-    bool ioctl_service(CpuRegisters& registers);
-    // 44h 0Dh with 0866h: the media ID into DS:DX.
-    bool media_id(CpuRegisters& registers);
-    void video_service(CpuRegisters& registers);
-    void keyboard_service(CpuRegisters& registers);
-    void clock_service(CpuRegisters& registers);
-    // Ends the program with `message` on the screen.
-    [[noreturn]] void fault(const std::string& message);
-    void deliver(CpuRegisters& registers, uint8_t number, uint32_t vector);
+    // The vector of INT `number` as the table holds it: segment:offset.
+    uint32_t vector(uint8_t number) const;
+    // Serves INT `number` through its row in the tables (dispatch.cpp).
+    void serve(CpuRegisters& registers, uint8_t number);
+    // A service's result into the registers: the carry and DOS's error code
+    // in AX for a failure, the carry cleared for a success that `report`
+    // shows by it.
+    void reply(CpuRegisters& registers, Report report, const DosResult<>& result);
+    // Hands INT `number` to the program's own vector, as the CPU does.
+    void deliver(CpuRegisters& registers, uint32_t vector);
     // Ctrl-C at a console read, for a program with an INT 23h of its own;
     // false when it has none.
     bool deliver_break(CpuRegisters& registers);
-    // A DOS result into the carry and AX.
-    void set_result(CpuRegisters& registers, uint16_t error);
-    void succeed(CpuRegisters& registers);
-
-    // Guest memory as the host sees it: the bytes from `segment`:`offset` on
-    // as the CPU reaches them (see Memory::at).
-    uint8_t* linear(uint16_t segment, uint16_t offset);
-    // A NUL-terminated string at `segment`:`offset`, at most `limit` bytes.
-    std::string guest_string(uint16_t segment, uint16_t offset, size_t limit = 128);
-    // The host wrote `count` bytes from `segment`:`offset` on, straight on
-    // past the segment's end.
-    void wrote(uint16_t segment, uint16_t offset, uint32_t count);
-    // The same for bytes written within the segment, whose offsets wrap at
-    // its end.
-    void wrote_in_segment(uint16_t segment, uint16_t offset, uint32_t count);
+    // The flags word that the IRET behind a call chained on to a default
+    // vector takes: the service's flags go there.
+    void put_stacked_flags(const CpuRegisters& registers);
 
     Machine& machine_;
     std::unique_ptr<Cpu> cpu_;
@@ -139,14 +135,6 @@ class DosRunner final : public InterruptHandler {
     Pending pending_ = Pending::none;
     std::exception_ptr pending_exception_;
     std::string fault_message_;
-    uint16_t last_error_ = 0;
-    // What set extended error (5Dh 0Ah) gave for 59h, until a call fails.
-    struct ExtendedError {
-        uint16_t error;
-        uint16_t class_action;  // BH class, BL action
-        uint8_t locus;
-    } extended_error_{};
-    bool extended_error_given_ = false;
     // What is left of the machine's CPU time limit, in microseconds.
     uint64_t time_left_us_ = 0;
     bool time_limited_ = false;
@@ -160,8 +148,6 @@ class DosRunner final : public InterruptHandler {
     // A key that INT 16h's status call has seen and a read has yet to take:
     // character and scan code.
     int peeked_key_ = -1;
-    // The next key as INT 16h gives it.
-    uint16_t bios_key();
 };
 
 }  // namespace platform::emulated

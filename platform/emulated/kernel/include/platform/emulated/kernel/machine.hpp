@@ -20,6 +20,7 @@
 #include "platform/emulated/devices/keyboard.hpp"
 #include "platform/emulated/devices/output_refresh.hpp"
 #include "platform/emulated/devices/screen.hpp"
+#include "platform/emulated/devices/tick_clock.hpp"
 #include "platform/emulated/kernel/drives.hpp"
 #include "platform/emulated/kernel/fcb_files.hpp"
 #include "platform/emulated/kernel/loader.hpp"
@@ -44,6 +45,11 @@ struct MachineConfig {
                                                                     {"PATH", "Z:\\"}};
     std::vector<DriveMount> drives;  // C: the first host folder, Z: built in
     KeySource* keys = nullptr;       // nullptr: no keys at all
+    // With the keys redirected: the keyboard that the console reads through
+    // handles 1 and 2 (a pager's keypress on handle 2), as DOS reads CON
+    // while standard input is a file; nullptr: none, such a read finds the
+    // end at once.
+    KeySource* console_keys = nullptr;
     ScreenObserver* screen_observer = nullptr;
     // Tells when a DOS program's output is shown while it runs (nullptr:
     // only once it goes quiet, at its key reads and at its end).
@@ -179,11 +185,9 @@ class Machine final : public Dos, public DosShell, public DosFiles {
     bool find_first(const char* pattern, uint8_t attributes) override;
     bool find_next() override;
     bool rename_file(const char* old_path, const char* new_path) override;
-    // DosShell: the command interpreter's services (loader_services.cpp).
+    // DosShell: the command interpreter's services (shell_services.cpp).
     uint8_t current_drive() override;
     uint8_t read_key_direct() override;
-    // The same, traced as `service` (direct console input, 06h, reads so).
-    uint8_t read_key_direct_as(const char* service);
     void get_cursor_position(uint8_t& row, uint8_t& column) override;
     bool get_current_directory(uint8_t drive, char* directory) override;
     bool change_directory(const char* path) override;
@@ -203,55 +207,123 @@ class Machine final : public Dos, public DosShell, public DosFiles {
     bool verify() override { return verify_; }
     void set_verify(bool on) override { verify_ = on; }
     bool take_break() override;
+    uint8_t read_console_key() override;
     bool input_ended() override { return end_of_input_given_ || redirected_input_ended_; }
 
-    // The file services of programs (machine_files.cpp). Handles index the
-    // current process's handle table in its prefix.
-    DosResult<uint16_t> open_handle(const char* path, uint8_t mode);                         // 3Dh
-    DosResult<uint16_t> create_handle(const char* path, uint8_t attributes, bool only_new);  // 3Ch
-    DosResult<> close_handle(uint16_t handle);                                               // 3Eh
-    DosResult<uint16_t> read_handle(uint16_t handle, uint8_t* buffer, uint16_t count);       // 3Fh
-    DosResult<uint16_t> write_handle(uint16_t handle, const uint8_t* data, uint16_t count);
-    DosResult<uint32_t> seek_handle(uint16_t handle, uint8_t origin, int32_t offset);  // 42h
-    DosResult<uint16_t> device_information(uint16_t handle);                           // 44h 00h
+    // The services themselves, for the interfaces above and for DOS
+    // programs on the CPU (kernel/src/services). Each describes what it was
+    // given and what it found in `note`, for its call's trace line; a
+    // service called from within another passes CallNote::none().
+    // Handles index the current process's handle table in its prefix
+    // (machine_files.cpp).
+    DosResult<uint16_t> open_handle(const char* path, uint8_t mode,
+                                    CallNote& note = CallNote::none());
+    DosResult<uint16_t> create_handle(const char* path, uint8_t attributes, bool only_new,
+                                      CallNote& note = CallNote::none());
+    DosResult<> close_handle(uint16_t handle, CallNote& note = CallNote::none());
+    DosResult<uint16_t> read_handle(uint16_t handle, uint8_t* buffer, uint16_t count,
+                                    CallNote& note = CallNote::none());
+    DosResult<uint16_t> write_handle(uint16_t handle, const uint8_t* data, uint16_t count,
+                                     CallNote& note = CallNote::none());
+    DosResult<uint32_t> seek_handle(uint16_t handle, uint8_t origin, int32_t offset,
+                                    CallNote& note = CallNote::none());
+    DosResult<uint16_t> device_information(uint16_t handle, CallNote& note = CallNote::none());
+    DosResult<uint16_t> duplicate_handle(uint16_t handle, CallNote& note = CallNote::none());
+    DosResult<> force_duplicate(uint16_t handle, uint16_t target,
+                                CallNote& note = CallNote::none());
+    DosResult<std::pair<uint16_t, uint16_t>> handle_time(uint16_t handle,
+                                                         CallNote& note = CallNote::none());
+    DosResult<> set_handle_time(uint16_t handle, uint16_t time, uint16_t date,
+                                CallNote& note = CallNote::none());
     // IOCTL (44h) as far as drives on host folders have it (machine_ioctl.cpp).
     // DOS's tables (dos_tables.hpp) written afresh from the drives and open
     // files (machine_tables.cpp): at start, at 52h and as files open and
     // close; the list of lists' far address.
     void write_dos_tables();
     void write_file_table(uint8_t index);
-    FarPtr list_of_lists();  // 52h
+    FarPtr list_of_lists(CallNote& note = CallNote::none());  // 52h
     // Whether `handle` is open in the current process (untraced).
     bool handle_open(uint16_t handle) { return file_index(handle).has_value(); }
-    DosResult<> set_device_information(uint16_t handle, uint16_t information);  // 44h 01h
-    DosResult<bool> input_ready(uint16_t handle);                               // 44h 06h
-    DosResult<> output_ready(uint16_t handle);                                  // 44h 07h
+    DosResult<> set_device_information(uint16_t handle, uint16_t information,
+                                       CallNote& note = CallNote::none());            // 44h 01h
+    DosResult<bool> input_ready(uint16_t handle, CallNote& note = CallNote::none());  // 44h 06h
+    DosResult<> output_ready(uint16_t handle, CallNote& note = CallNote::none());     // 44h 07h
     // A drive of IOCTL's numbering (0 the current one, 1 A:): 0 for A:, or
     // error 0Fh when it is not there.
     DosResult<uint8_t> ioctl_drive(uint8_t number);
-    DosResult<MediaId> media_id(uint8_t number);                    // 44h 0Dh, 0866h
-    DosResult<uint16_t> duplicate_handle(uint16_t handle);          // 45h
-    DosResult<> force_duplicate(uint16_t handle, uint16_t target);  // 46h
+    DosResult<MediaId> media_id(uint8_t number, CallNote& note = CallNote::none());  // 44h 0Dh
+    // Whether a key can be read now, without waiting.
+    bool key_ready();
     // 67h: a table of `count` handles (20 to 255), in a memory block of the
     // process beyond 20; the handles open stay.
-    DosResult<> set_handle_count(uint16_t count);
-    DosResult<std::pair<uint16_t, uint16_t>> handle_time(uint16_t handle);       // 57h 00h
-    DosResult<> set_handle_time(uint16_t handle, uint16_t time, uint16_t date);  // 57h 01h
-    DosResult<> make_directory_at(const char* path);                             // 39h
-    DosResult<> remove_directory_at(const char* path);                           // 3Ah
-    DosResult<uint8_t> attributes_of(const char* path);                          // 43h 00h
-    DosResult<> set_attributes_at(const char* path, uint8_t attributes);         // 43h 01h
-    DosResult<std::string> true_name(const char* path);                          // 60h
-    // One byte of input for a read without echo; at the end of the keys the
-    // first read gives 1Ah (end of file), as read_key_direct does, and the
-    // next ends the run.
-    uint8_t read_input_byte(const char* service);
-    // Whether a key can be read now, without waiting. With `service`, a
-    // status call's trace line: "-> ready" or "-> none".
-    bool key_ready(const char* service);
-    // Read key without echo (08h) for a DOS program: DOS's break at Ctrl-C,
-    // and the end-of-file mark once at the end of the keys.
-    uint8_t read_key_or_end();
+    DosResult<> set_handle_count(uint16_t count, CallNote& note = CallNote::none());
+    // Paths, directories and searches.
+    DosResult<> make_directory_at(const char* path, CallNote& note = CallNote::none());
+    DosResult<> remove_directory_at(const char* path, CallNote& note = CallNote::none());
+    DosResult<> change_directory_at(const char* path, CallNote& note = CallNote::none());
+    DosResult<std::string> current_directory(uint8_t drive, CallNote& note = CallNote::none());
+    DosResult<DiskSpace> free_space(uint8_t drive, CallNote& note = CallNote::none());
+    DosResult<uint8_t> attributes_of(const char* path, CallNote& note = CallNote::none());
+    DosResult<> set_attributes_at(const char* path, uint8_t attributes,
+                                  CallNote& note = CallNote::none());
+    DosResult<std::string> true_name(const char* path, CallNote& note = CallNote::none());
+    DosResult<> delete_at(const char* path, CallNote& note = CallNote::none());
+    DosResult<> rename_at(const char* old_path, const char* new_path,
+                          CallNote& note = CallNote::none());
+    DosResult<> search_first(const char* pattern, uint8_t attributes,
+                             CallNote& note = CallNote::none());
+    DosResult<> search_next(CallNote& note = CallNote::none());
+    uint8_t drive_in_use(CallNote& note = CallNote::none());
+    // Memory and processes.
+    DosResult<uint16_t> allocate_block(uint16_t paragraphs, CallNote& note = CallNote::none());
+    DosResult<> free_block(uint16_t segment, CallNote& note = CallNote::none());
+    DosResult<> resize_block(uint16_t segment, uint16_t paragraphs,
+                             CallNote& note = CallNote::none());
+    // Load and execute, with its two lines in the trace: the call, and after
+    // the child's own lines the call with its result.
+    DosResult<> execute(const char* path, ExecBlock& block);
+    uint16_t take_child_return_code(CallNote& note = CallNote::none());
+    // Ends the running program with `return_code` (traced by the caller).
+    [[noreturn]] void end_with(uint8_t return_code);
+    // The trace's line of end program (4Ch), called or stood for by a
+    // built-in program's return.
+    void trace_end_program(uint8_t return_code);
+    bool break_state(CallNote& note = CallNote::none());
+    void set_break_state(bool on, CallNote& note = CallNote::none());
+    // Keys. A key read without echo: the next key, DOS's break at Ctrl-C,
+    // and at the end of the keys the end-of-file mark (1Ah) once, the run
+    // ended at the next read.
+    uint8_t key_without_echo(CallNote& note = CallNote::none());
+    // The same without the break, as 07h reads.
+    uint8_t direct_key(CallNote& note = CallNote::none());
+    // A byte of console output (02h, 06h, the echo of 01h): on the screen,
+    // or into standard output's file when that is redirected.
+    void display(uint8_t byte, CallNote& note = CallNote::none());
+    // Standard output (handle 1) is a file or a device other than the
+    // console: the console services (02h, 09h) write there, as DOS's do.
+    bool output_redirected();
+    // "^C" and a new line, as DOS shows its break.
+    void show_break();
+    // Video.
+    uint8_t video_mode(CallNote& note = CallNote::none());
+    void change_video_mode(uint8_t mode, CallNote& note = CallNote::none());
+    void move_cursor(uint8_t page, uint8_t row, uint8_t column, CallNote& note = CallNote::none());
+    void cursor_position(uint8_t& row, uint8_t& column, CallNote& note = CallNote::none());
+
+    // A far address as the trace shows it: segment:offset, or "program-data"
+    // outside the PC's memory.
+    std::string describe(FarPtr p) const;
+    // DOS's extended error (59h): the code of the last call that failed,
+    // with its class, action and locus, or what set extended error (5Dh 0Ah)
+    // gave since.
+    struct ExtendedError {
+        uint16_t error = 0;
+        uint16_t class_action = 0x0D01;  // BH class: unknown; BL action: retry later
+        uint8_t locus = 1;               // unknown
+    };
+    void set_extended_error(uint16_t code) { extended_error_ = {code}; }
+    void set_extended_error(const ExtendedError& error) { extended_error_ = error; }
+    const ExtendedError& extended_error() const { return extended_error_; }
 
     // DosFiles, for the package's DOS programs built into the machine.
     bool make_directory(const char* path) override;
@@ -283,6 +355,7 @@ class Machine final : public Dos, public DosShell, public DosFiles {
 
     Memory& memory() { return memory_; }
     Screen& screen() { return screen_; }
+    TickClock& tick_clock() { return tick_clock_; }
     OutputRefresh& output_refresh() { return output_refresh_; }
     Keyboard& keyboard() { return keyboard_; }
     Drives& drives() { return drives_; }
@@ -303,9 +376,8 @@ class Machine final : public Dos, public DosShell, public DosFiles {
     void set_final_end(FinalEnd* end) { final_end_ = end; }
 
     bool keys_redirected() const { return config_.keys_redirected; }
-    // DOS's error code of the last service that failed through one of the
-    // bool services above (0 after one that succeeded).
-    uint16_t last_error() const override { return last_error_; }
+    // DOS's extended error (59h), which the interfaces' bool services leave.
+    uint16_t last_error() const override { return extended_error_.error; }
     bool break_on() const { return break_on_; }
     // A program set BREAK off (33h 01h with DL=0) and has not set it on.
     bool break_turned_off() const { return break_turned_off_; }
@@ -341,9 +413,7 @@ class Machine final : public Dos, public DosShell, public DosFiles {
     void end_process(uint8_t return_code, uint8_t how);
     // Deletes the pipe files that the process at `psp` made and left.
     void remove_pipe_files(uint16_t psp);
-    // The trace's line of end program (4Ch), called or stood for by a
-    // built-in program's return.
-    void trace_end_program(uint8_t return_code);
+    void next_pipe_name(char* name);
     // The handle table of the process at `psp`: a fresh one (standard
     // handles on the console) or a copy of the parent's, each file shared.
     void write_handle_table(uint16_t psp, uint16_t parent);
@@ -357,12 +427,9 @@ class Machine final : public Dos, public DosShell, public DosFiles {
     HandleTable handle_table(uint16_t psp) const;
     uint8_t handle_slot(const HandleTable& table, uint16_t handle) const;
     void set_handle_slot(const HandleTable& table, uint16_t handle, uint8_t index);
-    // Standard output (handle 1) is a file or a device other than the
-    // console: the console services (02h, 09h) write there, as DOS's do.
-    bool output_redirected();
     // Standard input (handle 0) is not the console: the key services read a
     // byte of it instead of a key (1Ah at its end) and give true.
-    bool redirected_input_byte(uint8_t& byte);
+    bool redirected_input_byte(uint8_t& byte, CallNote& note);
     // The open file that `handle` of the current process stands for.
     DosResult<uint8_t> file_index(uint16_t handle);
     DosResult<uint16_t> new_handle(uint8_t index);
@@ -377,23 +444,30 @@ class Machine final : public Dos, public DosShell, public DosFiles {
     // or nothing when `path` names neither.
     std::optional<DosResult<uint16_t>> open_device(const char* path, uint8_t access);
     DosResult<uint16_t> read_console(uint8_t* buffer, uint16_t count);
-    bool file_result(const char* service, const std::string& arguments, bool ok, uint16_t error);
-    // The same line for a service's result; true when it succeeded.
+    std::string edited_line();
+    // A result for an interface's bool service: true on success, else false
+    // with the error kept for 59h.
+    // The console device read while standard input is redirected: the
+    // console keyboard's keys, a line edited and echoed, or as they come in
+    // raw mode (44h 01h) (machine_console.cpp).
+    DosResult<uint16_t> read_console_keyboard(uint8_t* buffer, uint16_t count);
     template <class T>
-    bool file_result(const char* service, const std::string& arguments,
-                     const DosResult<T>& result) {
-        return file_result(service, arguments, result.has_value(), result ? 0 : result.error());
+    bool answer(const DosResult<T>& result) {
+        if (!result) extended_error_ = {result.error()};
+        return result.has_value();
     }
-    // As file_result, with the name found on success.
-    bool search_result(const char* service, const std::string& arguments, const DosResult<>& found);
-    std::string describe(FarPtr p) const;
-    // The next key byte, traced under `service`; false at the end of the
-    // input.
-    bool take_key_byte(const char* service, uint8_t& byte);
+    // A search's result, with the name found in the note.
+    DosResult<> search_note(const DosResult<>& found, CallNote& note);
+    // The next key byte, noted; false at the end of the input.
+    bool take_key_byte(uint8_t& byte, CallNote& note);
     // The observer shown the screen before a key is read.
     void show_before_key_read();
     // As take_key_byte; throws OutOfInput at the end of the input.
-    uint8_t next_key_byte(const char* service);
+    uint8_t next_key_byte(CallNote& note);
+    // The next key byte; at the end of the input `end_mark` once.
+    uint8_t key_or_end_of_file(uint8_t end_mark, CallNote& note);
+    // `byte`, unless it is a Ctrl-C typed (not a scan code): then DOS's break.
+    uint8_t break_checked(bool scan_code, uint8_t byte);
 
     MachineConfig config_;
     FinalEnd* final_end_ = nullptr;
@@ -401,8 +475,10 @@ class Machine final : public Dos, public DosShell, public DosFiles {
     uint16_t console_raw_ = 0;
     Memory memory_;
     Screen screen_;
+    TickClock tick_clock_;
     OutputRefresh output_refresh_;
     Keyboard keyboard_;
+    Keyboard console_keyboard_;  // the console while the keys are redirected
     // read_key_direct gave the end-of-file mark to the running program
     bool end_of_input_given_ = false;
     Trace trace_;
@@ -413,7 +489,7 @@ class Machine final : public Dos, public DosShell, public DosFiles {
     std::vector<OpenFile> open_files_;
     bool break_on_ = false;
     bool break_turned_off_ = false;
-    uint16_t last_error_ = 0;
+    ExtendedError extended_error_;
     bool verify_ = false;
     bool redirected_input_ended_ = false;  // the last key read was a redirected input's end
     // Pipe files still there: the maker's prefix and the file's full path.
