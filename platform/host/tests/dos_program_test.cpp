@@ -225,6 +225,7 @@ struct AssembledCase {
     std::string keys;
     uint16_t word;  // the child return code word
     std::function<void(DriveFixture&)> prepare = nullptr;
+    const char* shown = nullptr;  // on the screen, when given
 };
 
 // Each catches a fault that no other test did: the comment in each
@@ -244,6 +245,13 @@ const AssembledCase assembled_cases[] = {
     {"seek_far", "", 0x0000},
     {"mz_relocation", "", 0x0000},
     {"mz_last_page", "", 0x0000},
+    // The CPU's exceptions: with the default vectors they end the program
+    // with the fault's line and FFh; vectors the program set take them.
+    {"single_step", "", emulated::fault_return_code, nullptr, "Single-step trap (TF set)"},
+    {"breakpoint", "", emulated::fault_return_code, nullptr, "Breakpoint (INT 3) before "},
+    {"overflow", "", emulated::fault_return_code, nullptr, "Overflow (INTO) before "},
+    {"faults_default", "", emulated::fault_return_code, nullptr, "BOUND range exceeded at "},
+    {"traps_taken", "", 0x0003},
 };
 
 void PrintTo(const AssembledCase& c, std::ostream* out) {
@@ -261,6 +269,9 @@ TEST_P(AssembledCases, EndAsTheirProgramsSay) {
     const ProgramRun run = run_program(f, image, c.keys);
     ASSERT_TRUE(run.loaded);
     EXPECT_EQ(run.word, c.word) << ::testing::PrintToString(run.trace);
+    if (c.shown != nullptr) {
+        EXPECT_NE(run.screen.find(c.shown), std::string::npos) << run.screen;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(DosCpu, AssembledCases, ::testing::ValuesIn(assembled_cases),

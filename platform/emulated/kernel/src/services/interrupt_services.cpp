@@ -1,7 +1,10 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // Every interrupt that a program on the CPU reaches a default vector with:
 // DOS (INT 21h) and the BIOS (10h, 16h, 1Ah) with their tables, the other
-// services each a row of its own, and the CPU's exceptions.
+// services each a row of its own, and the CPU's exceptions that come as
+// interrupts (divide error, single step, breakpoint, overflow). Its other
+// faults (BOUND, invalid opcode, no coprocessor, segment limits) end the
+// run unless the program took their vector (DosRunner::takes_fault).
 #include <algorithm>
 #include <vector>
 
@@ -25,6 +28,24 @@ std::string at(const CpuRegisters& registers) {
 DosResult<> divide_overflow(ServiceCall& call) {
     call.line.discard();
     call.runner.fault("Divide overflow at " + at(call.in));
+}
+
+// The CPU's traps whose vector is still the default one: no debugger is
+// there to take them, so the program ends, as at its faults. IP is past the
+// instruction that trapped.
+DosResult<> single_step(ServiceCall& call) {
+    call.line.discard();
+    call.runner.fault("Single-step trap (TF set) after the instruction before " + at(call.in));
+}
+
+DosResult<> breakpoint(ServiceCall& call) {
+    call.line.discard();
+    call.runner.fault("Breakpoint (INT 3) before " + at(call.in));
+}
+
+DosResult<> overflow(ServiceCall& call) {
+    call.line.discard();
+    call.runner.fault("Overflow (INTO) before " + at(call.in));
 }
 
 DosResult<> unsupported(ServiceCall& call) {
@@ -103,6 +124,9 @@ Services dos_services() {
 Services interrupt_services() {
     static const Service rows[] = {
         {0x00, "divide_overflow", divide_overflow, Report::value},
+        {0x01, "single_step", single_step, Report::value},
+        {0x03, "breakpoint", breakpoint, Report::value},
+        {0x04, "overflow", overflow, Report::value},
         {0x10, "video", no_answer, Report::value, video_services()},
         {0x11, "equipment_list", equipment_list, Report::value},
         {0x12, "memory_size", memory_size, Report::value},
