@@ -117,10 +117,10 @@ void write_load_failure(CommandData& data, uint16_t error) {
 }
 
 // Loads and runs the program at `program_path` with `arguments` as its
-// tail; false when the tail is too long for DOS's 126 bytes.
-bool execute(CommandData& data, const char* arguments) {
-    const uint16_t length = text_length(arguments);
-    if (length > max_line_length) return false;
+// tail, never more than DOS's 126 bytes.
+void execute(CommandData& data, const char* arguments) {
+    uint16_t length = text_length(arguments);
+    if (length > max_line_length) length = max_line_length;
     uint8_t* count = data.area.transfer_area;
     char* tail = reinterpret_cast<char*>(count + 1);
     for (uint16_t i = 0; i < length; ++i) tail[i] = arguments[i];
@@ -139,11 +139,10 @@ bool execute(CommandData& data, const char* arguments) {
         data.return_code = static_cast<uint8_t>(status & 0xFF);
         data.errorlevel = data.return_code;
         data.ended_by_break = (status & 0xFF00) == ended_by_ctrl_c;
-        return true;
+        return;
     }
     write_load_failure(data, data.shell->last_error());
     data.return_code = return_code::not_loaded;
-    return true;
 }
 
 }  // namespace
@@ -155,10 +154,12 @@ void run_external(CommandData& data, const char* arguments, bool call) {
         start_batch(data, arguments, call);
         return;
     }
-    if (found < 0 || !execute(data, arguments)) {
+    if (found < 0) {
         write_line(data, "Bad command or file name");
         data.return_code = return_code::not_found;
+        return;
     }
+    execute(data, arguments);
 }
 
 }  // namespace command

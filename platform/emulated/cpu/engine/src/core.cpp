@@ -67,41 +67,6 @@ uint32_t Engine::Core::arithmetic_flags() const {
     }
 }
 
-bool Engine::Core::condition(unsigned code) {
-    bool taken = false;
-    switch (code >> 1) {
-        case 0:  // O
-            taken = get_flags() & flag::overflow;
-            break;
-        case 1:  // B
-            taken = carry();
-            break;
-        case 2:  // Z
-            taken = zero_flag();
-            break;
-        case 3:  // BE
-            taken = carry() || zero_flag();
-            break;
-        case 4:  // S
-            taken = get_flags() & flag::sign;
-            break;
-        case 5:  // P
-            taken = get_flags() & flag::parity;
-            break;
-        case 6: {  // L
-            const uint32_t f = get_flags();
-            taken = !(f & flag::sign) != !(f & flag::overflow);
-            break;
-        }
-        default: {  // LE
-            const uint32_t f = get_flags();
-            taken = (f & flag::zero) || !(f & flag::sign) != !(f & flag::overflow);
-            break;
-        }
-    }
-    return taken != (code & 1);
-}
-
 uint32_t Engine::Core::read_eflags() {
     return get_flags();
 }
@@ -131,9 +96,13 @@ void Engine::Core::software_interrupt(uint8_t number) {
     hooks_.interrupt(engine_, number, Event::software);
 }
 
-// With a single-step trap, or a trap held back by MOV SS: one instruction
+// With a watched CS, a single-step trap or a trap held back by MOV SS: one instruction
 // through the loop, then the trap.
 void Engine::Core::careful_step() {
+    if ((base[cs] + eip) - watch_first <= watch_span) [[unlikely]] {
+        hooks_.watched(engine_, base[cs] + eip);
+        if (engine_.stop_.load(std::memory_order_relaxed)) return;
+    }
     trap_pending = flags & flag::trap;
     inhibit = false;
     attention = false;
@@ -199,7 +168,7 @@ void Engine::watch(uint32_t first, uint32_t last) {
     core_->watching = true;
     core_->watch_first = first;
     core_->watch_span = last - first;
-    core_->recheck();
+    core_->recheck_watch();
 }
 
 uint64_t Engine::instructions() const {

@@ -66,9 +66,18 @@ struct Engine::Core {
     uint8_t rep = 0;            // 0, F2h or F3h
     bool inhibit = false;       // after MOV SS or POP SS: no trap before the next
     bool trap_pending = false;  // TF was set as the instruction began
-    // A held-back trap or TF: the next step takes the careful way.
+    // A held-back trap, TF or a watched CS: the next step takes the careful
+    // way.
     bool attention = false;
-    void recheck() { attention = inhibit || (flags & flag::trap); }
+    // CS's 64 KiB reach into the watched range: every instruction is looked
+    // at (in the careful step); elsewhere none needs to be.
+    bool cs_watched = false;
+    void recheck() { attention = inhibit || (flags & flag::trap) || cs_watched; }
+    void recheck_watch() {
+        cs_watched =
+            watching && base[cs] <= watch_first + watch_span && base[cs] + 0xFFFF >= watch_first;
+        recheck();
+    }
     void hold_trap() {
         inhibit = true;
         attention = true;
@@ -89,13 +98,29 @@ struct Engine::Core {
             fault(vector::general_fault);
         return mem[(base[cs] + eip++) & wrap_mask];
     }
-    uint16_t fetch16() {
-        const uint16_t low = fetch8();
-        return static_cast<uint16_t>(low | fetch8() << 8);
+    // Two or four bytes with one check: the bytes may still wrap at 1 MiB.
+    [[gnu::always_inline]] uint16_t fetch16() {
+        const uint32_t ip = eip;
+        if (ip + 2 > fetch_limit) [[unlikely]]
+            fault(vector::general_fault);
+        eip = ip + 2;
+        const uint32_t at = base[cs] + ip;
+        return static_cast<uint16_t>(mem[at & wrap_mask] | mem[(at + 1) & wrap_mask] << 8);
     }
-    uint32_t fetch32() {
-        const uint32_t low = fetch16();
-        return low | uint32_t{fetch16()} << 16;
+    [[gnu::always_inline]] uint32_t fetch32() {
+        const uint32_t ip = eip;
+        if (ip + 4 > fetch_limit) [[unlikely]]
+            fault(vector::general_fault);
+        eip = ip + 4;
+        const uint32_t at = base[cs] + ip;
+        if ((at & wrap_mask) <= wrap_mask - 3) [[likely]] {
+            uint32_t value;
+            std::memcpy(&value, mem + (at & wrap_mask), sizeof value);
+            return value;
+        }
+        uint32_t value = 0;
+        for (uint32_t i = 0; i < 4; ++i) value |= uint32_t{mem[(at + i) & wrap_mask]} << 8 * i;
+        return value;
     }
     uint32_t fetch_imm(bool wide) { return wide ? fetch32() : fetch16(); }
 
@@ -151,6 +176,7 @@ struct Engine::Core {
     void set_sreg(unsigned n, uint16_t value) {
         sreg[n] = value;
         base[n] = uint32_t{value} << 4;
+        if (n == cs) recheck_watch();
     }
     uint8_t data_seg(uint8_t fallback) const {
         return seg_override >= 0 ? static_cast<uint8_t>(seg_override) : fallback;
@@ -315,7 +341,61 @@ struct Engine::Core {
         if (parity_even(result)) f |= flag::parity;
         return f;
     }
-    bool condition(unsigned code);
+    // SF and OF from the last result without the other flags.
+    bool sign_flag() const {
+        if (lazy == Lazy::none) return flags & flag::sign;
+        return (lazy_result >> (lazy_size * 8 - 1)) & 1;
+    }
+    bool overflow_flag() const {
+        const unsigned top = lazy_size * 8 - 1;
+        const uint32_t sign = uint32_t{1} << top;
+        switch (lazy) {
+            case Lazy::none:
+                return flags & flag::overflow;
+            case Lazy::add:
+            case Lazy::adc:
+                return (((lazy_a ^ lazy_result) & (lazy_b ^ lazy_result)) >> top) & 1;
+            case Lazy::sub:
+            case Lazy::sbb:
+                return (((lazy_a ^ lazy_b) & (lazy_a ^ lazy_result)) >> top) & 1;
+            case Lazy::logic:
+                return false;
+            case Lazy::inc:
+                return lazy_result == sign;
+            default:
+                return lazy_result == sign - 1;
+        }
+    }
+    [[gnu::always_inline]] bool condition(unsigned code) {
+        bool taken;
+        switch (code >> 1) {
+            case 0:  // O
+                taken = overflow_flag();
+                break;
+            case 1:  // B
+                taken = carry();
+                break;
+            case 2:  // Z
+                taken = zero_flag();
+                break;
+            case 3:  // BE
+                taken = carry() || zero_flag();
+                break;
+            case 4:  // S
+                taken = sign_flag();
+                break;
+            case 5:  // P
+                taken = get_flags() & flag::parity;
+                break;
+            case 6:  // L
+                taken = sign_flag() != overflow_flag();
+                break;
+            default:  // LE
+                taken = zero_flag() || sign_flag() != overflow_flag();
+                break;
+        }
+        return taken != (code & 1);
+    }
 
     // --- execution ----------------------------------------------------------
     uint64_t run(uint64_t limit);

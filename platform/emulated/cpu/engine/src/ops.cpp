@@ -226,10 +226,6 @@ static T read_port(Engine::Core& c, uint16_t port) {
 void Engine::Core::run_loop(uint64_t last) {
     const std::atomic<bool>& stop = engine_.stop_;
     while (executed < last && !stop.load(std::memory_order_relaxed)) {
-        if ((base[cs] + eip) - watch_first <= watch_span) [[unlikely]] {
-            hooks_.watched(engine_, base[cs] + eip);
-            if (stop.load(std::memory_order_relaxed)) return;
-        }
         if (attention) [[unlikely]] {
             careful_step();
             continue;

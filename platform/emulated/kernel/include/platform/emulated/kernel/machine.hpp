@@ -411,6 +411,12 @@ class Machine final : public Dos, public DosShell, public DosFiles {
     // The new environment block's segment.
     DosResult<uint16_t> create_environment(const ProgramStart& start, const char* name);
     void end_process(uint8_t return_code, uint8_t how);
+    // The processes of the children that the program at `depth` loaded
+    // without running (4Bh 01h), which end with it.
+    void end_loaded_children(size_t depth);
+    // A program left by an exception: its loaded children, and its own
+    // process unless a final end (4Ch) ended it already.
+    void end_abandoned(size_t depth);
     // Deletes the pipe files that the process at `psp` made and left.
     void remove_pipe_files(uint16_t psp);
     void next_pipe_name(char* name);
