@@ -240,7 +240,9 @@ class Machine final : public Dos, public DosShell, public DosFiles {
     // files (machine_tables.cpp): at start, at 52h and as files open and
     // close; the list of lists' far address.
     void write_dos_tables();
-    void write_file_table(uint8_t index);
+    // With `stamps`, the file's time, size and position too (each a system
+    // call: at 52h only, not at every open and close).
+    void write_file_table(uint8_t index, bool stamps = false);
     FarPtr list_of_lists(CallNote& note = CallNote::none());  // 52h
     // Whether `handle` is open in the current process (untraced).
     bool handle_open(uint16_t handle) { return file_index(handle).has_value(); }
