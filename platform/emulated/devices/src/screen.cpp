@@ -432,12 +432,9 @@ void Screen::state_information(uint8_t* out) const {
 }
 
 void Screen::row_characters(int row, uint8_t* out) const {
+    // A page lies whole in the window (see page_count), and so each row.
     const uint8_t* cells = row_cells(row);
-    const uint32_t start = cell_offset(active_page_, row, 0);
-    for (int column = 0; column < columns_; ++column) {
-        const uint32_t at = start + static_cast<uint32_t>(column * 2);
-        out[column] = at <= window_mask ? cells[column * 2] : video_[at & window_mask];
-    }
+    for (int column = 0; column < columns_; ++column) out[column] = cells[column * 2];
 }
 
 std::string Screen::row_bytes(int row) const {

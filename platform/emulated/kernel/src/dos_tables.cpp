@@ -116,7 +116,10 @@ void DosTables::set_drive(uint8_t drive, const DriveTable& table) {
     memory_.set_word(segment, cds + 0x49, 0xFFFF);  // its cluster: never read
     set_far(cds + 0x4B, last_offset, last_offset);  // no redirector
     memory_.set_word(segment, cds + 0x4F, 2);       // the part CD changes: after "C:"
+    set_drive_parameters(drive, table);
+}
 
+void DosTables::set_drive_parameters(uint8_t drive, const DriveTable& table) {
     const uint16_t dpb = dpb_offset(drive);
     fill(dpb, dpb_size(), 0);
     memory_.set_byte(segment, dpb, table.present ? drive : 0xFF);

@@ -135,26 +135,32 @@ FcbFiles::OpenFcb* FcbFiles::find(const Block& block) {
     return id == 0 || open == open_.end() ? nullptr : &*open;
 }
 
-uint8_t FcbFiles::open_as(GuestAddress fcb_address, uint16_t owner, bool make) {
-    const Block block(memory_, fcb_address);
-    std::string path;
-    if (!path_of(block, fcb::field::name, false, path) || open_.size() >= max_open)
-        return fcb::failed;
+DosResult<std::unique_ptr<DriveFile>> FcbFiles::open_file(const std::string& path, uint8_t asked,
+                                                          bool make) {
     // A hidden or system file is there only for an extended FCB that asks
     // for it, as for a search; a directory never opens.
     const DosResult<uint8_t> attributes = drives_.get_attributes(path.c_str());
     if (attributes) {
         if ((*attributes & attribute::directory) != 0 ||
-            (*attributes & hidden_or_system & ~block.attributes()) != 0)
-            return fcb::failed;
+            (*attributes & hidden_or_system & ~asked) != 0)
+            return dos_failure(dos_error::access_denied);
     } else if (!make) {
-        return fcb::failed;
+        return failure_of(attributes);
     }
     DosResult<std::unique_ptr<DriveFile>> file =
         make ? drives_.create_file(path.c_str(), false)
              : drives_.open_file(path.c_str(), file_access::read_write);
     if (!file && !make && (*attributes & attribute::read_only) != 0)
         file = drives_.open_file(path.c_str(), file_access::read);
+    return file;
+}
+
+uint8_t FcbFiles::open_as(GuestAddress fcb_address, uint16_t owner, bool make) {
+    const Block block(memory_, fcb_address);
+    std::string path;
+    if (!path_of(block, fcb::field::name, false, path) || open_.size() >= max_open)
+        return fcb::failed;
+    DosResult<std::unique_ptr<DriveFile>> file = open_file(path, block.attributes(), make);
     if (!file) return fcb::failed;
     // A file made through an extended FCB takes its attributes, as far as
     // the folder keeps them.

@@ -89,17 +89,7 @@ RunResult Machine::start_program(const BuiltinProgram& program, const ProgramSta
         return failure_of(created);
     ProgramRun result;
     const size_t depth = processes_.size();
-    const bool first = depth == 1;
-    // A final end may have ended the process before something was thrown.
-    const auto end_if_running = [&] {
-        if (processes_.size() == depth) end_process(0, termination::normal);
-    };
     uint8_t how = termination::normal;
-    // Children it loaded without running end with it.
-    const auto end_loaded_children = [&] {
-        while (processes_.size() > depth && processes_.back().loaded_only)
-            end_process(0, termination::normal);
-    };
     try {
         if (const std::optional<uint8_t> code = program.entry(*this, *this)) {
             trace_end_program(*code);
@@ -111,20 +101,29 @@ RunResult Machine::start_program(const BuiltinProgram& program, const ProgramSta
     } catch (const OutOfInput&) {
         // Out of input ends every program: each level cleans up its own
         // process; the first one reports it.
-        end_loaded_children();
-        end_if_running();
-        if (!first) throw;
+        end_abandoned(depth);
+        if (depth != 1) throw;
         result.end = ProgramRun::End::out_of_input;
         return result;
     } catch (...) {
-        end_loaded_children();
-        end_if_running();
+        end_abandoned(depth);
         throw;
     }
-    end_loaded_children();
+    end_loaded_children(depth);
     end_process(result.return_code, how);
     if (how == termination::ctrl_c) result.end = ProgramRun::End::ctrl_c;
     return result;
+}
+
+void Machine::end_loaded_children(size_t depth) {
+    while (processes_.size() > depth && processes_.back().loaded_only)
+        end_process(0, termination::normal);
+}
+
+void Machine::end_abandoned(size_t depth) {
+    end_loaded_children(depth);
+    // A final end may have ended the process before something was thrown.
+    if (processes_.size() == depth) end_process(0, termination::normal);
 }
 
 DosResult<uint16_t> Machine::load_process(const BuiltinProgram& program,

@@ -42,10 +42,10 @@ void Machine::write_dos_tables() {
     }
     tables.link_drives();
     for (size_t index = 0; index < open_files_.size() && index < DosTables::files; ++index)
-        write_file_table(static_cast<uint8_t>(index));
+        write_file_table(static_cast<uint8_t>(index), true);
 }
 
-void Machine::write_file_table(uint8_t index) {
+void Machine::write_file_table(uint8_t index, bool stamps) {
     DosTables tables(memory_, static_cast<uint8_t>(config_.dos_version));
     if (index >= open_files_.size() || open_files_[index].references == 0) {
         tables.set_file(index, nullptr);
@@ -65,6 +65,10 @@ void Machine::write_file_table(uint8_t index) {
     } else {
         table.information = static_cast<uint16_t>(open.drive | (open.written ? 0 : 0x0040));
         table.attribute = 0x20;
+        if (!stamps) {
+            tables.set_file(index, &table);
+            return;
+        }
         if (const auto stamp = open.file->time()) {
             table.time = stamp->first;
             table.date = stamp->second;

@@ -78,6 +78,8 @@ class DosTables {
     static constexpr uint16_t disk_device = 0x00B4;
 
   private:
+    // The drive parameter block of set_drive().
+    void set_drive_parameters(uint8_t drive, const DriveTable& table);
     void set_far(uint16_t offset, uint16_t far_segment, uint16_t far_offset);
     void set_text(uint16_t offset, const char* text, uint16_t size);
     void device_header(uint16_t offset, uint16_t next, uint16_t attributes, const char* name);

@@ -89,6 +89,10 @@ class FcbFiles {
     // drive is not there or the name is none DOS would have.
     bool path_of(const Block& block, uint16_t name_field, bool wildcards, std::string& path);
     uint8_t open_as(GuestAddress fcb, uint16_t owner, bool make);
+    // The file at `path` opened (or made) for an FCB whose attribute byte is
+    // `asked`; read-only files open for reading.
+    DosResult<std::unique_ptr<DriveFile>> open_file(const std::string& path, uint8_t asked,
+                                                    bool make);
     OpenFcb* find(const Block& block);
     // Record `number` of the FCB's file between the file and the transfer
     // area; `count` records at once for a block transfer.

@@ -240,7 +240,9 @@ class Machine final : public Dos, public DosShell, public DosFiles {
     // files (machine_tables.cpp): at start, at 52h and as files open and
     // close; the list of lists' far address.
     void write_dos_tables();
-    void write_file_table(uint8_t index);
+    // With `stamps`, the file's time, size and position too (each a system
+    // call: at 52h only, not at every open and close).
+    void write_file_table(uint8_t index, bool stamps = false);
     FarPtr list_of_lists(CallNote& note = CallNote::none());  // 52h
     // Whether `handle` is open in the current process (untraced).
     bool handle_open(uint16_t handle) { return file_index(handle).has_value(); }
@@ -411,6 +413,12 @@ class Machine final : public Dos, public DosShell, public DosFiles {
     // The new environment block's segment.
     DosResult<uint16_t> create_environment(const ProgramStart& start, const char* name);
     void end_process(uint8_t return_code, uint8_t how);
+    // The processes of the children that the program at `depth` loaded
+    // without running (4Bh 01h), which end with it.
+    void end_loaded_children(size_t depth);
+    // A program left by an exception: its loaded children, and its own
+    // process unless a final end (4Ch) ended it already.
+    void end_abandoned(size_t depth);
     // Deletes the pipe files that the process at `psp` made and left.
     void remove_pipe_files(uint16_t psp);
     void next_pipe_name(char* name);
