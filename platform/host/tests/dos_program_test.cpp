@@ -62,150 +62,64 @@ ProgramRun run_program(DriveFixture& f, const Bytes& image, const std::string& k
     return run;
 }
 
-Bytes with_text(Bytes code, const std::string& text) {
-    code.insert(code.end(), text.begin(), text.end());
-    return code;
+// A program of tests/programs, as the build made it.
+Bytes test_program(const std::string& name) {
+    std::ifstream in(std::string(QUORLIX_TEST_PROGRAMS) + "/" + name + ".com", std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 struct ProgramCase {
     const char* name;
-    Bytes image;
+    const char* program;  // of tests/programs
     std::string keys;
     uint16_t word;       // the child return code word
     const char* screen;  // what the first row begins with
 };
 
-// Each image is laid out from 100h; the comments give the instructions.
+// Each program's comment says what it does and how it ends.
 const ProgramCase program_cases[] = {
-    {"PrintsThroughDollarStringAndEnds",
-     // mov dx,10Ch; mov ah,9; int 21h; mov ax,4C07h; int 21h; "Hello$"
-     with_text({0xBA, 0x0C, 0x01, 0xB4, 0x09, 0xCD, 0x21, 0xB8, 0x07, 0x4C, 0xCD, 0x21}, "Hello$"),
-     "", 0x0007, "Hello"},
-    {"UnknownDosFunctionClearsAlAndLeavesTheRest",
-     // mov ax,EE55h; clc; int 21h; jc +8; or al,al; jnz +4; mov al,ah;
-     // mov ah,4Ch; int 21h; mov ax,4C07h; int 21h
-     {0xB8, 0x55, 0xEE, 0xF8, 0xCD, 0x21, 0x72, 0x08, 0x08, 0xC0, 0x75, 0x04,
-      0x88, 0xE0, 0xB4, 0x4C, 0xCD, 0x21, 0xB8, 0x07, 0x4C, 0xCD, 0x21},
-     "",
-     0x00EE,
-     ""},
-    {"ReturnFromComGoesToIntTwentyInThePrefix", {0xC3}, "", 0x0000, ""},
-    {"InvalidInstructionEndsTheProgramWithAMessage",
-     {0x90, 0x0F, 0xFF, 0x00, 0x00},
-     "",
-     emulated::fault_return_code,
-     "Invalid instruction 0F FF 00 00 at "},
-    {"DivideByZeroEndsTheProgramWithAMessage",
-     // xor ax,ax; div al
-     {0x31, 0xC0, 0xF6, 0xF0},
-     "",
-     emulated::fault_return_code,
+    {"PrintsThroughDollarStringAndEnds", "print_dollar_string", "", 0x0007, "Hello"},
+    {"UnknownDosFunctionClearsAlAndLeavesTheRest", "unknown_function", "", 0x00EE, ""},
+    {"ReturnFromComGoesToIntTwentyInThePrefix", "return_to_prefix", "", 0x0000, ""},
+    {"InvalidInstructionEndsTheProgramWithAMessage", "invalid_instruction", "",
+     emulated::fault_return_code, "Invalid instruction 0F FF 00 00 at "},
+    {"DivideByZeroEndsTheProgramWithAMessage", "divide_by_zero", "", emulated::fault_return_code,
      "Divide overflow at "},
-    {"ProgramSetVectorIsDeliveredWithAnIret",
-     // mov ax,2560h; mov dx,10Eh; int 21h; int 60h; mov ah,4Ch; int 21h;
-     // handler: mov al,2Ah; iret
-     {0xB8, 0x60, 0x25, 0xBA, 0x0E, 0x01, 0xCD, 0x21, 0xCD, 0x60, 0xB4, 0x4C, 0xCD, 0x21, 0xB0,
-      0x2A, 0xCF},
-     "",
-     0x002A,
-     ""},
-    {"ChainedDosVectorGivesItsCarryThroughTheStackedFlags",
-     // Hooks INT 21h with a handler that jumps on to the old vector, then
-     // closes handle 84h (BX still the old vector's offset), which fails:
-     // the carry comes back through the IRET, and AL is error 6.
-     // mov ax,3521h; int 21h; mov [130h],bx; mov [132h],es; mov ax,2521h;
-     // mov dx,12Ah; int 21h; mov ah,3Eh; int 21h; jc +5
-     {0xB8, 0x21, 0x35, 0xCD, 0x21, 0x89, 0x1E, 0x30, 0x01, 0x8C, 0x06,
-      0x32, 0x01, 0xB8, 0x21, 0x25, 0xBA, 0x2A, 0x01, 0xCD, 0x21,  // 100-114
-      0xB4, 0x3E, 0xCD, 0x21, 0x72, 0x05,                          // 115-11A
-      0xB8, 0x00, 0x4C, 0xCD, 0x21,                                // 11B-11F
-      0xB4, 0x4C, 0xCD, 0x21,                                      // 120-123
-      0x90, 0x90, 0x90, 0x90, 0x90, 0x90,                          // 124-129
-      0x2E, 0xFF, 0x2E, 0x30, 0x01,                                // 12A: jmp far cs:[130h]
-      0x90, 0x00, 0x00, 0x00, 0x00},                               // 12F, 130: old vector
-     "",
-     0x0006,
-     ""},
-    {"BufferedInputRefusesRedirectedKeysBeyondTheBufferUpToTheLineEnd",
-     // Two 0Ah reads into buffers of 10; ends with (length 1 << 4) + length 2.
-     {0xC6, 0x06, 0x22, 0x01, 0x0A, 0xB4, 0x0A, 0xBA, 0x22, 0x01, 0xCD, 0x21, 0xB4, 0x0A, 0xBA,
-      0x2F, 0x01, 0xCD, 0x21, 0xA0, 0x23, 0x01, 0xB1, 0x04, 0xD2, 0xE0, 0x02, 0x06, 0x30, 0x01,
-      0xB4, 0x4C, 0xCD, 0x21, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
-      0x00, 0x00, 0x0A, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00},
-     "hello world long line\rab\r",
-     0x0092,
-     ""},
-    {"KeyReadWithoutEchoGivesTheKey",
-     // mov ah,8; int 21h; mov ah,4Ch; int 21h
-     {0xB4, 0x08, 0xCD, 0x21, 0xB4, 0x4C, 0xCD, 0x21},
-     "q",
-     'q',
-     ""},
-    {"EndOfRedirectedKeysReadsAsEndOfFile",
-     {0xB4, 0x08, 0xCD, 0x21, 0xB4, 0x4C, 0xCD, 0x21},
-     "",
-     0x1A,
-     ""},
-    {"BreakAtAKeyReadEndsAProgramWithoutAHandler",
-     {0xB4, 0x08, 0xCD, 0x21, 0xB4, 0x4C, 0xCD, 0x21},
-     "\x03x",
-     0x0100,
-     "^C"},
-    {"BreakAtAKeyReadGoesToTheProgramsHandlerAndTheReadAgain",
-     // mov ax,2523h; mov dx,114h; int 21h; mov ah,8; int 21h; add al,[11Bh];
-     // mov ah,4Ch; int 21h; handler: mov byte [cs:11Bh],1; iret; flag db 0
-     {0xB8, 0x23, 0x25, 0xBA, 0x14, 0x01, 0xCD, 0x21, 0xB4, 0x08, 0xCD, 0x21, 0x02, 0x06,
-      0x1B, 0x01, 0xB4, 0x4C, 0xCD, 0x21, 0x2E, 0xC6, 0x06, 0x1B, 0x01, 0x01, 0xCF, 0x00},
-     "\x03x",
-     'y',
-     "^C"},
-    {"BiosTeletypeWritesTheScreen",
-     // mov ax,0E41h; int 10h; mov ax,4C00h; int 21h
-     {0xB8, 0x41, 0x0E, 0xCD, 0x10, 0xB8, 0x00, 0x4C, 0xCD, 0x21},
-     "",
-     0x0000,
-     "A"},
-    {"StayResidentIsUnsupportedAndEndsTheProgram",
-     {0xB8, 0x00, 0x31, 0xCD, 0x21},
-     "",
-     emulated::fault_return_code,
+    {"ProgramSetVectorIsDeliveredWithAnIret", "own_vector", "", 0x002A, ""},
+    {"ChainedDosVectorGivesItsCarryThroughTheStackedFlags", "chained_carry", "", 0x0006, ""},
+    {"BufferedInputRefusesRedirectedKeysBeyondTheBufferUpToTheLineEnd", "buffered_input_overflow",
+     "hello world long line\rab\r", 0x0092, ""},
+    {"KeyReadWithoutEchoGivesTheKey", "read_key", "q", 'q', ""},
+    {"EndOfRedirectedKeysReadsAsEndOfFile", "read_key", "", 0x1A, ""},
+    {"BreakAtAKeyReadEndsAProgramWithoutAHandler", "read_key", "\x03x", 0x0100, "^C"},
+    {"BreakAtAKeyReadGoesToTheProgramsHandlerAndTheReadAgain", "break_handler", "\x03x", 'y', "^C"},
+    {"BiosTeletypeWritesTheScreen", "bios_teletype", "", 0x0000, "A"},
+    {"StayResidentIsUnsupportedAndEndsTheProgram", "stay_resident", "", emulated::fault_return_code,
      "Unsupported service INT 21h AH=31h"},
-    {"DirectDiskAccessIsUnsupported",
-     {0xB8, 0x00, 0x02, 0xCD, 0x13},
-     "",
-     emulated::fault_return_code,
+    {"DirectDiskAccessIsUnsupported", "disk_access", "", emulated::fault_return_code,
      "Unsupported service INT 13h"},
-    // jmp far F000:0123: the number byte of INT 48h's entry.
-    {"AJumpIntoTheInterruptEntriesIsAWildJump",
-     {0xEA, 0x23, 0x01, 0x00, 0xF0},
-     "",
-     emulated::fault_return_code,
+    {"AJumpIntoTheInterruptEntriesIsAWildJump", "wild_jump_entry", "", emulated::fault_return_code,
      "Jump into the BIOS at F000:0123, where no interrupt's entry is"},
-    // jmp far F000:0102: the IRET of INT 40h's entry, without its INT.
-    {"AJumpToAnEntrysIretIsAWildJump",
-     {0xEA, 0x02, 0x01, 0x00, 0xF0},
-     "",
-     emulated::fault_return_code,
+    {"AJumpToAnEntrysIretIsAWildJump", "wild_jump_iret", "", emulated::fault_return_code,
      "Jump into the BIOS at F000:0102, where no interrupt's entry is"},
-    {"AJumpPastTheInterruptEntriesIsAWildJump",
-     {0xEA, 0x00, 0x08, 0x00, 0xF0},
-     "",
-     emulated::fault_return_code,
+    {"AJumpPastTheInterruptEntriesIsAWildJump", "wild_jump_past", "", emulated::fault_return_code,
      "Jump into the BIOS at F000:0800, where no interrupt's entry is"},
-    // jmp far FFFF:0000, as programs restart the PC.
-    {"ARestartIsNotServed",
-     {0xEA, 0x00, 0x00, 0xFF, 0xFF},
-     "",
-     emulated::fault_return_code,
+    {"ARestartIsNotServed", "restart", "", emulated::fault_return_code,
      "Restart of the PC (a jump to F000:FFF0) is not served"},
 };
+
+void PrintTo(const ProgramCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 class ProgramCases : public ::testing::TestWithParam<ProgramCase> {};
 
 TEST_P(ProgramCases, EndsAsExpected) {
     const ProgramCase& c = GetParam();
     DriveFixture f;
-    const ProgramRun run = run_program(f, c.image, c.keys);
+    const Bytes image = test_program(c.program);
+    ASSERT_FALSE(image.empty()) << c.program;
+    const ProgramRun run = run_program(f, image, c.keys);
     ASSERT_TRUE(run.loaded);
     EXPECT_EQ(run.word, c.word);
     EXPECT_EQ(run.screen.rfind(c.screen, 0), 0u) << run.screen;
@@ -213,12 +127,6 @@ TEST_P(ProgramCases, EndsAsExpected) {
 
 INSTANTIATE_TEST_SUITE_P(DosCpu, ProgramCases, ::testing::ValuesIn(program_cases),
                          [](const auto& param_info) { return std::string(param_info.param.name); });
-
-// A program of tests/programs, as the build made it.
-Bytes test_program(const std::string& name) {
-    std::ifstream in(std::string(QUORLIX_TEST_PROGRAMS) + "/" + name + ".com", std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 struct AssembledCase {
     const char* name;  // of the test and of its program
@@ -292,10 +200,7 @@ std::vector<std::string> own_calls(const std::vector<std::string>& trace) {
 
 TEST(DosCpu, EveryCallHasOneTraceLineServedOrNot) {
     DriveFixture f;
-    // mov ah,2Ah; int 21h; mov ah,EEh; int 21h; mov ax,4412h; int 21h;
-    // int 66h; mov ax,4C00h; int 21h
-    const Bytes image = {0xB4, 0x2A, 0xCD, 0x21, 0xB4, 0xEE, 0xCD, 0x21, 0xB8, 0x12,
-                         0x44, 0xCD, 0x21, 0xCD, 0x66, 0xB8, 0x00, 0x4C, 0xCD, 0x21};
+    const Bytes image = test_program("trace_calls");
     const ProgramRun run = run_program(f, image);
     ASSERT_TRUE(run.loaded);
     EXPECT_THAT(own_calls(run.trace),
@@ -308,28 +213,9 @@ TEST(DosCpu, EveryCallHasOneTraceLineServedOrNot) {
 // calling DOS: DOS's break between two slices of the run (the time limit
 // only ends a program that ignores it).
 const ProgramCase typed_break_cases[] = {
-    {"EndsAProgramThatLoopsWithInterruptsOff",
-     // cli; jmp $
-     {0xFA, 0xEB, 0xFE},
-     "\x03",
-     0x0100,
-     "^C"},
-    {"GoesToTheProgramsOwnHandler",
-     // mov ax,2523h; mov dx,10Ah; int 21h; jmp $; handler: mov ax,4C2Ah; int 21h
-     {0xB8, 0x23, 0x25, 0xBA, 0x0A, 0x01, 0xCD, 0x21, 0xEB, 0xFE, 0xB8, 0x2A, 0x4C, 0xCD, 0x21},
-     "\x03",
-     0x002A,
-     "^C"},
-    {"WaitsForTheNextConsoleCallWhileBreakIsOff",
-     // mov ax,3301h; xor dl,dl; int 21h (BREAK off); mov ecx,8000000h;
-     // dec ecx; jnz $-2; mov ax,0E41h; int 10h ("A" through the BIOS);
-     // mov ah,2; mov dl,'x'; int 21h; mov ax,4C05h; int 21h
-     {0xB8, 0x01, 0x33, 0x30, 0xD2, 0xCD, 0x21, 0x66, 0xB9, 0x00, 0x00,
-      0x00, 0x08, 0x66, 0x49, 0x75, 0xFC, 0xB8, 0x41, 0x0E, 0xCD, 0x10,
-      0xB4, 0x02, 0xB2, 0x78, 0xCD, 0x21, 0xB8, 0x05, 0x4C, 0xCD, 0x21},
-     "\x03",
-     0x0100,
-     "A^C"},
+    {"EndsAProgramThatLoopsWithInterruptsOff", "loop_interrupts_off", "\x03", 0x0100, "^C"},
+    {"GoesToTheProgramsOwnHandler", "loop_with_break_handler", "\x03", 0x002A, "^C"},
+    {"WaitsForTheNextConsoleCallWhileBreakIsOff", "break_off_then_console", "\x03", 0x0100, "A^C"},
 };
 
 class TypedBreakCases : public ::testing::TestWithParam<ProgramCase> {};
@@ -337,7 +223,7 @@ class TypedBreakCases : public ::testing::TestWithParam<ProgramCase> {};
 TEST_P(TypedBreakCases, EndsAsExpected) {
     const ProgramCase& c = GetParam();
     DriveFixture f;
-    const ProgramRun run = run_program(f, c.image, c.keys, false, 20'000);
+    const ProgramRun run = run_program(f, test_program(c.program), c.keys, false, 20'000);
     ASSERT_TRUE(run.loaded);
     EXPECT_EQ(run.word, c.word);
     EXPECT_EQ(run.screen.rfind(c.screen, 0), 0u) << run.screen;
@@ -370,10 +256,7 @@ int count_of(const std::string& text, const std::string& part) {
 }
 
 TEST(DosCpu, AProgramThatWritesIsShownAtItsOutputCallsOnceAWhile) {
-    // mov cx,20; again: mov dx,10Ch; mov ah,9; int 21h; loop again; ret
-    const Bytes image =
-        with_text({0xB9, 0x14, 0x00, 0xBA, 0x0C, 0x01, 0xB4, 0x09, 0xCD, 0x21, 0xE2, 0xF7, 0xC3},
-                  "line\r\n$");
+    const Bytes image = test_program("write_lines");
     DriveFixture f;
     Showings showings;
     TickingClock clock;
@@ -388,9 +271,7 @@ TEST(DosCpu, AProgramThatWritesIsShownAtItsOutputCallsOnceAWhile) {
 }
 
 TEST(DosCpu, WhatAProgramWroteBeforeItLoopsIsShownAtTheEndOfASlice) {
-    // mov dx,10Ah; mov ah,9; int 21h; cli; jmp $; "written$"
-    const Bytes image =
-        with_text({0xBA, 0x0A, 0x01, 0xB4, 0x09, 0xCD, 0x21, 0xFA, 0xEB, 0xFE}, "written$");
+    const Bytes image = test_program("write_then_loop");
     DriveFixture f;
     Showings showings;
     // No clock: only the slice shows it; the time limit ends the loop.
@@ -651,26 +532,9 @@ TEST_P(WrapCases, SeeWhatTheCpuSees) {
 INSTANTIATE_TEST_SUITE_P(DosCpu, WrapCases, ::testing::ValuesIn(wrap_cases),
                          [](const auto& param_info) { return std::string(param_info.param.name); });
 
-// create "OUT.TXT", write "abc", close; open it, read 3 bytes to 200h,
-// close; write them to handle 1; end with the handle of the second open.
-const Bytes file_round_trip = with_text(
-    {
-        0xB4, 0x3C, 0x31, 0xC9, 0xBA, 0x50, 0x01, 0xCD, 0x21,  // 100 create OUT.TXT
-        0x89, 0xC3, 0xB4, 0x40, 0xB9, 0x03, 0x00, 0xBA, 0x5C, 0x01, 0xCD, 0x21,  // 109 write
-        0xB4, 0x3E, 0xCD, 0x21,                                                  // 115 close
-        0xB8, 0x00, 0x3D, 0xBA, 0x50, 0x01, 0xCD, 0x21,                          // 119 open OUT.TXT
-        0x89, 0xC3, 0x89, 0xC6,                                                  // 121 bx=ax; si=ax
-        0xB4, 0x3F, 0xB9, 0x03, 0x00, 0xBA, 0x00, 0x02, 0xCD, 0x21,              // 125 read to 200h
-        0xB4, 0x3E, 0xCD, 0x21,                                                  // 12F close
-        0xB4, 0x40, 0xBB, 0x01, 0x00, 0xB9, 0x03, 0x00, 0xBA, 0x00, 0x02, 0xCD, 0x21,  // 133
-        0x89, 0xF0, 0xB4, 0x4C, 0xCD, 0x21,                          // 140 ax=si; end
-        0x90, 0x90, 0x90, 0x90, 0x90, 0x90, 0x90, 0x90, 0x90, 0x90,  // 146-14F
-    },
-    std::string("OUT.TXT\0\0\0\0\0abc", 15));
-
 TEST(DosCpu, FileHandlesWriteReadAndShowThroughStandardOutput) {
     DriveFixture f;
-    const ProgramRun run = run_program(f, file_round_trip);
+    const ProgramRun run = run_program(f, test_program("file_round_trip"));
     ASSERT_TRUE(run.loaded);
     // Handles 0 to 2 are the console: the first file gets 3 (closed again,
     // so the second open gets 3 too).
@@ -681,37 +545,16 @@ TEST(DosCpu, FileHandlesWriteReadAndShowThroughStandardOutput) {
 
 TEST(DosCpu, CreatedFilesStayInsideTheDrive) {
     DriveFixture f;
-    Bytes image = file_round_trip;
-    const std::string outside = "..\\..\\X.TXT";
-    std::copy(outside.begin(), outside.end(), image.begin() + 0x50);
-    image[0x50 + outside.size()] = 0;
-    (void)run_program(f, image);
+    (void)run_program(f, test_program("create_outside"));
     EXPECT_FALSE(fs::exists(f.root.path() / "X.TXT"));
     EXPECT_TRUE(fs::exists(f.folder / "X.TXT"));
 }
 
 TEST(DosCpu, ParentRunsAChildAndReadsItsReturnCode) {
     DriveFixture f;
-    write_file(f.folder / "CHILD.COM", std::string("\xB8\x05\x4C\xCD\x21", 5));
-    Bytes parent = {
-        0xBB, 0x00, 0x10, 0xB4, 0x4A, 0xCD, 0x21,  // 100 resize to 64 KiB
-        0xBA, 0x30, 0x01, 0xBB, 0x40, 0x01,        // 107 dx=path, bx=block
-        0x8C, 0x0E, 0x44, 0x01,                    // 10D tail segment
-        0xB8, 0x00, 0x4B, 0xCD, 0x21,              // 111 exec
-        0x72, 0x0A,                                // 116 jc 122
-        0xB4, 0x4D, 0xCD, 0x21,                    // 118 child return code
-        0x04, 0x01, 0xB4, 0x4C, 0xCD, 0x21,        // 11C al+1, end
-        0xB8, 0x63, 0x4C, 0xCD, 0x21,              // 122 end 63h
-    };
-    parent.resize(0x30, 0x90);
-    const std::string path("CHILD.COM\0", 10);
-    parent.insert(parent.end(), path.begin(), path.end());
-    parent.resize(0x40, 0);
-    const Bytes block = {0, 0, 0x50, 0x01, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
-    parent.insert(parent.end(), block.begin(), block.end());
-    parent.resize(0x50, 0);
-    parent.push_back(0);
-    parent.push_back(0x0D);
+    const Bytes child = test_program("child_ends_5");
+    write_file(f.folder / "CHILD.COM", std::string(child.begin(), child.end()));
+    const Bytes parent = test_program("run_child");
     const ProgramRun run = run_program(f, parent);
     ASSERT_TRUE(run.loaded);
     EXPECT_EQ(run.word, 0x0006);
@@ -722,27 +565,9 @@ TEST(DosCpu, ParentRunsAChildAndReadsItsReturnCode) {
 // itself go through the BIOS's entry, whose IRET brings the parent back.
 TEST(DosCpu, ParentRunsAChildThroughAChainedVector) {
     DriveFixture f;
-    write_file(f.folder / "CHILD.COM", std::string("\xB8\x05\x4C\xCD\x21", 5));
-    Bytes parent = {
-        0xBB, 0x00, 0x10, 0xB4, 0x4A, 0xCD, 0x21,        // 100 resize to 64 KiB
-        0xB8, 0x21, 0x35, 0xCD, 0x21,                    // 107 get vector 21h
-        0x89, 0x1E, 0x43, 0x01, 0x8C, 0x06, 0x45, 0x01,  // 10C keep it at 143h
-        0xB8, 0x21, 0x25, 0xBA, 0x3E, 0x01, 0xCD, 0x21,  // 114 set it to 13Eh
-        0x0E, 0x07, 0xBB, 0x51, 0x01,                    // 11C es:bx = block
-        0x8C, 0x0E, 0x55, 0x01,                          // 121 tail segment
-        0xBA, 0x47, 0x01, 0xB8, 0x00, 0x4B, 0xCD, 0x21,  // 125 exec CHILD.COM
-        0x72, 0x0A,                                      // 12D jc 139h
-        0xB4, 0x4D, 0xCD, 0x21,                          // 12F child return code
-        0x04, 0x01, 0xB4, 0x4C, 0xCD, 0x21,              // 133 al+1, end
-        0xB8, 0x63, 0x4C, 0xCD, 0x21,                    // 139 end 63h
-        0x2E, 0xFF, 0x2E, 0x43, 0x01,                    // 13E jmp far cs:[143h]
-        0x00, 0x00, 0x00, 0x00,                          // 143 old vector
-    };
-    const std::string path("CHILD.COM\0", 10);
-    parent.insert(parent.end(), path.begin(), path.end());
-    // 151 block: no environment of its own, the tail at 15Fh, no FCBs.
-    const Bytes block = {0, 0, 0x5F, 0x01, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x0D};
-    parent.insert(parent.end(), block.begin(), block.end());
+    const Bytes child = test_program("child_ends_5");
+    write_file(f.folder / "CHILD.COM", std::string(child.begin(), child.end()));
+    const Bytes parent = test_program("run_child_chained");
     const ProgramRun run = run_program(f, parent);
     ASSERT_TRUE(run.loaded);
     EXPECT_EQ(run.word, 0x0006) << run.screen;
@@ -1022,15 +847,7 @@ TEST(DosCpu, ForceDuplicateOfAHandleOntoItselfChangesNothing) {
 // flag.
 TEST(DosCpuTrace, EachServiceCallIsOneLineUnderItsOwnNumber) {
     DriveFixture f;
-    const Bytes image = {
-        0xB2, 0x41, 0xB4, 0x06, 0xCD, 0x21,  // mov dl,41h; mov ah,06h; int 21h
-        0xB2, 0xFF, 0xB4, 0x06, 0xCD, 0x21,  // mov dl,FFh; mov ah,06h; int 21h
-        0xB8, 0x39, 0x71, 0xF9, 0xCD, 0x21,  // mov ax,7139h; stc; int 21h
-        0xB8, 0x00, 0x16, 0xCD, 0x2F,        // mov ax,1600h; int 2Fh
-        0xB4, 0x34, 0xCD, 0x21,              // mov ah,34h; int 21h
-        0x26, 0xA0, 0x00, 0x00,              // mov al,[es:0] (the critical error flag)
-        0xB4, 0x4C, 0xCD, 0x21,              // mov ah,4Ch; int 21h
-    };
+    const Bytes image = test_program("trace_own_numbers");
     const ProgramRun run = run_program(f, image, "x");
     ASSERT_TRUE(run.loaded);
     EXPECT_EQ(run.word, 0x0000);

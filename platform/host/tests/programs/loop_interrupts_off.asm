@@ -1,0 +1,4 @@
+; Loops for ever with interrupts off, calling nothing.
+        org 100h
+        cli
+        jmp $
