@@ -97,7 +97,13 @@ bool redirect(CommandData& data, Redirection& redirection) {
             write_line(data, "File not found");
             return false;
         }
-        if (!shell.duplicate(0, redirection.saved_input)) redirection.saved_input = no_handle;
+        // Without a copy of the old handle 0 it could not come back.
+        if (!shell.duplicate(0, redirection.saved_input)) {
+            redirection.saved_input = no_handle;
+            files.close_file(handle);
+            write_line(data, "Too many open files");
+            return false;
+        }
         shell.force_duplicate_handle(handle, 0);
         files.close_file(handle);
     }
@@ -112,7 +118,13 @@ bool redirect(CommandData& data, Redirection& redirection) {
             restore(data, redirection);
             return false;
         }
-        if (!shell.duplicate(1, redirection.saved_output)) redirection.saved_output = no_handle;
+        if (!shell.duplicate(1, redirection.saved_output)) {
+            redirection.saved_output = no_handle;
+            files.close_file(handle);
+            restore(data, redirection);
+            write_line(data, "Too many open files");
+            return false;
+        }
         shell.force_duplicate_handle(handle, 1);
         files.close_file(handle);
     }

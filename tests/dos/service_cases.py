@@ -280,9 +280,28 @@ def case_nlsmore(folder):
     run_probe(folder, "NLSMORE.COM", NLSMORE_LINES)
 
 
+# FCBCOPY.COM, a C program of bcc: a copy through FCBs of 1,300 bytes in
+# blocks of 512 one-byte records, then a rename and two deletes.
+FCBCOPY_LINES = [
+    "parse 0", "parse 0", "open 0", "create 0", "size 1300", "read 0 512", "write 0 512",
+    "read 0 512", "write 0 512", "read 0 276", "write 0 276", "target size 1300", "close 0",
+    "close 0", "rename 0", "delete 0", "delete again 255", "open deleted 255",
+]
+
+
+def case_fcb_copy(folder):
+    data = bytes((i * 7) % 256 for i in range(1300))
+    folder.write("SRC.DAT", data)
+    run_probe(folder, "FCBCOPY.COM", FCBCOPY_LINES)
+    names = {file.name for file in folder.path.iterdir()}
+    check("SRC.DAT" not in names and "DST.DAT" not in names, f"the folder holds {sorted(names)}")
+    check(folder.read("DST.BAK") == data, "DST.BAK is no copy of SRC.DAT")
+
+
 PC_ONLY = {"probe_country_calls_dosbox_hangs_on"}
 
 CASES = {
+    "bcc_fcb_copy": case_fcb_copy,
     "probe_country_calls_dosbox_hangs_on": case_nlsmore,
     "probe_parse_file_name": case_parse,
     "probe_fcb_files": case_fcbs,

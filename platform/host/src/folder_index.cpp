@@ -95,6 +95,7 @@ bool FolderIndex::short_name(int directory, bool held, const std::string& dos_na
     Directory* indexed_directory = indexed(directory, held, false);
     if (indexed_directory == nullptr) return false;
     Directory& known = *indexed_directory;
+    if (!known.short_names_kept && !keep_short_names(directory, known)) return false;
     if (!known.short_names_current) {
         ShortNames names;
         for (const std::string& source : known.short_name_sources) names.add(source);
@@ -106,6 +107,18 @@ bool FolderIndex::short_name(int directory, bool held, const std::string& dos_na
     const auto found = known.short_names.find(dos_name);
     if (found != known.short_names.end()) host_name = found->second;
     return true;
+}
+
+bool FolderIndex::keep_short_names(int directory, Directory& known) {
+    // The reports before now are in; those of changes while the names are
+    // read come after and are entered on top, each name's last one
+    // counting, as a set keeps it.
+    known.short_name_sources.clear();
+    known.short_names_current = false;
+    const bool read = io::read_names(
+        directory, [&](const char* name) { enter_short_name_source(known, name, true); });
+    known.short_names_kept = read;
+    return read;
 }
 
 bool FolderIndex::taken(int directory, bool held, const std::string& dos_name, bool& taken) {
@@ -211,6 +224,7 @@ FolderIndex::Directory* FolderIndex::read(int watch, int directory) {
         if (reading == nullptr) return nullptr;
         reading->counts.clear();
         reading->spellings.clear();
+        reading->short_names_kept = false;
         reading->short_name_sources.clear();
         reading->short_names_current = false;
         reading->reading = true;
@@ -255,23 +269,27 @@ void FolderIndex::enter(Directory& directory, const char* host_name, bool presen
     } else {
         directory.counts.remove(host_name);
     }
+    if (directory.short_names_kept) enter_short_name_source(directory, host_name, present);
     std::string dos_name;
-    const bool has_dos_name = emulated::dos_name_for_host(host_name, dos_name);
-    if (!has_dos_name || may_be_short_name(dos_name)) {
-        if (present) {
-            directory.short_name_sources.insert(host_name);
-        } else {
-            directory.short_name_sources.erase(host_name);
-        }
-        directory.short_names_current = false;
-    }
-    if (!has_dos_name || !mixed_case(host_name)) return;
+    if (!mixed_case(host_name) || !emulated::dos_name_for_host(host_name, dos_name)) return;
     std::vector<std::string>& spellings = directory.spellings[dos_name];
     const auto place = std::lower_bound(spellings.begin(), spellings.end(), host_name);
     const bool there = place != spellings.end() && *place == host_name;
     if (present && !there) spellings.insert(place, host_name);
     if (!present && there) spellings.erase(place);
     if (spellings.empty()) directory.spellings.erase(dos_name);
+}
+
+void FolderIndex::enter_short_name_source(Directory& directory, const char* host_name,
+                                          bool present) {
+    std::string dos_name;
+    if (emulated::dos_name_for_host(host_name, dos_name) && !may_be_short_name(dos_name)) return;
+    if (present) {
+        directory.short_name_sources.insert(host_name);
+    } else {
+        directory.short_name_sources.erase(host_name);
+    }
+    directory.short_names_current = false;
 }
 
 FolderIndex::Directory* FolderIndex::watched_by(int watch) {

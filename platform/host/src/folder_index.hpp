@@ -65,7 +65,10 @@ class FolderIndex {
         // DOS name -> its host names of other spellings, in byte order.
         std::unordered_map<std::string, std::vector<std::string>> spellings;
         // The host names that short names depend on: those without a DOS
-        // name, and those whose DOS name has a short name's form.
+        // name, and those whose DOS name has a short name's form. Kept only
+        // once short names were asked for: until then a report costs no
+        // look at the name's form.
+        bool short_names_kept = false;
         std::set<std::string> short_name_sources;
         // Short name -> host name, made from them when first asked for
         // after a change.
@@ -90,11 +93,14 @@ class FolderIndex {
     bool worth_indexing() const;
     bool identity(int directory, bool held, dev_t& device, ino_t& inode);
     Directory* start(int directory, dev_t device, ino_t inode);
+    // The short name sources of `directory`, read for `known` once.
+    bool keep_short_names(int directory, Directory& known);
     // Reads the names of `directory`, watched as `watch`, into its entry.
     Directory* read(int watch, int directory);
     // Enters the reports waiting; false when some were lost.
     bool take_reports();
     void enter(Directory& directory, const char* host_name, bool present);
+    void enter_short_name_source(Directory& directory, const char* host_name, bool present);
     Directory* watched_by(int watch);
     void drop(Directory* directory);
     void drop_all();

@@ -87,7 +87,9 @@ void TerminalMirror::start() {
     // The cleared terminal shows blanks in its own colours, which are the
     // look of the normal attribute.
     shown_.fill(blank_cell);
+    // After a stop or a host child the terminal's cursor may show again.
     current_look_ = -1;
+    cursor_hidden_ = -1;
     started_ = true;
     detached_ = false;
 }

@@ -131,6 +131,23 @@ INSTANTIATE_TEST_SUITE_P(
         ColourCase{"a_terminal_without_colours", "xterm-mono", nullptr, 0x1F, "\x1b[m\x1b[1m"}),
     testing_support::CaseName());
 
+// The PC's cursor off is the terminal's hidden, and hidden again after the
+// terminal was cleared anew (a continue, a host child), whose cursor shows.
+TEST(Display, HidesTheCursorWhileThePCsIsOff) {
+    Pty pty(25, 80, "xterm-256color");
+    Display display(pty.fd(), DisplayChoice::screen);
+    Screen screen(&display);
+    display.start();
+    screen.set_cursor_shape(0x20, 0x07);
+    display.before_key_read(screen);
+    EXPECT_NE(pty.take().find("\x1b[?25l"), std::string::npos);
+    display.refresh(screen);
+    EXPECT_NE(pty.take().find("\x1b[?25l"), std::string::npos);
+    screen.set_cursor_shape(0x06, 0x07);
+    display.before_key_read(screen);
+    EXPECT_NE(pty.take().find("\x1b[?12l\x1b[?25h"), std::string::npos);
+}
+
 // After a full showing only what changed goes out: one cell, its position
 // and its look.
 TEST(Display, SendsOnlyTheCellsThatChanged) {
