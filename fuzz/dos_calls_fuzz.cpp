@@ -7,20 +7,12 @@
 // built-in parent on a real host folder mounted as C:, beside a folder that
 // no program may see or change. No call takes the host program down.
 // Input: calls of 8 bytes each: function, a, x, (unused), b (word), c (word).
-#include <filesystem>
-#include <fstream>
 #include <vector>
 
-#include "fuzz_support.hpp"
-#include "platform/emulated/devices/keyboard.hpp"
+#include "child_program.hpp"
 #include "platform/emulated/kernel/dos_image.hpp"
-#include "platform/emulated/kernel/machine.hpp"
-#include "platform/host/host_folder.hpp"
-#include "sandbox_folders.hpp"
 
 namespace {
-
-namespace fs = std::filesystem;
 
 constexpr size_t call_size = 8;
 constexpr size_t max_calls = 1024;
@@ -163,52 +155,16 @@ class Program {
     std::vector<uint16_t> name_offsets_;
 };
 
-struct Folders : fuzz::SandboxFolders {
-    Folders() { keep_outside(); }
-
-    void fill_inside(const std::vector<uint8_t>& image) {
-        fs::remove_all(inside);
-        fs::create_directories(inside / "sub");
-        std::ofstream(inside / "file.txt") << "some text of the file";
-        fs::create_directory_symlink("../outside", inside / "out");
-        std::ofstream(inside / "PROG.COM", std::ios::binary)
-            .write(reinterpret_cast<const char*>(image.data()),
-                   static_cast<std::streamsize>(image.size()));
-    }
-};
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* input, size_t size) {
-    static Folders folders;
+    static fuzz::ProgramFolders folders("some text of the file");
     if (size / call_size > max_calls) return 0;
     Program program;
     for (size_t at = 0; at + call_size <= size; at += call_size) program.add(input + at);
     const std::vector<uint8_t> image = program.finish();
     FUZZ_CHECK(image.size() <= platform::emulated::max_com_size);
-    folders.fill_inside(image);
-    platform::emulated::KeyQueue keys =
-        platform::emulated::KeyQueue::from_text("typed keys for the reads of handle 0\r");
-    platform::emulated::MachineConfig config;
-    config.drives.emplace_back(
-        'C', folders.inside.string(),
-        platform::host::HostFolder::open(folders.inside.string()).value_or(nullptr));
-    config.keys = &keys;
-    config.keys_redirected = true;
-    config.cpu_time_limit_ms = 50;
-    platform::emulated::Machine machine(std::move(config));
-    const platform::emulated::BuiltinProgram parent{
-        "PARENT.COM",
-        [](platform::Dos& dos) {
-            dos.resize_memory(dos.program_layout().psp_segment, 0x100);
-            uint8_t tail[] = {0, 0x0D};
-            platform::ExecBlock block{};
-            block.command_tail = platform::far_from_near(tail);
-            platform::SavedStack saved{};
-            (void)dos.load_and_execute("PROG.COM", block, saved);
-        },
-        0x100};
-    (void)machine.run(parent, "");
-    FUZZ_CHECK(folders.outside_unchanged());
+    folders.fill_inside(image.data(), image.size());
+    fuzz::run_child_program(folders, "typed keys for the reads of handle 0\r");
     return 0;
 }

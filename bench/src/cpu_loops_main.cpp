@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 #include <vector>
 
 #include "cpu_engine/engine.hpp"
@@ -34,48 +35,31 @@ struct Quiet final : cpu_engine::Hooks {
     }
 };
 
-// mov ecx,N; L: add eax,ebx; add edx,ecx; dec ecx; jnz L; hlt
-std::vector<uint8_t> register_loop(uint32_t n) {
-    return {0x66,
-            0xB9,
-            static_cast<uint8_t>(n),
-            static_cast<uint8_t>(n >> 8),
-            static_cast<uint8_t>(n >> 16),
-            static_cast<uint8_t>(n >> 24),
-            0x66,
-            0x01,
-            0xD8,
-            0x66,
-            0x01,
-            0xCA,
-            0x66,
-            0x49,
-            0x75,
-            0xF6,
-            0xF4};
+// mov ecx,N; SETUP; L: BODY; dec ecx; jnz L; hlt
+std::vector<uint8_t> counted_loop(uint32_t n, std::initializer_list<uint8_t> setup,
+                                  std::initializer_list<uint8_t> body) {
+    std::vector<uint8_t> code = {0x66,
+                                 0xB9,
+                                 static_cast<uint8_t>(n),
+                                 static_cast<uint8_t>(n >> 8),
+                                 static_cast<uint8_t>(n >> 16),
+                                 static_cast<uint8_t>(n >> 24)};
+    code.insert(code.end(), setup);
+    code.insert(code.end(), body);
+    // jnz back over the body, the dec and itself.
+    const auto back = static_cast<uint8_t>(-static_cast<int>(body.size() + 4));
+    code.insert(code.end(), {0x66, 0x49, 0x75, back, 0xF4});
+    return code;
 }
 
-// mov ecx,N; xor di,di; L: mov [di],ax; inc ax; add di,2; dec ecx; jnz L; hlt
+// add eax,ebx; add edx,ecx
+std::vector<uint8_t> register_loop(uint32_t n) {
+    return counted_loop(n, {}, {0x66, 0x01, 0xD8, 0x66, 0x01, 0xCA});
+}
+
+// xor di,di; L: mov [di],ax; inc ax; add di,2
 std::vector<uint8_t> store_loop(uint32_t n) {
-    return {0x66,
-            0xB9,
-            static_cast<uint8_t>(n),
-            static_cast<uint8_t>(n >> 8),
-            static_cast<uint8_t>(n >> 16),
-            static_cast<uint8_t>(n >> 24),
-            0x31,
-            0xFF,
-            0x89,
-            0x05,
-            0x40,
-            0x83,
-            0xC7,
-            0x02,
-            0x66,
-            0x49,
-            0x75,
-            0xF6,
-            0xF4};
+    return counted_loop(n, {0x31, 0xFF}, {0x89, 0x05, 0x40, 0x83, 0xC7, 0x02});
 }
 
 double seconds_since(Clock::time_point start) {

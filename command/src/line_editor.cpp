@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // The prompt's line editing: overtype and insert, Backspace and Del, the
-// cursor keys, Esc, F1 and F3 from the last line, and Up and Down through
-// the earlier lines. The line is redrawn through the BIOS cursor, so that it
+// cursor keys, Esc, F1 to F5 with the last line as the template, and Up
+// and Down through the earlier lines. The line is redrawn through the BIOS cursor, so that it
 // may wrap over several screen rows. A Ctrl-Z typed is kept in the line and
 // shown as "^Z" in two cells; the line given ends before it.
 #include "commands.hpp"
@@ -100,18 +100,62 @@ void replace_line(CommandData& data, const char* text) {
     redraw(data, 0, old_cells > new_cells ? old_cells - new_cells : 0);
 }
 
-// F1 (one character) and F3 (all): the last line's characters from the
-// cursor's column on, over what stands there.
-void copy_from_last_line(CommandData& data, uint16_t count) {
+// Where the template stands: under the cursor, or further on after F4.
+uint16_t template_position(const LineEditor& editor) {
+    const uint16_t at = static_cast<uint16_t>(editor.cursor + editor.template_skip);
+    const uint16_t length = text_length(editor.last_line);
+    return at < length ? at : length;
+}
+
+// F1 (one character), F2 (up to a character) and F3 (all): the template's
+// characters from where it stands on, over what stands at the cursor.
+void copy_from_template(CommandData& data, uint16_t count) {
     LineEditor& editor = data.editor;
     const uint16_t last_length = text_length(editor.last_line);
     const uint16_t from = editor.cursor;
-    for (; count > 0 && editor.cursor < last_length; --count) {
-        editor.text[editor.cursor] = editor.last_line[editor.cursor];
+    uint16_t at = template_position(editor);
+    for (; count > 0 && at < last_length && editor.cursor < max_line_length; --count) {
+        editor.text[editor.cursor] = editor.last_line[at++];
         if (editor.cursor == editor.length) ++editor.length;
         ++editor.cursor;
     }
     if (editor.cursor != from) redraw(data, from, 0);
+}
+
+// F2 and F4 take the next key typed as the character to look for; the
+// template is searched from the character after where it stands, so that
+// the character standing there is passed over. 0: not found.
+uint16_t characters_before_typed(CommandData& data) {
+    const InputKey key = read_input_key(data);
+    if (key.character == 0) return 0;
+    const LineEditor& editor = data.editor;
+    const uint16_t at = template_position(editor);
+    const uint16_t length = text_length(editor.last_line);
+    for (uint16_t i = static_cast<uint16_t>(at + 1); i < length; ++i) {
+        if (editor.last_line[i] == key.character) return static_cast<uint16_t>(i - at);
+    }
+    return 0;
+}
+
+// F5: the line typed becomes the template; "@" marks it, and the line is
+// typed again on the next row, from the column where it began.
+void line_to_template(CommandData& data) {
+    LineEditor& editor = data.editor;
+    editor.text[editor.length] = 0;
+    copy_text(editor.last_line, editor.text);
+    place_cursor(data, editor.length);
+    write_char(data, '@');
+    const int16_t column = static_cast<int16_t>(editor.start % screen_columns);
+    new_line(data);
+    for (int16_t i = 0; i < column; ++i) write_char(data, ' ');
+    editor.length = 0;
+    editor.cursor = 0;
+    editor.template_skip = 0;
+    editor.text[0] = 0;
+    uint8_t row = 0;
+    uint8_t cursor_column = 0;
+    data.shell->get_cursor_position(row, cursor_column);
+    editor.start = static_cast<int16_t>(row * screen_columns + cursor_column);
 }
 
 void recall(CommandData& data, int direction) {
@@ -132,15 +176,27 @@ void move_cursor(CommandData& data, uint16_t to) {
     place_cursor(data, to);
 }
 
+// The template keys keep F4's skip; every other key puts the template back
+// under the cursor.
 void extended_key(CommandData& data, uint8_t scan_code) {
     LineEditor& editor = data.editor;
     switch (scan_code) {
         case scan::f1:
-            copy_from_last_line(data, 1);
-            break;
+            copy_from_template(data, 1);
+            return;
+        case scan::f2:
+            copy_from_template(data, characters_before_typed(data));
+            return;
         case scan::f3:
-            copy_from_last_line(data, max_line_length);
-            break;
+            copy_from_template(data, max_line_length);
+            return;
+        case scan::f4:
+            editor.template_skip =
+                static_cast<uint16_t>(editor.template_skip + characters_before_typed(data));
+            return;
+        case scan::f5:
+            line_to_template(data);
+            return;
         case scan::f6:
             // DOS's end-of-file mark, as Ctrl-Z types it.
             type_char(data, end_of_file);
@@ -173,6 +229,7 @@ void extended_key(CommandData& data, uint8_t scan_code) {
         default:
             break;
     }
+    editor.template_skip = 0;
 }
 
 // Keeps a finished line for F1, F3 and recall; an empty line or a repeat
@@ -198,6 +255,7 @@ void begin_line(CommandData& data) {
     editor.cursor = 0;
     editor.text[0] = 0;
     editor.recalled = editor.history_count;
+    editor.template_skip = 0;
     // Every line begins in overtype, as DOS's line input does.
     editor.insert = false;
     uint8_t row = 0;
@@ -240,7 +298,13 @@ void read_line(CommandData& data) {
         }
         if (key.character == 0) {
             extended_key(data, key.scan_code);
-        } else if (key.character == backspace) {
+            continue;
+        }
+        // Only a character overtyped keeps the template where F4 left it,
+        // one ahead for each character, as the cursor is.
+        if (editor.insert || key.character == backspace || key.character == escape)
+            editor.template_skip = 0;
+        if (key.character == backspace) {
             if (editor.cursor > 0) {
                 --editor.cursor;
                 remove_at(data, editor.cursor);

@@ -765,7 +765,10 @@ const std::string ins("\0R", 2);
 const std::string up("\0H", 2);
 const std::string down("\0P", 2);
 const std::string f1("\0;", 2);
+const std::string f2("\0<", 2);
 const std::string f3("\0=", 2);
+const std::string f4("\0>", 2);
+const std::string f5("\0?", 2);
 const std::string f6("\0@", 2);
 const std::string esc("\x1B");
 const std::string backspace("\b");
@@ -830,6 +833,25 @@ INSTANTIATE_TEST_SUITE_P(
         EditCase{"F3CopiesTheLastLine", "echo one\r" + keys::f3, "echo one"},
         EditCase{"F3CopiesTheRestOfTheLastLine", "echo one\recho t" + keys::f3, "echo tne"},
         EditCase{"F1CopiesOneCharacterAtATime", "echo one\r" + repeat(keys::f1, 5) + "x", "echo x"},
+        EditCase{"F2CopiesUpToTheCharacterTyped", "echo one two\r" + keys::f2 + "t", "echo one "},
+        EditCase{"F2PassesOverTheCharacterUnderTheCursor",
+                 "echo abcabc\r" + keys::f2 + "a" + keys::f2 + "a" + "X", "echo abcX"},
+        EditCase{"F2CopiesNothingWhenTheCharacterIsMissing",
+                 "echo one\r" + keys::f2 + "z" + "echo z", "echo z"},
+        EditCase{"F2CopiesOverWhatWasTyped", "echo abcdef\recho X" + keys::f2 + "f", "echo Xbcde"},
+        EditCase{"F4SkipsUpToTheCharacterTyped",
+                 "echo one two\r" + repeat(keys::f1, 5) + keys::f4 + "t" + keys::f3, "echo two"},
+        EditCase{"F4TwiceSkipsFurther",
+                 "echo a-b-c\r" + repeat(keys::f1, 5) + keys::f4 + "-" + keys::f4 + "-" + keys::f3,
+                 "echo -c"},
+        EditCase{"F4SkipsNothingWhenTheCharacterIsMissing",
+                 "echo one\r" + repeat(keys::f1, 5) + keys::f4 + "z" + keys::f3, "echo one"},
+        EditCase{"OvertypingAfterF4KeepsTheSkip",
+                 "echo xabc\r" + repeat(keys::f1, 5) + keys::f4 + "b" + "B" + keys::f3, "echo Bc"},
+        EditCase{"CursorKeyAfterF4PutsTheTemplateBack",
+                 "echo xab\r" + repeat(keys::f1, 5) + keys::f4 + "b" + keys::left + keys::right +
+                     keys::f3,
+                 "echo xab"},
         EditCase{"UpRecallsTheLastLine", "echo one\recho two\r" + keys::up, "echo two"},
         EditCase{"UpTwiceRecallsTheOneBefore", "echo one\recho two\r" + keys::up + keys::up,
                  "echo one"},
@@ -874,6 +896,17 @@ TEST_F(InterpreterTest, F6AndCtrlZTypeTheEndOfFileMark) {
     EXPECT_EQ(result->end, ProgramRun::End::normal);
     EXPECT_EQ(screen_lines(), (std::vector<std::string>{"", "C:\\>echo a^Zb", "a", "",
                                                         "C:\\>echo c^Zd", "c", "", "C:\\>exit"}));
+}
+
+// F5 ends the row with "@" and begins the line again below, under where it
+// began; what was typed is the template, the earlier line is not.
+TEST_F(InterpreterTest, F5MakesTheLineTypedTheTemplate) {
+    const RunResult result =
+        run("", "echo one\recho tw" + keys::f5 + keys::f3 + "o" + keys::f5 + keys::f1 + "\rexit\r");
+    EXPECT_EQ(result->end, ProgramRun::End::normal);
+    EXPECT_EQ(screen_lines(), (std::vector<std::string>{
+                                  "", "C:\\>echo one", "one", "", "C:\\>echo tw@", "    echo two@",
+                                  "    e", "Bad command or file name", "", "C:\\>exit"}));
 }
 
 TEST_F(InterpreterTest, LineAtItsLimitRingsTheBell) {

@@ -155,6 +155,7 @@ LISTS = [
     ("c_path_backslash", "005C", "0000"),
     ("c_flags", "4000", "0012"),
     ("c_root_length", "0002", "CD00"),
+    ("c_path_after_cd", "4253", "0000"),
     ("log_references", "0001", "0000"),
     ("log_name", "5250", "0000"),
     ("log_name_8", "5854", "0000"),

@@ -5,12 +5,11 @@
 #   code_page.sh QUORLIX-COMMAND
 set -euo pipefail
 command=$(realpath -- "$1")
-# shellcheck source=../support/shell_test.sh
+# shellcheck source-path=SCRIPTDIR source=../support/shell_test.sh
 . "$(dirname "$0")/../support/shell_test.sh"
 command -v iconv >/dev/null || fail "iconv is not installed"
 
-work=$(mktemp -d)
-trap 'rm -rf -- "$work"' EXIT
+make_work_folder
 # Every byte from 80h to FFh: mov ah,9; mov dx,108h; int 21h; ret; then the
 # bytes and the "$" that ends them.
 {

@@ -7,27 +7,13 @@
 #   cpu_keys_tmux.sh QUORLIX-COMMAND
 set -euo pipefail
 command=$(realpath -- "$1")
-# shellcheck source-path=SCRIPTDIR source=../support/tmux_server.sh
-source "$(dirname "$0")/../support/tmux_server.sh"
+# shellcheck source-path=SCRIPTDIR source=../support/tmux_session.sh
+source "$(dirname "$0")/../support/tmux_session.sh"
 mkdir "$work/c"
 printf '\xfa\xeb\xfe' >"$work/c/LOOP.COM"
 # mov dx,10Ah; mov ah,9; int 21h; jmp 100h; "flood $"
 printf '\xba\x0a\x01\xb4\x09\xcd\x21\xeb\xf7\x90flood $' >"$work/c/FLOOD.COM"
-printf '%s\n' "cd \"\$1\" && \"\$2\" --drive C=. ; echo \$? >\"\$3\"; stty -a >\"\$4\"; exec sleep 300" \
-    >"$work/run.sh"
-tmux_ -f /dev/null new-session -d -x 80 -y 25 -s keys \
-    bash "$work/run.sh" "$work/c" "$command" "$work/status" "$work/modes"
-
-screen() { tmux_ capture-pane -p -t keys; }
-# wait_for TEXT COUNT: until the screen shows TEXT at least COUNT times.
-wait_for() {
-    for _ in $(seq 200); do
-        [ "$(screen | grep -c -F -- "$1")" -ge "$2" ] && return 0
-        sleep 0.05
-    done
-    screen >&2
-    fail "the screen never showed '$1' $2 times"
-}
+start_session keys "$work/c" "$command" --drive C=.
 
 wait_for 'C:\>' 1
 tmux_ send-keys -t keys loop Enter
@@ -44,11 +30,6 @@ wait_for 'C:\>' 1
 tmux_ send-keys -t keys loop Enter
 sleep 0.5
 tmux_ send-keys -t keys 'C-\'
-for _ in $(seq 200); do
-    [ -s "$work/status" ] && break
-    sleep 0.05
-done
-[ "$(cat "$work/status" 2>/dev/null)" = 131 ] || fail "Ctrl-\\ gave status '$(cat "$work/status" 2>/dev/null)', not 131"
-grep -q -- ' icanon' "$work/modes" && grep -q -- ' echo ' "$work/modes" ||
-    fail "the terminal's modes were not given back: $(cat "$work/modes")"
+ended_with 131 "Ctrl-\\"
+modes_given_back
 echo PASS

@@ -7,12 +7,9 @@
 #   address_space_limit.sh QUORLIX-COMMAND
 set -euo pipefail
 command=$(realpath -- "$1")
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-fail() {
-    echo "FAIL: $*" >&2
-    exit 1
-}
+# shellcheck source-path=SCRIPTDIR source=../support/shell_test.sh
+source "$(dirname "$0")/../support/shell_test.sh"
+make_work_folder
 limit=600000 # KiB of address space
 if ! (ulimit -v "$limit" && "$command" --version >/dev/null 2>&1); then
     # A sanitizer's runtime reserves more than that before the program runs.

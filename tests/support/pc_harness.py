@@ -28,7 +28,7 @@ BELL = re.compile(r'(10\.0E teletype_output|21\.02 display_char|21\.06 direct_ou
 
 
 STANDARD_OUTPUT = re.compile(r'21\.40 write_file handle=0001h count=[0-9A-F]{4}h "(.*)" done=|'
-                             r'21\.0[26] (?:display_char|direct_output) "(.*)"$')
+                             r'21\.0[269] (?:display_char|direct_output|display_string) "(.*)"$')
 
 
 def unquote(text):

@@ -44,7 +44,8 @@ struct LineEditor {
     uint16_t cursor;
     bool insert;                // Ins switches between overtype (the default) and insert
     int16_t start;              // screen cell of the line's first character, row * 80 + column
-    char last_line[line_size];  // what F1 and F3 copy from
+    char last_line[line_size];  // the template: what F1, F2 and F3 copy from
+    uint16_t template_skip;     // F4's skipped characters: the template stands this far ahead
     char history[history_lines][line_size];
     uint16_t history_count;
     uint16_t recalled;           // the history line Up and Down stand on; history_count: none

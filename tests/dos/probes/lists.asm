@@ -60,6 +60,20 @@
         NOTE "c_path_backslash", ax
         NOTE "c_flags", [es:di + 43h]
         NOTE "c_root_length", [es:di + 4Fh]
+        ; A change of directory shows there at once, without another 52h.
+        mov ah, 39h
+        mov dx, name_sub
+        int 21h
+        mov ah, 3Bh
+        mov dx, name_sub
+        int 21h
+        NOTE "c_path_after_cd", [es:di + 3]
+        mov ah, 3Bh
+        mov dx, name_root
+        int 21h
+        mov ah, 3Ah
+        mov dx, name_sub
+        int 21h
 
         ; The log's entry: its index from the handle table, then the tables.
         mov ah, 62h
@@ -103,3 +117,5 @@
         PROBE_ROUTINES
 list:  dd 0
 index: dw 0
+name_sub:  db "C:\SB", 0
+name_root: db "C:\", 0

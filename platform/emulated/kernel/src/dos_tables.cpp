@@ -152,6 +152,15 @@ void DosTables::set_drive_parameters(uint8_t drive, const DriveTable& table) {
     memory_.set_word(segment, static_cast<uint16_t>(dpb + 0x1E + shift), space.free_clusters);
 }
 
+void DosTables::set_current_path(uint8_t drive, const std::string& path) {
+    if (drive >= drive_count) return;
+    const uint16_t cds = cds_offset(drive);
+    constexpr uint16_t path_room = 0x43;
+    fill(cds, path_room, 0);
+    const std::string kept = path.substr(0, path_room - 1);
+    set_text(cds, kept.c_str(), static_cast<uint16_t>(kept.size()));
+}
+
 void DosTables::link_drives() {
     const uint16_t next_at = modern_ ? 0x19 : 0x18;
     const uint16_t unit_at = 1;

@@ -78,62 +78,77 @@ void blank(uint8_t* field, size_t width) {
 
 }  // namespace
 
-ParseResult parse_file_name(const uint8_t* text_bytes, size_t length, uint8_t options,
-                            uint8_t* block, uint32_t drives) {
-    Text text(text_bytes, length);
-    if ((options & parse_option::skip_separator) != 0 && is_separator(text.peek())) text.skip();
-    while (is_blank(text.peek())) text.skip();
+namespace {
 
-    uint8_t result = done;
-    if (text.peek() != 0 && text.at(1) == ':') {
-        const uint8_t letter = upper(text.peek());
-        const bool there = letter >= 'A' && letter <= 'Z' && ((drives >> (letter - 'A')) & 1u) != 0;
-        text.skip(2);
-        if (there) {
-            block[0] = static_cast<uint8_t>(letter - 'A' + 1);
-        } else {
-            result = failed;
-            if ((options & parse_option::keep_drive) == 0) block[0] = 0;
-        }
-    } else if ((options & parse_option::keep_drive) == 0) {
-        block[0] = 0;
+// A drive letter and ":" at the text's start into the block's drive byte;
+// "failed" for a drive that is not there.
+uint8_t parse_drive(Text& text, uint8_t options, uint8_t* block, uint32_t drives) {
+    const bool keep = (options & parse_option::keep_drive) != 0;
+    if (text.peek() == 0 || text.at(1) != ':') {
+        if (!keep) block[0] = 0;
+        return done;
     }
+    const uint8_t letter = upper(text.peek());
+    const bool there = letter >= 'A' && letter <= 'Z' && ((drives >> (letter - 'A')) & 1u) != 0;
+    text.skip(2);
+    if (there) {
+        block[0] = static_cast<uint8_t>(letter - 'A' + 1);
+        return done;
+    }
+    if (!keep) block[0] = 0;
+    return failed;
+}
 
-    uint8_t name_field[name_width];
-    uint8_t extension_field[extension_width];
-    bool wild = false;
-    bool has_name = false;
-    // A directory's own entries, "." and "..", as DOS names them.
+// The name's field; a directory's own entries, "." and "..", as DOS names
+// them. False when the text gives no name.
+bool parse_name(Text& text, uint8_t* name_field, bool& wild) {
     if (text.peek() == '.' &&
         (text.at(1) == 0 || (text.at(1) != '.' && is_terminator(text.at(1))))) {
         blank(name_field, name_width);
         name_field[0] = '.';
         text.skip();
-        has_name = true;
-    } else if (text.peek() == '.' && text.at(1) == '.' && is_terminator(text.at(2))) {
+        return true;
+    }
+    if (text.peek() == '.' && text.at(1) == '.' && is_terminator(text.at(2))) {
         blank(name_field, name_width);
         name_field[0] = name_field[1] = '.';
         text.skip(2);
-        has_name = true;
-    } else {
-        has_name = parse_field(text, name_field, name_width, wild);
+        return true;
     }
+    return parse_field(text, name_field, name_width, wild);
+}
+
+// A field the text gave into the block at `at`; else blanks, unless the
+// option keeps what is there.
+void store_field(uint8_t* at, const uint8_t* field, size_t width, bool given, bool keep) {
+    if (given) {
+        for (size_t i = 0; i < width; ++i) at[i] = field[i];
+    } else if (!keep) {
+        blank(at, width);
+    }
+}
+
+}  // namespace
+
+ParseResult parse_file_name(const uint8_t* text_bytes, size_t length, uint8_t options,
+                            uint8_t* block, uint32_t drives) {
+    Text text(text_bytes, length);
+    if ((options & parse_option::skip_separator) != 0 && is_separator(text.peek())) text.skip();
+    while (is_blank(text.peek())) text.skip();
+    uint8_t result = parse_drive(text, options, block, drives);
+    uint8_t name_field[name_width];
+    uint8_t extension_field[extension_width];
+    bool wild = false;
+    const bool has_name = parse_name(text, name_field, wild);
     bool has_extension = false;
     if (text.peek() == '.' && name_field[0] != '.') {
         text.skip();
         has_extension = parse_field(text, extension_field, extension_width, wild);
     }
-
-    if (has_name) {
-        for (size_t i = 0; i < name_width; ++i) block[1 + i] = name_field[i];
-    } else if ((options & parse_option::keep_name) == 0) {
-        blank(block + 1, name_width);
-    }
-    if (has_extension) {
-        for (size_t i = 0; i < extension_width; ++i) block[1 + name_width + i] = extension_field[i];
-    } else if ((options & parse_option::keep_extension) == 0) {
-        blank(block + 1 + name_width, extension_width);
-    }
+    store_field(block + 1, name_field, name_width, has_name,
+                (options & parse_option::keep_name) != 0);
+    store_field(block + 1 + name_width, extension_field, extension_width, has_extension,
+                (options & parse_option::keep_extension) != 0);
     if (result == done && wild) result = 0x01;
     return {result, static_cast<uint16_t>(text.position())};
 }

@@ -210,6 +210,25 @@ void FcbFiles::close_owned_by(uint16_t owner) {
     std::erase_if(open_, [&](const OpenFcb& entry) { return entry.owner == owner; });
 }
 
+namespace {
+
+// `bytes` between the file and `data`, at most 64 KiB less a byte in one
+// call of the file; gives how many moved.
+uint32_t move_bytes(DriveFile& file, uint8_t* data, uint32_t bytes, bool write) {
+    uint32_t done = 0;
+    while (done < bytes) {
+        const auto piece = static_cast<uint16_t>(std::min<uint32_t>(bytes - done, 0xFFFF));
+        const DosResult<uint16_t> moved =
+            write ? file.write(data + done, piece) : file.read(data + done, piece);
+        if (!moved) break;
+        done += *moved;
+        if (*moved < piece) break;
+    }
+    return done;
+}
+
+}  // namespace
+
 FcbBlockResult FcbFiles::transfer(const Block& block, GuestAddress area, uint32_t number,
                                   uint16_t count, bool write) {
     std::string path;
@@ -225,42 +244,29 @@ FcbBlockResult FcbFiles::transfer(const Block& block, GuestAddress area, uint32_
     if (position + bytes > largest_position) return {fcb::end_of_file, 0};
     if (!open->file->seek(0, static_cast<int32_t>(position))) return {fcb::end_of_file, 0};
     uint8_t* data = memory_.at(area.segment, area.offset);
-    uint32_t done = 0;
-    // At most 64 KiB less a byte goes in one call of the file.
-    while (done < bytes) {
-        const auto piece = static_cast<uint16_t>(std::min<uint32_t>(bytes - done, 0xFFFF));
-        const DosResult<uint16_t> moved =
-            write ? open->file->write(data + done, piece) : open->file->read(data + done, piece);
-        if (!moved) break;
-        done += *moved;
-        if (*moved < piece) break;
-    }
+    const uint32_t done = move_bytes(*open->file, data, bytes, write);
     if (write && bytes == 0) {
         // A block write of no records sets the file's size to the position.
         if (!open->file->write(data, 0)) return {fcb::end_of_file, 0};
         block.set_dword(fcb::field::file_size, static_cast<uint32_t>(position));
         return {fcb::done, 0};
     }
-    if (!write) transfer_written_ = done;
-    auto records = static_cast<uint16_t>(done / size);
-    uint8_t al = fcb::done;
-    if (write) {
-        const uint32_t end = static_cast<uint32_t>(position) + done;
-        if (end > block.dword(fcb::field::file_size)) block.set_dword(fcb::field::file_size, end);
-        if (done < bytes) al = fcb::end_of_file;
-    } else if (done < bytes) {
-        if (done % size != 0) {
-            // The last record read in part: the rest of it zeros.
-            const uint32_t partial_end = (done / size + 1) * size;
-            std::fill(data + done, data + partial_end, uint8_t{0});
-            ++records;
-            transfer_written_ = partial_end;
-            al = fcb::partial_record;
-        } else {
-            al = fcb::end_of_file;
-        }
-    }
-    return {al, records};
+    if (!write) return finish_read(data, done, bytes, size);
+    const uint32_t end = static_cast<uint32_t>(position) + done;
+    if (end > block.dword(fcb::field::file_size)) block.set_dword(fcb::field::file_size, end);
+    return {done < bytes ? fcb::end_of_file : fcb::done, static_cast<uint16_t>(done / size)};
+}
+
+FcbBlockResult FcbFiles::finish_read(uint8_t* data, uint32_t done, uint32_t bytes, uint16_t size) {
+    transfer_written_ = done;
+    const auto records = static_cast<uint16_t>(done / size);
+    if (done == bytes) return {fcb::done, records};
+    if (done % size == 0) return {fcb::end_of_file, records};
+    // The last record read in part: the rest of it zeros.
+    const uint32_t partial_end = (done / size + 1) * size;
+    std::fill(data + done, data + partial_end, uint8_t{0});
+    transfer_written_ = partial_end;
+    return {fcb::partial_record, static_cast<uint16_t>(records + 1)};
 }
 
 uint8_t FcbFiles::sequential(GuestAddress fcb_address, GuestAddress area, bool write) {

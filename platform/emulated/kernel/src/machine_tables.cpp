@@ -45,6 +45,15 @@ void Machine::write_dos_tables() {
         write_file_table(static_cast<uint8_t>(index), true);
 }
 
+void Machine::write_current_directory(uint8_t drive) {
+    if (!drives_.has_drive(drive)) return;
+    const std::string letter(1, static_cast<char>('A' + drive));
+    DosTables(memory_, static_cast<uint8_t>(config_.dos_version))
+        .set_current_path(
+            drive, letter + ":\\" +
+                       drives_.current_directory(static_cast<uint8_t>(drive + 1)).value_or(""));
+}
+
 void Machine::write_file_table(uint8_t index, bool stamps) {
     DosTables tables(memory_, static_cast<uint8_t>(config_.dos_version));
     if (index >= open_files_.size() || open_files_[index].references == 0) {

@@ -62,7 +62,10 @@ bool Machine::change_directory(const char* path) {
 
 DosResult<> Machine::change_directory_at(const char* path, CallNote& note) {
     if (note.on()) note.add(' ' + Trace::quote(path));
-    return drives_.change_directory(path);
+    const DosResult<> changed = drives_.change_directory(path);
+    // The drive's current directory structure follows at once.
+    if (changed) write_current_directory(drive_of(path));
+    return changed;
 }
 
 bool Machine::get_free_space(uint8_t drive, DiskSpace& space) {

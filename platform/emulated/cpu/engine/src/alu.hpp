@@ -64,7 +64,8 @@ inline T Engine::Core::shift(unsigned op, T value, unsigned count) {
     count &= 31;
     if (count == 0) return value;
     const uint32_t v = value;
-    uint32_t f = get_flags();
+    // Rotates keep SF, ZF, AF and PF; shifts set all six.
+    uint32_t f = op < 4 ? get_flags() : flags_but_arithmetic();
     uint32_t result = 0;
     bool cf = false;
     bool of = false;
@@ -150,7 +151,7 @@ inline T Engine::Core::double_shift(T dst, T src, unsigned count, bool left) {
         cf = (joined >> (count - 1)) & 1;
     }
     const T out = static_cast<T>(result);
-    uint32_t f = (get_flags() & ~flag::arithmetic) | result_flags<T>(out);
+    uint32_t f = flags_but_arithmetic() | result_flags<T>(out);
     if (cf) f |= flag::carry;
     if ((out ^ dst) & top) f |= flag::overflow;
     flags = f;
@@ -162,7 +163,7 @@ inline void Engine::Core::imul_reg(T a, T b) {
     const int64_t p =
         int64_t{static_cast<std::make_signed_t<T>>(a)} * static_cast<std::make_signed_t<T>>(b);
     const T result = static_cast<T>(p);
-    uint32_t f = (get_flags() & ~flag::arithmetic) | result_flags<T>(result);
+    uint32_t f = flags_but_arithmetic() | result_flags<T>(result);
     if (p != static_cast<std::make_signed_t<T>>(result)) f |= flag::carry | flag::overflow;
     flags = f;
     set_reg<T>(modrm_reg(), result);

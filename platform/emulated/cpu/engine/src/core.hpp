@@ -328,6 +328,12 @@ struct Engine::Core {
         lazy_a = a;
         lazy_b = b;
     }
+    // FLAGS but the six arithmetic bits, for an instruction that sets all
+    // six anew: the last result's flags need not be worked out.
+    uint32_t flags_but_arithmetic() {
+        lazy = Lazy::none;
+        return flags & ~flag::arithmetic;
+    }
     // Sets the arithmetic flags given in `mask` to `values`.
     void set_flags(uint32_t mask, uint32_t values) {
         get_flags();

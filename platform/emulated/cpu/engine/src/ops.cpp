@@ -55,8 +55,7 @@ void Engine::Core::multiply_divide(unsigned op) {
                 overflow = p != static_cast<Signed<T>>(static_cast<T>(p));
             }
             set_pair(product);
-            uint32_t f =
-                (get_flags() & ~flag::arithmetic) | result_flags<T>(static_cast<T>(product));
+            uint32_t f = flags_but_arithmetic() | result_flags<T>(static_cast<T>(product));
             if (overflow) f |= flag::carry | flag::overflow;
             flags = f;
             return;

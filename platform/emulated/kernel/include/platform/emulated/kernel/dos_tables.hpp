@@ -56,6 +56,8 @@ class DosTables {
     // block devices follows, when link_drives() is called after the last.
     void set_drive(uint8_t drive, const DriveTable& table);
     void link_drives();
+    // Only the path of a drive's current directory structure.
+    void set_current_path(uint8_t drive, const std::string& path);
     // The entry of index `index` (nullptr: unused).
     void set_file(uint8_t index, const FileTable* table);
 

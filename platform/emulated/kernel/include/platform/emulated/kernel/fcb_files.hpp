@@ -89,6 +89,9 @@ class FcbFiles {
     // drive is not there or the name is none DOS would have.
     bool path_of(const Block& block, uint16_t name_field, bool wildcards, std::string& path);
     uint8_t open_as(GuestAddress fcb, uint16_t owner, bool make);
+    // A read's end: the records read whole, and a last one read in part
+    // filled with zeros.
+    FcbBlockResult finish_read(uint8_t* data, uint32_t done, uint32_t bytes, uint16_t size);
     // The file at `path` opened (or made) for an FCB whose attribute byte is
     // `asked`; read-only files open for reading.
     DosResult<std::unique_ptr<DriveFile>> open_file(const std::string& path, uint8_t asked,

@@ -243,6 +243,8 @@ class Machine final : public Dos, public DosShell, public DosFiles {
     // With `stamps`, the file's time, size and position too (each a system
     // call: at 52h only, not at every open and close).
     void write_file_table(uint8_t index, bool stamps = false);
+    // The path in the current directory structure of `drive` (0 for A:).
+    void write_current_directory(uint8_t drive);
     FarPtr list_of_lists(CallNote& note = CallNote::none());  // 52h
     // Whether `handle` is open in the current process (untraced).
     bool handle_open(uint16_t handle) { return file_index(handle).has_value(); }
