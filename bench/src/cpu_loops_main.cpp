@@ -44,11 +44,13 @@ std::vector<uint8_t> counted_loop(uint32_t n, std::initializer_list<uint8_t> set
                                  static_cast<uint8_t>(n >> 8),
                                  static_cast<uint8_t>(n >> 16),
                                  static_cast<uint8_t>(n >> 24)};
-    code.insert(code.end(), setup);
-    code.insert(code.end(), body);
+    // Byte by byte: g++ 12 at -O3 warns falsely on inserting an empty list.
+    for (const uint8_t byte : setup) code.push_back(byte);
+    for (const uint8_t byte : body) code.push_back(byte);
     // jnz back over the body, the dec and itself.
     const auto back = static_cast<uint8_t>(-static_cast<int>(body.size() + 4));
-    code.insert(code.end(), {0x66, 0x49, 0x75, back, 0xF4});
+    for (const uint8_t byte : {uint8_t{0x66}, uint8_t{0x49}, uint8_t{0x75}, back, uint8_t{0xF4}})
+        code.push_back(byte);
     return code;
 }
 

@@ -21,9 +21,15 @@ int on_or_off(CommandData& data, const char* arguments) {
 }
 
 // Reads a line of input for DATE's and TIME's question: true when it was
-// empty (the value stays), false for anything typed or the input's end.
+// empty (the value stays) or cancelled, false for anything typed or the
+// input's end. Ctrl-C ends the command, and in a batch file asks whether
+// the batch job ends too.
 bool empty_answer(CommandData& data) {
     read_line(data);
+    if (data.editor.cancelled) {
+        ask_terminate_batch(data);
+        return true;
+    }
     return data.line[0] == 0 && !data.editor.input_ended;
 }
 

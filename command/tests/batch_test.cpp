@@ -27,16 +27,18 @@ using platform::emulated::ProgramRun;
 using platform::emulated::RunResult;
 
 // Keys typed ahead: a Ctrl-C among them is there for DOS's check between
-// two batch lines, as a keyboard's type-ahead is.
+// two batch lines, as a keyboard's type-ahead is. Keys typed as they are
+// asked for are not: a Ctrl-C among them comes only to a read.
 class TypedKeys final : public platform::emulated::KeySource {
   public:
-    explicit TypedKeys(std::string keys) : keys_(std::move(keys)) {}
+    TypedKeys(std::string keys, bool ahead) : keys_(std::move(keys)), ahead_(ahead) {}
     bool next_key(Key& key) override {
         if (position_ == keys_.size()) return false;
         key = {static_cast<uint8_t>(keys_[position_++]), 0};
         return true;
     }
     bool take_break() override {
+        if (!ahead_) return false;
         const size_t found = keys_.find('\x03', position_);
         if (found == std::string::npos) return false;
         position_ = found + 1;
@@ -45,6 +47,7 @@ class TypedKeys final : public platform::emulated::KeySource {
 
   private:
     std::string keys_;
+    bool ahead_;
     size_t position_ = 0;
 };
 
@@ -73,6 +76,7 @@ struct Case {
     std::vector<std::string> after = {};
     std::vector<std::pair<std::string, std::string>> environment = {};
     ProgramRun::End end = ProgramRun::End::normal;
+    bool keys_typed_ahead = true;
 };
 
 void PrintTo(const Case& c, std::ostream* out) {
@@ -90,7 +94,7 @@ class BatchTest : public ::testing::TestWithParam<Case> {
                 std::ofstream(folder / name, std::ios::binary) << content;
             }
         }
-        keys = std::make_unique<TypedKeys>(c.keys);
+        keys = std::make_unique<TypedKeys>(c.keys, c.keys_typed_ahead);
         platform::emulated::MachineConfig config;
         for (const auto& variable : c.environment) {
             auto same = std::find_if(config.environment.begin(), config.environment.end(),
@@ -563,6 +567,38 @@ INSTANTIATE_TEST_SUITE_P(
              {"Invalid date", "Enter new date (mm-dd-yy): 1-1-99", "Invalid date",
               "Enter new date (mm-dd-yy):"},
              0},
+        // Ctrl-C typed at the question ends DATE or TIME; in a batch file it
+        // asks whether the batch job ends, and on N the next line is carried out.
+        Case{"CtrlCAtDatesQuestionInABatchFileAsks",
+             {{"RUN.BAT", "@echo off\r\ndate 01-01-99\r\necho never\r\n"}},
+             "run",
+             "\x03y",
+             {"Invalid date", "Enter new date (mm-dd-yy): ^C", "Terminate batch job (Y/N)? y"},
+             0,
+             {},
+             {},
+             ProgramRun::End::normal,
+             false},
+        Case{"CtrlCAtTimesQuestionInABatchFileGoesOnAtNo",
+             {{"RUN.BAT", "@echo off\r\ntime 25:00\r\necho next\r\n"}},
+             "run",
+             "x\x03n",
+             {"Invalid time", "Enter new time: x^C", "Terminate batch job (Y/N)? n", "next"},
+             0,
+             {},
+             {},
+             ProgramRun::End::normal,
+             false},
+        Case{"CtrlCAtDatesQuestionOutsideABatchFileEndsDate",
+             {},
+             "date 01-01-99",
+             "\x03",
+             {"Invalid date", "Enter new date (mm-dd-yy): ^C"},
+             0,
+             {},
+             {},
+             ProgramRun::End::normal,
+             false},
         Case{"DelAsksForEachFileWithP",
              {{"A.TXT", "a"}, {"B.TXT", "b"}},
              "del *.txt /p",

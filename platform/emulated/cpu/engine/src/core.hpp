@@ -408,6 +408,7 @@ struct Engine::Core {
     void run_loop(uint64_t last);
     void careful_step();
     uint8_t begin_instruction();
+    uint8_t prefixed(uint8_t byte);
     void execute_0f();
     void take_fault(uint8_t number);
     void software_interrupt(uint8_t number);
@@ -468,8 +469,16 @@ inline constexpr auto prefix_table = [] {
     return table;
 }();
 
+// The forms that LOCK may prefix (each checks its own operand form).
+constexpr bool lockable(uint8_t opcode) {
+    return (opcode < 0x40 && (opcode & 7) < 2 && (opcode & 0x38) != 0x38) ||
+           (opcode >= 0x80 && opcode <= 0x83) || opcode == 0x86 || opcode == 0x87 ||
+           opcode == 0xF6 || opcode == 0xF7 || opcode == 0xFE || opcode == 0xFF || opcode == 0x0F;
+}
+
 // Prefixes, in any order and number (up to the length limit), then the
-// opcode.
+// opcode. An instruction without prefixes leaves at the first byte; the
+// prefixed ones take the loop, which alone can see LOCK.
 [[gnu::always_inline]] inline uint8_t Engine::Core::begin_instruction() {
     start_eip = eip;
     start_esp = r[esp];
@@ -480,21 +489,31 @@ inline constexpr auto prefix_table = [] {
     seg_override = -1;
     rep = 0;
     ++executed;
+    const uint8_t first = fetch8();
+    if (prefix_table[first] == prefix::none) [[likely]]
+        return first;
+    return prefixed(first);
+}
+
+[[gnu::always_inline]] inline uint8_t Engine::Core::prefixed(uint8_t byte) {
     while (true) {
-        const uint8_t byte = fetch8();
         const uint8_t kind = prefix_table[byte];
-        if (kind == prefix::none) [[likely]]
-            return byte;
-        if (kind < prefix::operand)
-            seg_override = static_cast<int8_t>(kind - prefix::segment_es);
-        else if (kind == prefix::operand)
+        if (kind == prefix::operand) {
             o32 = true;
-        else if (kind == prefix::address)
+        } else if (kind == prefix::none) {
+            if (lock && !lockable(byte)) [[unlikely]]
+                undefined();
+            return byte;
+        } else if (kind < prefix::operand) {
+            seg_override = static_cast<int8_t>(kind - prefix::segment_es);
+        } else if (kind == prefix::address) {
             a32 = true;
-        else if (kind == prefix::lock)
+        } else if (kind == prefix::lock) {
             lock = true;
-        else
+        } else {
             rep = byte;
+        }
+        byte = fetch8();
     }
 }
 
