@@ -305,7 +305,7 @@ def main():
     early = argparse.ArgumentParser(add_help=False)
     early.add_argument("--pc-command", default="")
     if early.parse_known_args()[0].pc_command:
-        for name in DOSBOX_ONLY | probe_cases.PC_NOT_YET:
+        for name in DOSBOX_ONLY:
             del CASES[name]
     else:
         # Calls that DOSBox does not answer at all: on the PC only.

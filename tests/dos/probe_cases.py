@@ -202,8 +202,4 @@ def case_probe(folder, name):
         raise CaseFailure(f"{program}:\n" + "\n".join(difference))
 
 
-# Probes whose services the emulated PC does not give as DOS does yet: they
-# run in DOSBox only until it does.
-PC_NOT_YET = set()
-
 CASES = {f"probe_{name}": (lambda folder, n=name: case_probe(folder, n)) for name in PROBES}
