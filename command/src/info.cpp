@@ -222,12 +222,6 @@ Outcome truename(CommandData& data, const char* arguments) {
         write_line(data, "Path not found");
         return Outcome::failed;
     }
-    // A directory named by its "." is the directory itself.
-    uint16_t length = text_length(data.full_name);
-    if (length >= 2 && data.full_name[length - 1] == '.' && data.full_name[length - 2] == '\\') {
-        length = static_cast<uint16_t>(length - (length > 4 ? 2 : 1));
-        data.full_name[length] = 0;
-    }
     write_line(data, data.full_name);
     return Outcome::done;
 }
