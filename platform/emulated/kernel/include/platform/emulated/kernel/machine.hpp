@@ -487,6 +487,7 @@ class Machine final : public Dos, public DosShell, public DosFiles {
     Screen screen_;
     TickClock tick_clock_;
     OutputRefresh output_refresh_;
+    BiosKeyRing key_ring_;  // the BIOS data area's keyboard buffer
     Keyboard keyboard_;
     Keyboard console_keyboard_;  // the console while the keys are redirected
     // read_key_direct gave the end-of-file mark to the running program
