@@ -373,7 +373,7 @@ class Machine final : public Dos, public DosShell, public DosFiles {
     }
     HostProcessRunner* host_runner() const { return config_.host_runner; }
     uint32_t cpu_time_limit_ms() const { return config_.cpu_time_limit_ms; }
-    uint16_t dos_version() const { return config_.dos_version; }
+    uint16_t dos_version() const override { return config_.dos_version; }
     // When set, the first program's end program goes to `end` rather than
     // back to run()'s caller; nullptr (as at start) for a caller that goes on
     // after the run.
