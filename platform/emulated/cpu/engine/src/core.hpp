@@ -408,7 +408,6 @@ struct Engine::Core {
     void run_loop(uint64_t last);
     void careful_step();
     uint8_t begin_instruction();
-    uint8_t prefixed(uint8_t byte);
     void execute_0f();
     void take_fault(uint8_t number);
     void software_interrupt(uint8_t number);
@@ -469,22 +468,13 @@ inline constexpr auto prefix_table = [] {
     return table;
 }();
 
-// The forms that LOCK may prefix (each checks its own operand form).
-constexpr bool lockable(uint8_t opcode) {
-    return (opcode < 0x40 && (opcode & 7) < 2 && (opcode & 0x38) != 0x38) ||
-           (opcode >= 0x80 && opcode <= 0x83) || opcode == 0x86 || opcode == 0x87 ||
-           opcode == 0xF6 || opcode == 0xF7 || opcode == 0xFE || opcode == 0xFF || opcode == 0x0F;
-}
-
 // Prefixes, in any order and number (up to the length limit), then the
-// opcode. An instruction without prefixes leaves at the first byte; the
-// prefixed ones take the loop, which alone can see LOCK.
+// opcode.
 [[gnu::always_inline]] inline uint8_t Engine::Core::begin_instruction() {
     start_eip = eip;
     start_esp = r[esp];
     // Without prefixes a real-mode instruction is at most 6 bytes long, so
-    // only CS's end can cut it short; the prefixed path adds the 15-byte
-    // limit.
+    // only CS's end can cut it short; a prefix brings in the 15-byte limit.
     fetch_limit = 0x10000;
     o32 = false;
     a32 = false;
@@ -492,40 +482,22 @@ constexpr bool lockable(uint8_t opcode) {
     seg_override = -1;
     rep = 0;
     ++executed;
-    uint8_t first = fetch8();
-    if (prefix_table[first] == prefix::none) [[likely]]
-        return first;
-    // A lone operand-size prefix, the most common one in 32-bit code
-    // (nine bytes at most with it: still no 15-byte limit to check).
-    if (first == 0x66) {
-        o32 = true;
-        first = fetch8();
-        if (prefix_table[first] == prefix::none) [[likely]]
-            return first;
-    }
-    return prefixed(first);
-}
-
-[[gnu::always_inline]] inline uint8_t Engine::Core::prefixed(uint8_t byte) {
-    if (start_eip + 15 < 0x10000) fetch_limit = start_eip + 15;
     while (true) {
+        const uint8_t byte = fetch8();
         const uint8_t kind = prefix_table[byte];
-        if (kind == prefix::operand) {
-            o32 = true;
-        } else if (kind == prefix::none) {
-            if (lock && !lockable(byte)) [[unlikely]]
-                undefined();
+        if (kind == prefix::none) [[likely]]
             return byte;
-        } else if (kind < prefix::operand) {
+        if (start_eip + 15 < 0x10000) fetch_limit = start_eip + 15;
+        if (kind < prefix::operand)
             seg_override = static_cast<int8_t>(kind - prefix::segment_es);
-        } else if (kind == prefix::address) {
+        else if (kind == prefix::operand)
+            o32 = true;
+        else if (kind == prefix::address)
             a32 = true;
-        } else if (kind == prefix::lock) {
+        else if (kind == prefix::lock)
             lock = true;
-        } else {
+        else
             rep = byte;
-        }
-        byte = fetch8();
     }
 }
 

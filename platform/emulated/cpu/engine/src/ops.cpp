@@ -230,6 +230,14 @@ void Engine::Core::run_loop(uint64_t last) {
             continue;
         }
         const uint8_t opcode = begin_instruction();
+        // The forms that LOCK may prefix check it themselves.
+        if (lock) [[unlikely]] {
+            const bool lockable = (opcode < 0x40 && (opcode & 7) < 2 && (opcode & 0x38) != 0x38) ||
+                                  (opcode >= 0x80 && opcode <= 0x83) || opcode == 0x86 ||
+                                  opcode == 0x87 || opcode == 0xF6 || opcode == 0xF7 ||
+                                  opcode == 0xFE || opcode == 0xFF || opcode == 0x0F;
+            if (!lockable) undefined();
+        }
         switch (opcode) {
 #define QUORLIX_ALU(base_op)                                                                    \
     case base_op + 0:                                                                           \
