@@ -107,7 +107,7 @@ void write_prompt(CommandData& data) {
                 write_date(data);
                 break;
             case 'V':
-                write_text(data, "QUORLIX emulated PC, DOS version 5.00");
+                write_version(data);
                 break;
             case 'H':
                 write_text(data, "\b \b");

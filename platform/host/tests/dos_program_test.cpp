@@ -232,6 +232,33 @@ TEST_P(TypedBreakCases, EndsAsExpected) {
 INSTANTIATE_TEST_SUITE_P(DosCpu, TypedBreakCases, ::testing::ValuesIn(typed_break_cases),
                          [](const auto& param_info) { return std::string(param_info.param.name); });
 
+// The BIOS's keyboard ring in the data area, with keys typed on the
+// keyboard (not redirected): programs that look at it, empty it, stuff it and
+// forge its pointers. Each program's comment says what it checks; 0 is
+// success, else the step that went wrong.
+const ProgramCase key_ring_cases[] = {
+    {"StuffedKeysAreReadByTheBiosAndDos", "ring_stuffed", "", 0x0000, ""},
+    {"AProgramEmptyingTheRingDropsItsKeys", "ring_emptied", "ab", 0x0000, ""},
+    {"TypedKeysFillTheRingAndTheRestWait", "ring_typed_ahead", "abcdefghijklmnopqrst", 0x0000, ""},
+    {"ForgedPointersAreResetToTheStart", "ring_forged", "", 0x0000, ""},
+    {"ShiftFlagsAreReadFromTheDataArea", "shift_flags_read", "", 0x0000, ""},
+};
+
+class KeyRingCases : public ::testing::TestWithParam<ProgramCase> {};
+
+TEST_P(KeyRingCases, EndWithZero) {
+    const ProgramCase& c = GetParam();
+    DriveFixture f;
+    const Bytes image = test_program(c.program);
+    ASSERT_FALSE(image.empty()) << c.program;
+    const ProgramRun run = run_program(f, image, c.keys, false, 20'000);
+    ASSERT_TRUE(run.loaded);
+    EXPECT_EQ(run.word, c.word) << ::testing::PrintToString(run.trace);
+}
+
+INSTANTIATE_TEST_SUITE_P(DosCpu, KeyRingCases, ::testing::ValuesIn(key_ring_cases),
+                         [](const auto& param_info) { return std::string(param_info.param.name); });
+
 // The screen as it stood at each showing of a program's output.
 struct Showings final : emulated::ScreenObserver {
     std::vector<std::string> screens;
