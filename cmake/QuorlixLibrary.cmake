@@ -18,6 +18,28 @@ function(quorlix_add_tests name)
   endif()
 endfunction()
 
+# quorlix_add_test_programs(NAME): the programs of NAME_tests, in nasm:
+# tests/programs/PROGRAM.asm is built as PROGRAM.com into the build folder,
+# whose path the tests get as QUORLIX_TEST_PROGRAMS and load them from.
+function(quorlix_add_test_programs name)
+  find_program(QUORLIX_NASM nasm REQUIRED)
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/programs/*.asm)
+  set(directory ${CMAKE_CURRENT_BINARY_DIR}/test_programs)
+  set(programs)
+  foreach(source IN LISTS sources)
+    get_filename_component(program_name ${source} NAME_WE)
+    set(program ${directory}/${program_name}.com)
+    add_custom_command(OUTPUT ${program}
+                       COMMAND ${CMAKE_COMMAND} -E make_directory ${directory}
+                       COMMAND ${QUORLIX_NASM} -f bin -o ${program} ${source}
+                       DEPENDS ${source} COMMENT "nasm: ${program_name}.asm" VERBATIM)
+    list(APPEND programs ${program})
+  endforeach()
+  add_custom_target(${name}_test_programs DEPENDS ${programs})
+  add_dependencies(${name}_tests ${name}_test_programs)
+  target_compile_definitions(${name}_tests PRIVATE QUORLIX_TEST_PROGRAMS="${directory}")
+endfunction()
+
 # A Linux program that starts as fast as a trivial one: the C++ runtime linked
 # in, so that the dynamic loader has no libstdc++ symbols to bind at start.
 # The sanitizer builds keep the shared runtime that their own libraries expect.

@@ -169,6 +169,10 @@ for case in ":5:0" "3.30:3:30" "3.3:3:30" "6.22:6:22" "7.10:7:10" "2:2:0"; do
             status=0 || status=$?
         [[ $status -eq ${!part} ]] || fail "--dos-version ${version:-(none)}: $part $status, not ${!part}"
     done
+    # VER tells the same version, the minor number in two digits.
+    shown=$("$command_program" --drive C=a "${option[@]}" /C ver </dev/null | tr -d '\r')
+    expected="DOS version $major.$(printf '%02d' "$minor")"
+    [[ $shown == *"$expected"* ]] || fail "--dos-version ${version:-(none)}: VER shows '$shown'"
 done
 
 # A DOS program's return codes, those the front end once used for its own

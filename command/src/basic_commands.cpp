@@ -62,7 +62,8 @@ Outcome cls(CommandData& data, const char*) {
 
 Outcome ver(CommandData& data, const char*) {
     new_line(data);
-    write_line(data, "QUORLIX emulated PC, DOS version 5.00");
+    write_version(data);
+    new_line(data);
     new_line(data);
     return Outcome::done;
 }

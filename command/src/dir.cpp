@@ -191,21 +191,21 @@ void write_directory_line(CommandData& data) {
 }
 
 // The true name of `directory` (the current one when empty) with a
-// backslash behind, into `data.full_name`.
+// backslash behind, into `data.full_name`. The current directory, of the
+// drive named if any, is the true name of ".".
 void full_directory(CommandData& data, const char* directory) {
-    if (directory[0] == 0 || (directory[1] == ':' && directory[2] == 0)) {
-        const uint8_t drive = directory[0] != 0
-                                  ? static_cast<uint8_t>(upper(directory[0]))
-                                  : static_cast<uint8_t>('A' + data.shell->current_drive());
-        const uint8_t number = static_cast<uint8_t>(drive - 'A' + 1);
-        if (!data.shell->get_current_directory(number, data.directory)) data.directory[0] = 0;
-        data.full_name[0] = static_cast<char>(drive);
-        data.full_name[1] = ':';
-        data.full_name[2] = '\\';
-        copy_text(data.full_name + 3, data.directory, sizeof data.full_name - 4);
-    } else if (!data.handles->full_path(directory, data.full_name)) {
-        copy_text(data.full_name, directory, sizeof data.full_name);
+    const char* path = directory;
+    char current[4] = {'.', 0, 0, 0};
+    if (directory[0] == 0) {
+        path = current;
+    } else if (directory[1] == ':' && directory[2] == 0) {
+        current[0] = directory[0];
+        current[1] = ':';
+        current[2] = '.';
+        path = current;
     }
+    if (!data.handles->full_path(path, data.full_name))
+        copy_text(data.full_name, directory, sizeof data.full_name);
     uint16_t length = text_length(data.full_name);
     if (length > 0 && data.full_name[length - 1] != '\\' && length + 1u < sizeof data.full_name) {
         data.full_name[length++] = '\\';

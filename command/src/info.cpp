@@ -107,7 +107,7 @@ void write_prompt(CommandData& data) {
                 write_date(data);
                 break;
             case 'V':
-                write_text(data, "QUORLIX emulated PC, DOS version 5.00");
+                write_version(data);
                 break;
             case 'H':
                 write_text(data, "\b \b");
@@ -221,12 +221,6 @@ Outcome truename(CommandData& data, const char* arguments) {
     if (!data.handles->full_path(data.argument, data.full_name)) {
         write_line(data, "Path not found");
         return Outcome::failed;
-    }
-    // A directory named by its "." is the directory itself.
-    uint16_t length = text_length(data.full_name);
-    if (length >= 2 && data.full_name[length - 1] == '.' && data.full_name[length - 2] == '\\') {
-        length = static_cast<uint16_t>(length - (length > 4 ? 2 : 1));
-        data.full_name[length] = 0;
     }
     write_line(data, data.full_name);
     return Outcome::done;

@@ -44,6 +44,14 @@ void write_two_digits(CommandData& data, uint16_t value) {
     write_char(data, static_cast<char>('0' + value % 10));
 }
 
+void write_version(CommandData& data) {
+    const uint16_t version = data.shell->dos_version();
+    write_text(data, "QUORLIX emulated PC, DOS version ");
+    write_text(data, text::decimal_text(version & 0xFFu, data.number_text, false));
+    write_char(data, '.');
+    write_two_digits(data, version >> 8);
+}
+
 void write_current_directory(CommandData& data, uint8_t drive_letter) {
     const uint8_t drive = static_cast<uint8_t>(drive_letter - 'A' + 1);
     if (!data.shell->get_current_directory(drive, data.directory)) data.directory[0] = 0;

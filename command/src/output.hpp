@@ -20,6 +20,10 @@ void write_number(CommandData& data, uint32_t value, uint16_t width);
 // Two digits, with a leading zero.
 void write_two_digits(CommandData& data, uint16_t value);
 
+// The interpreter's version line, with the DOS version the PC reports:
+// "QUORLIX emulated PC, DOS version 5.00".
+void write_version(CommandData& data);
+
 // The current drive's letter and directory: "C:\DIR".
 void write_current_directory(CommandData& data, uint8_t drive_letter);
 

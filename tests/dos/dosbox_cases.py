@@ -246,8 +246,13 @@ def case_exe_file_services(folder):
         "position=3", "set_time=1", "close=1", "open=1", "seek_end=1", "position=6", "read=1",
         "data=[6789]", "open_missing=0", "mkdir=1", "mkdir_again=0", "attributes=1",
         "is_directory=16", "attributes_missing=0", "create_kept=1", "full_path=1",
-        "full_path_text=[C:\\F.BIN]", "rename=1", "rename_onto=0", "delete=1", "nul_opens=1",
-        "nul_is_device=1", "input_is_file=1", "break_on=1", "break_off=0", "delete_missing=0",
+        "full_path_text=[C:\\F.BIN]",
+        "full_path_directory=1", "full_path_directory_text=[C:\\]",
+        "full_path_directory=1", "full_path_directory_text=[C:\\SUB]",
+        "full_path_directory=1", "full_path_directory_text=[C:\\]",
+        "full_path_directory=1", "full_path_directory_text=[C:\\SUB]",
+        "rename=1", "rename_onto=0", "delete=1", "nul_opens=1", "nul_is_device=1",
+        "input_is_file=1", "break_on=1", "break_off=0", "delete_missing=0",
         "answer?answer=121", "input_ended=1", "",
     ]
     check(got == expected, "FILES.EXE:\n  " + "\n  ".join(got))

@@ -90,6 +90,12 @@ void check_files(Probe& p) {
                p.files.set_file_time(handle, 0x6000, 0x16C1) && p.files.close_file(handle));
     p.line("full_path", p.files.full_path("sub\\..\\f.bin", p.text));
     p.quoted("full_path_text", p.text);
+    // "." and ".." as the last component name a directory: its own path.
+    const char* const directories[] = {".", "sub\\.", "sub\\..", "sub\\.\\..\\sub"};
+    for (const char* directory : directories) {
+        p.line("full_path_directory", p.files.full_path(directory, p.text));
+        p.quoted("full_path_directory_text", p.text);
+    }
     p.line("rename", p.files.rename_file("F.BIN", "SUB\\G.BIN"));
     p.line("rename_onto", p.files.rename_file("K.BIN", "SUB\\G.BIN"));
     p.line("delete", p.files.delete_file("SUB\\G.BIN"));

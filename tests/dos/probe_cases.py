@@ -61,6 +61,16 @@ CONSOLE = [
     ("console_input_status", "0 4400"),
 ]
 
+KEYRING = [
+    ("start", "001E"), ("end", "003E"), ("empty_at_start", "0000"),
+    ("stuffed_status_zero_flag", "0000"), ("stuffed_status", "3B00"),
+    ("stuffed_read", "3B00"), ("stuffed_read_extended", "2C7A"),
+    ("read_out_zero_flag", "0040"),
+    ("wrapped_tail", "0020"), ("wrapped_first", "1071"), ("wrapped_second", "1177"),
+    ("wrapped_head", "0020"),
+    ("emptied_zero_flag", "0040"),
+]
+
 LOAD = [
     ("load_only", "0000"),
     ("start_ip", "0100"),
@@ -168,6 +178,7 @@ PROBES = {
     "arena": ("ARENA.COM", "", [], ARENA),
     "lists": ("LISTS.COM", "", [], LISTS),
     "console": ("CONSOLE.COM", "", [], CONSOLE),
+    "keyring": ("KEYRING.COM", "", [], KEYRING),
     "load": ("LOAD.COM", "", ["LOADEE.COM", "OVERLAY.EXE"], LOAD),
     "file_services": ("FILESVC.COM", " C", [], FILES),
 }

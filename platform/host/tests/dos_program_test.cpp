@@ -232,6 +232,33 @@ TEST_P(TypedBreakCases, EndsAsExpected) {
 INSTANTIATE_TEST_SUITE_P(DosCpu, TypedBreakCases, ::testing::ValuesIn(typed_break_cases),
                          [](const auto& param_info) { return std::string(param_info.param.name); });
 
+// The BIOS's keyboard ring in the data area, with keys typed on the
+// keyboard (not redirected): programs that look at it, empty it, stuff it and
+// forge its pointers. Each program's comment says what it checks; 0 is
+// success, else the step that went wrong.
+const ProgramCase key_ring_cases[] = {
+    {"StuffedKeysAreReadByTheBiosAndDos", "ring_stuffed", "", 0x0000, ""},
+    {"AProgramEmptyingTheRingDropsItsKeys", "ring_emptied", "ab", 0x0000, ""},
+    {"TypedKeysFillTheRingAndTheRestWait", "ring_typed_ahead", "abcdefghijklmnopqrst", 0x0000, ""},
+    {"ForgedPointersAreResetToTheStart", "ring_forged", "", 0x0000, ""},
+    {"ShiftFlagsAreReadFromTheDataArea", "shift_flags_read", "", 0x0000, ""},
+};
+
+class KeyRingCases : public ::testing::TestWithParam<ProgramCase> {};
+
+TEST_P(KeyRingCases, EndWithZero) {
+    const ProgramCase& c = GetParam();
+    DriveFixture f;
+    const Bytes image = test_program(c.program);
+    ASSERT_FALSE(image.empty()) << c.program;
+    const ProgramRun run = run_program(f, image, c.keys, false, 20'000);
+    ASSERT_TRUE(run.loaded);
+    EXPECT_EQ(run.word, c.word) << ::testing::PrintToString(run.trace);
+}
+
+INSTANTIATE_TEST_SUITE_P(DosCpu, KeyRingCases, ::testing::ValuesIn(key_ring_cases),
+                         [](const auto& param_info) { return std::string(param_info.param.name); });
+
 // The screen as it stood at each showing of a program's output.
 struct Showings final : emulated::ScreenObserver {
     std::vector<std::string> screens;
@@ -295,16 +322,7 @@ double seconds_to_run(const Bytes& image, ProgramRun& run) {
 // A program that waits 18 ticks of the BIOS clock (a second) waits as long
 // as on a PC: on the count at 0040:006Ch, or on its own INT 1Ch handler.
 TEST(DosCpu, AWaitOnTheBiosTicksTakesASecond) {
-    // mov ax,40h; mov es,ax; mov bx,[es:6Ch]; add bx,18;
-    // again: mov ax,[es:6Ch]; cmp ax,bx; jb again; ret
-    const Bytes count_wait = {0xB8, 0x40, 0x00, 0x8E, 0xC0, 0x26, 0x8B, 0x1E, 0x6C, 0x00, 0x83,
-                              0xC3, 0x12, 0x26, 0xA1, 0x6C, 0x00, 0x39, 0xD8, 0x72, 0xF8, 0xC3};
-    // mov ax,251Ch; mov dx,110h; int 21h; wait: cmp word [116h],18; jb wait;
-    // ret; handler: inc word [cs:116h]; iret; count: dw 0
-    const Bytes hook_wait = {0xB8, 0x1C, 0x25, 0xBA, 0x10, 0x01, 0xCD, 0x21,
-                             0x83, 0x3E, 0x16, 0x01, 0x12, 0x72, 0xF9, 0xC3,
-                             0x2E, 0xFF, 0x06, 0x16, 0x01, 0xCF, 0x00, 0x00};
-    for (const Bytes& image : {count_wait, hook_wait}) {
+    for (const Bytes& image : {test_program("wait_ticks_count"), test_program("wait_ticks_hook")}) {
         ProgramRun run;
         const double seconds = seconds_to_run(image, run);
         ASSERT_TRUE(run.loaded);
@@ -316,66 +334,9 @@ TEST(DosCpu, AWaitOnTheBiosTicksTakesASecond) {
     }
 }
 
-// A program put together from a few instructions; `name_at` and `code_at`
-// are where the fixed names "IN.TXT" and "RUN.BIN" stand in its segment.
-class Code {
-  public:
-    static constexpr uint16_t name_at = 0x1F0;
-    static constexpr uint16_t code_at = 0x1F8;
-    static constexpr uint16_t wrap = 0xFFFF;  // its offsets from 10h on lie past 1 MiB
-
-    Code& ds(uint16_t segment) { return bytes({0xB8, lo(segment), hi(segment), 0x8E, 0xD8}); }
-    Code& ds_own() { return bytes({0x0E, 0x1F}); }  // push cs; pop ds
-    Code& es(uint16_t segment) { return bytes({0xB8, lo(segment), hi(segment), 0x8E, 0xC0}); }
-    Code& bx(uint16_t value) { return bytes({0xBB, lo(value), hi(value)}); }
-    Code& cx(uint16_t value) { return bytes({0xB9, lo(value), hi(value)}); }
-    Code& dx(uint16_t value) { return bytes({0xBA, lo(value), hi(value)}); }
-    Code& si(uint16_t value) { return bytes({0xBE, lo(value), hi(value)}); }
-    Code& di(uint16_t value) { return bytes({0xBF, lo(value), hi(value)}); }
-    Code& bx_from_ax() { return bytes({0x89, 0xC3}); }
-    Code& dos(uint8_t function) { return bytes({0xB4, function, 0xCD, 0x21}); }
-    Code& dos(uint8_t function, uint8_t al) { return bytes({0xB8, al, function, 0xCD, 0x21}); }
-    // The CPU itself stores `text` from `segment`:`offset` on (through ES).
-    Code& put(uint16_t segment, uint16_t offset, const std::string& text) {
-        es(segment);
-        for (size_t i = 0; i < text.size(); ++i) {
-            const auto at = static_cast<uint16_t>(offset + i);
-            bytes({0x26, 0xC6, 0x06, lo(at), hi(at), static_cast<uint8_t>(text[i])});
-        }
-        return *this;
-    }
-    // Ends with the byte that the CPU reads at `segment`:`offset`.
-    Code& end_with_byte_at(uint16_t segment, uint16_t offset) {
-        ds(segment);
-        return bytes({0xA0, lo(offset), hi(offset), 0xB4, 0x4C, 0xCD, 0x21});
-    }
-    Code& end_with_al() { return bytes({0xB4, 0x4C, 0xCD, 0x21}); }
-    Code& call_far(uint16_t segment, uint16_t offset) {
-        return bytes({0x9A, lo(offset), hi(offset), lo(segment), hi(segment)});
-    }
-
-    Bytes image() const {
-        Bytes image = code_;
-        image.resize(name_at - 0x100, 0x90);
-        const std::string names("IN.TXT\0\0RUN.BIN", 16);
-        image.insert(image.end(), names.begin(), names.end());
-        image.push_back(0);
-        return image;
-    }
-
-  private:
-    static uint8_t lo(uint16_t value) { return static_cast<uint8_t>(value); }
-    static uint8_t hi(uint16_t value) { return static_cast<uint8_t>(value >> 8); }
-    Code& bytes(std::initializer_list<uint8_t> more) {
-        code_.insert(code_.end(), more.begin(), more.end());
-        return *this;
-    }
-    Bytes code_;
-};
-
 struct WrapCase {
     const char* name;
-    Code code;
+    const char* program;  // of tests/programs
     std::string keys;
     uint16_t word;            // the child return code word
     const char* screen;       // what the first row begins with
@@ -386,127 +347,19 @@ struct WrapCase {
 // CPU sees it), or a buffer across the line; what the service reads there is
 // what the CPU put there, and what it writes there is what the CPU reads.
 const WrapCase wrap_cases[] = {
-    {"WriteTakesItsBufferFromTheWrap",
-     Code()
-         .put(Code::wrap, 0x1010, "wrap")
-         .ds(Code::wrap)
-         .bx(1)
-         .cx(4)
-         .dx(0x1010)
-         .dos(0x40, 0)
-         .end_with_al(),
-     "", 0x0004, "wrap"},
-    {"WriteAcrossTheLineGoesOnAtTheStart",
-     Code()
-         .put(Code::wrap, 0x000E, "ab")
-         .put(0, 0, "cd")
-         .ds(Code::wrap)
-         .bx(1)
-         .cx(4)
-         .dx(0x000E)
-         .dos(0x40, 0)
-         .end_with_al(),
-     "", 0x0004, "abcd"},
-    {"ReadFillsTheBufferInTheWrap",
-     Code()
-         .dx(Code::name_at)
-         .dos(0x3D, 0)
-         .bx_from_ax()
-         .ds(Code::wrap)
-         .cx(3)
-         .dx(0x1010)
-         .dos(0x3F)
-         .end_with_byte_at(Code::wrap, 0x1011),
-     "", 'y', ""},
-    {"ReadAcrossTheLineGoesOnAtTheStart",
-     Code()
-         .dx(Code::name_at)
-         .dos(0x3D, 0)
-         .bx_from_ax()
-         .ds(Code::wrap)
-         .cx(4)
-         .dx(0x000E)
-         .dos(0x3F)
-         .end_with_byte_at(0, 0x0001),
-     "", '1', ""},
-    {"SearchFillsATransferAreaInTheWrap",
-     Code()
-         .ds(Code::wrap)
-         .dx(0x1010)
-         .dos(0x1A)
-         .ds_own()
-         .cx(0)
-         .dx(Code::name_at)
-         .dos(0x4E)
-         .end_with_byte_at(Code::wrap, 0x1010 + 0x1E),
-     "", 'I', ""},
-    // The record's name at 1Eh wraps within the segment, to FFFFh:000Eh.
-    {"SearchFillsATransferAreaAtTheSegmentsEnd",
-     Code()
-         .ds(Code::wrap)
-         .dx(0xFFF0)
-         .dos(0x1A)
-         .ds_own()
-         .cx(0)
-         .dx(Code::name_at)
-         .dos(0x4E)
-         .end_with_byte_at(Code::wrap, 0x000E),
-     "", 'I', ""},
-    {"PrintStringFromTheWrap",
-     Code().put(Code::wrap, 0x1010, "hi$").ds(Code::wrap).dx(0x1010).dos(0x09).dos(0x4C, 0), "",
-     0x0000, "hi"},
-    {"PathsFromTheWrapAndTheDirectoryIntoIt",
-     Code()
-         .put(Code::wrap, 0x1010, std::string("NEWDIR", 7))
-         .ds(Code::wrap)
-         .dx(0x1010)
-         .dos(0x39)
-         .dx(0x1010)
-         .dos(0x3B)
-         .si(0x1010)
-         .dx(0)
-         .dos(0x47)
-         .end_with_byte_at(Code::wrap, 0x1010),
-     "", 'N', "", "NEWDIR"},
-    {"OpenNamedInTheWrap",
-     Code()
-         .put(Code::wrap, 0x1010, std::string("IN.TXT", 7))
-         .ds(Code::wrap)
-         .dx(0x1010)
-         .dos(0x3D, 0)
-         .end_with_al(),
-     "", 0x0003, ""},
-    {"BufferedInputIntoTheWrap",
-     Code()
-         .put(Code::wrap, 0x1010, "\x0A")
-         .ds(Code::wrap)
-         .dx(0x1010)
-         .dos(0x0A)
-         .end_with_byte_at(Code::wrap, 0x1012),
-     "ok\r", 'o', ""},
-    {"TrueNameIntoTheWrap",
-     Code()
-         .si(Code::name_at)
-         .es(Code::wrap)
-         .di(0x1010)
-         .dos(0x60)
-         .end_with_byte_at(Code::wrap, 0x1010),
-     "", 'C', ""},
+    {"WriteTakesItsBufferFromTheWrap", "wrap_write", "", 0x0004, "wrap"},
+    {"WriteAcrossTheLineGoesOnAtTheStart", "wrap_write_across", "", 0x0004, "abcd"},
+    {"ReadFillsTheBufferInTheWrap", "wrap_read", "", 'y', ""},
+    {"ReadAcrossTheLineGoesOnAtTheStart", "wrap_read_across", "", '1', ""},
+    {"SearchFillsATransferAreaInTheWrap", "wrap_search", "", 'I', ""},
+    {"SearchFillsATransferAreaAtTheSegmentsEnd", "wrap_search_segment_end", "", 'I', ""},
+    {"PrintStringFromTheWrap", "wrap_print_string", "", 0x0000, "hi"},
+    {"PathsFromTheWrapAndTheDirectoryIntoIt", "wrap_directory", "", 'N', "", "NEWDIR"},
+    {"OpenNamedInTheWrap", "wrap_open", "", 0x0003, ""},
+    {"BufferedInputIntoTheWrap", "wrap_buffered_input", "ok\r", 'o', ""},
+    {"TrueNameIntoTheWrap", "wrap_true_name", "", 'C', ""},
     // Code the CPU ran in the wrap and a read replaced: the new code runs.
-    {"CodeReadIntoTheWrapRunsAsRead",
-     Code()
-         .put(Code::wrap, 0x1010, "\xB0\x01\xCB")
-         .call_far(Code::wrap, 0x1010)
-         .dx(Code::code_at)
-         .dos(0x3D, 0)
-         .bx_from_ax()
-         .ds(Code::wrap)
-         .cx(3)
-         .dx(0x1010)
-         .dos(0x3F)
-         .call_far(Code::wrap, 0x1010)
-         .end_with_al(),
-     "", 0x0002, ""},
+    {"CodeReadIntoTheWrapRunsAsRead", "wrap_code_read", "", 0x0002, ""},
 };
 
 void PrintTo(const WrapCase& c, std::ostream* out) {
@@ -519,8 +372,9 @@ TEST_P(WrapCases, SeeWhatTheCpuSees) {
     const WrapCase& c = GetParam();
     DriveFixture f;
     write_file(f.folder / "IN.TXT", "xyz1");
-    write_file(f.folder / "RUN.BIN", "\xB0\x02\xCB");  // mov al,2; retf
-    const ProgramRun run = run_program(f, c.code.image(), c.keys);
+    const Bytes routine = test_program("al_is_2_far");
+    write_file(f.folder / "RUN.BIN", std::string(routine.begin(), routine.end()));
+    const ProgramRun run = run_program(f, test_program(c.program), c.keys);
     ASSERT_TRUE(run.loaded);
     EXPECT_EQ(run.word, c.word);
     EXPECT_EQ(run.screen.rfind(c.screen, 0), 0u) << run.screen;
@@ -578,10 +432,12 @@ TEST(DosCpu, CodeThatOnceBrokeTheCpuLibraryRunsAsA386RunsItAndTheNextProgramToo)
     // Found by the fuzz target: the code generator of the CPU library that
     // the PC once ran on aborted on it. A 386 reads a key (the end of the
     // keys: 1Ah) and stops at FF DB, a far call with a register operand.
+    // Kept as the bytes found: they are what broke it, down to the last.
     const Bytes image = {0xB4, 0x09, 0x48, 0x0C, 0x21, 0x72, 0x24, 0x09, 0xCD,
                          0xCD, 0x21, 0x48, 0x0C, 0x21, 0xFF, 0xDB, 0x09, 0xCD};
     write_file(f.folder / "PROG.COM", std::string(image.begin(), image.end()));
-    write_file(f.folder / "CHILD.COM", std::string("\xB8\x05\x4C\xCD\x21", 5));
+    const Bytes child = test_program("child_ends_5");
+    write_file(f.folder / "CHILD.COM", std::string(child.begin(), child.end()));
     emulated::MachineConfig config;
     config.drives = {host_drive('C', f.folder.string())};
     emulated::Machine machine(std::move(config));
@@ -619,6 +475,7 @@ long status_kib(const std::string& field) {
 // ran on): the memory after them all is what it is after the first.
 TEST(DosCpu, ManyProgramsEndingInAFaultLeaveTheMemoryAsAfterTheFirst) {
     DriveFixture f;
+    // The bytes of the test above, kept as found for the same reason.
     const Bytes image = {0xB4, 0x09, 0x48, 0x0C, 0x21, 0x72, 0x24, 0x09, 0xCD,
                          0xCD, 0x21, 0x48, 0x0C, 0x21, 0xFF, 0xDB, 0x09, 0xCD};
     write_file(f.folder / "PROG.COM", std::string(image.begin(), image.end()));

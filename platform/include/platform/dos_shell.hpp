@@ -52,6 +52,9 @@ class DosShell {
     // succeeded), as get extended error gives it; what tells a program that
     // is not there from one that cannot be loaded.
     virtual uint16_t last_error() const = 0;  // 59h
+    // The version DOS reports, as 30h gives it: the major number in the low
+    // byte, the minor in the high byte.
+    virtual uint16_t dos_version() const = 0;  // 30h
     // Ends the interpreter as DOS's break ends a program (4Dh's high byte
     // 1): for /C, whose program DOS's break ended, so that its caller stops.
     [[noreturn]] virtual void end_by_break() = 0;

@@ -9,7 +9,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -61,6 +63,13 @@ struct Recorder final : InterruptHandler {
     }
 };
 
+// A program of tests/programs, as the build made it.
+std::vector<uint8_t> test_program(const std::string& name) {
+    std::ifstream in(std::string(QUORLIX_TEST_PROGRAMS) + "/" + name + ".com", std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in),
+                                std::istreambuf_iterator<char>());
+}
+
 class CpuTest : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -68,8 +77,14 @@ class CpuTest : public ::testing::Test {
         ASSERT_TRUE(made) << made.error();
         cpu_ = std::move(*made);
     }
-    // Runs code at 1000h:0100h with the stack below 2000h:0000h.
-    Cpu::End run(const std::vector<uint8_t>& code, CpuRegisters& stopped) {
+    // Runs the program of tests/programs at 1000h:0100h with the stack
+    // below 2000h:0000h.
+    Cpu::End run(const std::string& program, CpuRegisters& stopped) {
+        const std::vector<uint8_t> code = test_program(program);
+        EXPECT_FALSE(code.empty()) << program;
+        return run_code(code, stopped);
+    }
+    Cpu::End run_code(const std::vector<uint8_t>& code, CpuRegisters& stopped) {
         memory_.put(code_segment, 0x100, code);
         return run_again(stopped);
     }
@@ -91,8 +106,7 @@ class CpuTest : public ::testing::Test {
 
 TEST_F(CpuTest, AnIntInstructionComesToTheHandlerWithTheRegistersAndIpPastIt) {
     CpuRegisters stopped{};
-    // mov ax,1234h; mov bx,5678h; int 21h; int 0FFh
-    const Cpu::End end = run({0xB8, 0x34, 0x12, 0xBB, 0x78, 0x56, 0xCD, 0x21, 0xCD, 0xFF}, stopped);
+    const Cpu::End end = run("int_with_registers", stopped);
     EXPECT_EQ(end, Cpu::End::stopped);
     ASSERT_EQ(handler_.calls.size(), 2u);
     EXPECT_EQ(handler_.calls[0].number, 0x21);
@@ -111,8 +125,7 @@ TEST_F(CpuTest, WhatTheHandlerLeavesInTheRegistersTheCodeGoesOnWith) {
         }
     };
     CpuRegisters stopped{};
-    // int 21h; mov bx,ax; sbb cx,cx; int 0FFh
-    run({0xCD, 0x21, 0x89, 0xC3, 0x19, 0xC9, 0xCD, 0xFF}, stopped);
+    run("registers_from_handler", stopped);
     EXPECT_EQ(stopped.bx(), 0xBEEF);
     EXPECT_EQ(stopped.cx(), 0xFFFF);  // the carry was set
 }
@@ -122,11 +135,8 @@ TEST_F(CpuTest, ADivideByZeroComesAsInterruptZeroWithIpAtTheInstruction) {
     handler_.serve = [](uint8_t number, CpuRegisters& registers) {
         if (number == 0) registers.ip = 0x110;  // on to the INT 0FFh below
     };
-    std::vector<uint8_t> code = {0x31, 0xC9, 0xF7, 0xF1};  // xor cx,cx; div cx
-    code.resize(0x10, 0x90);
-    code.insert(code.end(), {0xCD, 0xFF});
     CpuRegisters stopped{};
-    run(code, stopped);
+    run("divide_by_zero", stopped);
     ASSERT_EQ(handler_.calls.size(), 2u);
     EXPECT_EQ(handler_.calls[0].number, 0x00);
     EXPECT_EQ(handler_.calls[0].registers.ip, 0x102);
@@ -134,7 +144,8 @@ TEST_F(CpuTest, ADivideByZeroComesAsInterruptZeroWithIpAtTheInstruction) {
 
 TEST_F(CpuTest, AnUndefinedOpcodeEndsTheRunAsAnInvalidInstruction) {
     CpuRegisters stopped{};
-    const Cpu::End end = run({0x90, 0x0F, 0xFF}, stopped);
+    // nop; 0Fh FFh: bytes, since an assembler makes no undefined opcode.
+    const Cpu::End end = run_code({0x90, 0x0F, 0xFF}, stopped);
     EXPECT_EQ(end, Cpu::End::invalid_instruction);
     EXPECT_EQ(stopped.ip, 0x101);
 }
@@ -145,7 +156,8 @@ TEST_F(CpuTest, AnUndefinedOpcodeWhoseVectorAProgramTookComesToTheHandler) {
         if (number == 6) registers.ip = 0x103;  // past it, to the INT 0FFh
     };
     CpuRegisters stopped{};
-    const Cpu::End end = run({0x0F, 0xFF, 0x90, 0xCD, 0xFF}, stopped);
+    // 0Fh FFh, undefined, as bytes as above; nop; int 0FFh.
+    const Cpu::End end = run_code({0x0F, 0xFF, 0x90, 0xCD, 0xFF}, stopped);
     EXPECT_EQ(end, Cpu::End::stopped);
     ASSERT_EQ(handler_.calls.size(), 2u);
     EXPECT_EQ(handler_.calls[0].number, 6);
@@ -154,23 +166,16 @@ TEST_F(CpuTest, AnUndefinedOpcodeWhoseVectorAProgramTookComesToTheHandler) {
 
 struct FaultEnd {
     const char* name;
-    std::vector<uint8_t> code;
+    const char* program;  // of tests/programs
     uint8_t number;
     uint16_t at;  // the faulting instruction's IP
 };
 
 const FaultEnd fault_ends[] = {
-    // mov bx,0FFFFh; mov ax,[bx]
-    {"AWordPastTheSegmentsEndIsAGeneralFault", {0xBB, 0xFF, 0xFF, 0x8B, 0x07}, 13, 0x103},
-    // mov sp,1; push ax
-    {"APushPastTheStacksEndIsAStackFault", {0xBC, 0x01, 0x00, 0x50}, 12, 0x103},
-    // fld st(1): no coprocessor
-    {"AnEscapeInstructionIsNoCoprocessor", {0xD9, 0xC1}, 7, 0x100},
-    // mov ax,9; bound ax,[cs:0110h] with bounds 0 and 8 there
-    {"BoundOutsideTheRangeIsItsFault",
-     {0xB8, 0x09, 0x00, 0x2E, 0x62, 0x06, 0x0A, 0x01, 0x00, 0x00, 0x00, 0x00, 0x08, 0x00},
-     5,
-     0x103},
+    {"AWordPastTheSegmentsEndIsAGeneralFault", "word_past_segment", 13, 0x103},
+    {"APushPastTheStacksEndIsAStackFault", "push_past_stack", 12, 0x103},
+    {"AnEscapeInstructionIsNoCoprocessor", "escape_instruction", 7, 0x100},
+    {"BoundOutsideTheRangeIsItsFault", "bound_outside", 5, 0x103},
 };
 
 class FaultEnds : public CpuTest, public ::testing::WithParamInterface<FaultEnd> {};
@@ -178,7 +183,7 @@ class FaultEnds : public CpuTest, public ::testing::WithParamInterface<FaultEnd>
 TEST_P(FaultEnds, EndTheRunWithTheFaultAndIpAtTheInstruction) {
     const FaultEnd& c = GetParam();
     CpuRegisters stopped{};
-    const Cpu::End end = run(c.code, stopped);
+    const Cpu::End end = run(c.program, stopped);
     EXPECT_EQ(end, Cpu::End::fault);
     EXPECT_EQ(cpu_->fault_number(), c.number);
     EXPECT_EQ(stopped.ip, c.at);
@@ -188,7 +193,7 @@ INSTANTIATE_TEST_SUITE_P(Cpu, FaultEnds, ::testing::ValuesIn(fault_ends),
                          [](const auto& param_info) { return std::string(param_info.param.name); });
 
 TEST_F(CpuTest, ARunEndsAsStoppedWhenItsTimeIsUp) {
-    memory_.put(code_segment, 0x100, {0xFA, 0xEB, 0xFE});  // cli; jmp $
+    memory_.put(code_segment, 0x100, test_program("loop_interrupts_off"));
     CpuRegisters start{};
     start.cs = start.ds = start.es = code_segment;
     start.ss = 0x2000;
@@ -202,18 +207,16 @@ TEST_F(CpuTest, ARunEndsAsStoppedWhenItsTimeIsUp) {
 TEST_F(CpuTest, PastOneMegabyteTheCpuSeesTheFirst64KibAgain) {
     memory_.bytes()[0x0400] = 0x5A;
     CpuRegisters stopped{};
-    // mov ax,0FFFFh; mov ds,ax; mov al,[0410h]; mov byte [0420h],0A5h; int 0FFh
-    run({0xB8, 0xFF, 0xFF, 0x8E, 0xD8, 0xA0, 0x10, 0x04, 0xC6, 0x06, 0x20, 0x04, 0xA5, 0xCD, 0xFF},
-        stopped);
+    run("past_one_megabyte", stopped);
     EXPECT_EQ(stopped.al(), 0x5A);
     EXPECT_EQ(memory_.bytes()[0x0410], 0xA5);
 }
 
 TEST_F(CpuTest, CodeTheHostRewroteRunsAsRewrittenOnceForgotten) {
     CpuRegisters stopped{};
-    run({0xB0, 0x01, 0xCD, 0xFF}, stopped);  // mov al,1; int 0FFh
+    run("al_is_1", stopped);
     EXPECT_EQ(stopped.al(), 1);
-    memory_.put(code_segment, 0x101, {0x02});  // mov al,2
+    memory_.put(code_segment, 0x101, {0x02});  // the immediate of its mov al: mov al,2
     cpu_->forget_code(code_segment * 16u + 0x101, 1);
     run_again(stopped);
     EXPECT_EQ(stopped.al(), 2);
@@ -222,14 +225,14 @@ TEST_F(CpuTest, CodeTheHostRewroteRunsAsRewrittenOnceForgotten) {
 TEST_F(CpuTest, WatchedCodeIsToldToTheHandlerBeforeItRuns) {
     ASSERT_TRUE(cpu_->watch_code(code_segment * 16u + 0x102, code_segment * 16u + 0x102));
     CpuRegisters stopped{};
-    run({0x90, 0x90, 0x90, 0xCD, 0xFF}, stopped);  // nop x3; int 0FFh
+    run("three_nops", stopped);
     EXPECT_EQ(handler_.watched, std::vector<uint32_t>{code_segment * 16u + 0x102});
 }
 
 TEST_F(CpuTest, CountedInstructionsAreEveryOneRun) {
     cpu_->count_instructions();
     CpuRegisters stopped{};
-    run({0x90, 0x90, 0x90, 0xCD, 0xFF}, stopped);
+    run("three_nops", stopped);
     EXPECT_EQ(cpu_->instructions(), 4u);
 }
 

@@ -151,6 +151,9 @@ void DosRunner::run_slices(CpuRegisters& registers) {
             // never calls DOS can be ended from the keyboard.
             machine_.output_refresh().at_slice_end(machine_.screen());
             deliver_timer(registers);
+            // Keys typed meanwhile go into the BIOS's ring, where a program
+            // may look for them itself; a Ctrl-C among them is DOS's break.
+            if (!machine_.keys_redirected()) machine_.keyboard().fill_ring();
             look_for_break(registers);
             continue;
         }
@@ -393,14 +396,31 @@ void DosRunner::request_exec() {
 
 uint16_t DosRunner::bios_key() {
     if (peeked_key_ >= 0) return static_cast<uint16_t>(std::exchange(peeked_key_, -1));
+    Keyboard& keyboard = machine_.keyboard();
+    if (!keyboard.scan_code_pending()) {
+        if (!machine_.keys_redirected()) keyboard.fill_ring();
+        if (const std::optional<uint16_t> word = keyboard.take_ring_word()) return *word;
+    }
+    // Nothing in the ring: the host's next key, which may be waited for (or
+    // a byte of redirected input, which has no scan code).
+    keyboard.forget_last_word();
     const uint8_t character = machine_.direct_key(CallNote::none());
-    if (character != 0) return character;
+    if (character != 0) {
+        const std::optional<uint16_t> word = keyboard.last_word();
+        return word && static_cast<uint8_t>(*word) == character ? *word : character;
+    }
     return static_cast<uint16_t>(machine_.direct_key(CallNote::none()) << 8);
 }
 
 std::optional<uint16_t> DosRunner::peek_bios_key() {
-    if (peeked_key_ < 0 && !machine_.key_ready()) return std::nullopt;
-    if (peeked_key_ < 0) peeked_key_ = bios_key();
+    if (peeked_key_ >= 0) return static_cast<uint16_t>(peeked_key_);
+    Keyboard& keyboard = machine_.keyboard();
+    if (!keyboard.scan_code_pending()) {
+        if (!machine_.keys_redirected()) keyboard.fill_ring();
+        if (const std::optional<uint16_t> word = keyboard.peek_ring_word()) return word;
+    }
+    if (!machine_.key_ready()) return std::nullopt;
+    peeked_key_ = bios_key();
     return static_cast<uint16_t>(peeked_key_);
 }
 

@@ -82,9 +82,15 @@ DosResult<> Drives::set_attributes(const char* path, uint8_t attributes) {
     return drives_[resolved->drive].folder->set_attributes(resolved->directory, *name, attributes);
 }
 
+// A last component "." or ".." names a directory: the path is that
+// directory's own, as DOS gives it ("C:\" at the root).
 DosResult<std::string> Drives::full_path(const char* path) const {
     DosResult<DosPath> resolved = resolve(path);
     if (!resolved) return dos_failure(resolved.error());
+    if (resolved->name == "." || resolved->name == "..") {
+        const DosResult<> folded = fold_into_directory(*resolved);
+        if (!folded) return dos_failure(folded.error());
+    }
     std::string text(1, static_cast<char>('A' + resolved->drive));
     text += ":\\" + directory_text(resolved->directory);
     if (!resolved->name.empty()) {

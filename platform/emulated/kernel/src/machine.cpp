@@ -42,11 +42,13 @@ Machine::Machine(MachineConfig config)
       screen_(config_.screen_observer, memory_.base()),
       tick_clock_(memory_.base(), config_.clock),
       output_refresh_(config_.screen_observer, config_.clock),
+      key_ring_(memory_.base()),
       keyboard_(config_.keys),
       console_keyboard_(config_.console_keys),
       trace_(config_.trace, config_.keep_trace),
       drives_(config_.drives) {
     write_bios_data();
+    keyboard_.attach_ring(&key_ring_);
     write_dos_tables();
     for (const BuiltinProgram& program : config_.programs) {
         loader_.add_builtin(program);
@@ -62,9 +64,9 @@ void Machine::write_bios_data() {
     // an empty keyboard buffer from 001Eh to 003Eh.
     memory_.set_word(bios_data_segment, 0x10, 0x0020);
     memory_.set_word(bios_data_segment, 0x13, 640);
-    for (const uint16_t offset : {0x1A, 0x1C, 0x80})
-        memory_.set_word(bios_data_segment, offset, 0x1E);
-    memory_.set_word(bios_data_segment, 0x82, 0x3E);
+    memory_.set_word(bios_data_segment, BiosKeyRing::start, BiosKeyRing::first_word);
+    memory_.set_word(bios_data_segment, BiosKeyRing::end, BiosKeyRing::past_words);
+    key_ring_.reset();
 }
 
 DosRunner& Machine::dos_runner() {

@@ -482,20 +482,32 @@ constexpr bool lockable(uint8_t opcode) {
 [[gnu::always_inline]] inline uint8_t Engine::Core::begin_instruction() {
     start_eip = eip;
     start_esp = r[esp];
-    fetch_limit = eip + 15 < 0x10000 ? eip + 15 : 0x10000;
+    // Without prefixes a real-mode instruction is at most 6 bytes long, so
+    // only CS's end can cut it short; the prefixed path adds the 15-byte
+    // limit.
+    fetch_limit = 0x10000;
     o32 = false;
     a32 = false;
     lock = false;
     seg_override = -1;
     rep = 0;
     ++executed;
-    const uint8_t first = fetch8();
+    uint8_t first = fetch8();
     if (prefix_table[first] == prefix::none) [[likely]]
         return first;
+    // A lone operand-size prefix, the most common one in 32-bit code
+    // (nine bytes at most with it: still no 15-byte limit to check).
+    if (first == 0x66) {
+        o32 = true;
+        first = fetch8();
+        if (prefix_table[first] == prefix::none) [[likely]]
+            return first;
+    }
     return prefixed(first);
 }
 
 [[gnu::always_inline]] inline uint8_t Engine::Core::prefixed(uint8_t byte) {
+    if (start_eip + 15 < 0x10000) fetch_limit = start_eip + 15;
     while (true) {
         const uint8_t kind = prefix_table[byte];
         if (kind == prefix::operand) {

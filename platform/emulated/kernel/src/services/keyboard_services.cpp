@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "platform/emulated/kernel/dos_runner.hpp"
+#include "platform/emulated/kernel/machine.hpp"
 #include "service.hpp"
 
 namespace platform::emulated {
@@ -32,9 +33,23 @@ DosResult<> key_status(ServiceCall& call) {
     return served();
 }
 
-// No shift key is ever down.
+// The flags as the BIOS data area holds them: the terminal tells only the
+// Insert key's toggle; a program may have set others there.
+uint8_t flags_byte(ServiceCall& call, uint16_t offset) {
+    return call.machine.memory().byte(Machine::bios_data_segment, offset);
+}
+
 DosResult<> shift_flags(ServiceCall& call) {
-    call.out.set_ax(0);
+    call.out.set_ax(flags_byte(call, BiosKeyRing::shift_flags));
+    return served();
+}
+
+// AH: the keys held down, from 0018h (Ctrl, Alt and the lock keys where
+// 12h has them; SysRq, bit 2 there, is bit 7 here).
+DosResult<> extended_shift_flags(ServiceCall& call) {
+    const uint8_t held = flags_byte(call, BiosKeyRing::shift_flags_2);
+    const auto high = static_cast<uint8_t>((held & 0x73) | (held & 0x04) << 5);
+    call.out.set_ax(static_cast<uint16_t>(high << 8 | flags_byte(call, BiosKeyRing::shift_flags)));
     return served();
 }
 
@@ -44,7 +59,7 @@ constexpr Service services[] = {
     {0x02, "shift_flags", shift_flags, Report::value},
     {0x10, "read_extended_key", read_key, Report::value},
     {0x11, "extended_key_status", key_status, Report::value},
-    {0x12, "extended_shift_flags", shift_flags, Report::value},
+    {0x12, "extended_shift_flags", extended_shift_flags, Report::value},
 };
 
 }  // namespace

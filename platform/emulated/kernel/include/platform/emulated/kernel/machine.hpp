@@ -373,7 +373,7 @@ class Machine final : public Dos, public DosShell, public DosFiles {
     }
     HostProcessRunner* host_runner() const { return config_.host_runner; }
     uint32_t cpu_time_limit_ms() const { return config_.cpu_time_limit_ms; }
-    uint16_t dos_version() const { return config_.dos_version; }
+    uint16_t dos_version() const override { return config_.dos_version; }
     // When set, the first program's end program goes to `end` rather than
     // back to run()'s caller; nullptr (as at start) for a caller that goes on
     // after the run.
@@ -487,6 +487,7 @@ class Machine final : public Dos, public DosShell, public DosFiles {
     Screen screen_;
     TickClock tick_clock_;
     OutputRefresh output_refresh_;
+    BiosKeyRing key_ring_;  // the BIOS data area's keyboard buffer
     Keyboard keyboard_;
     Keyboard console_keyboard_;  // the console while the keys are redirected
     // read_key_direct gave the end-of-file mark to the running program

@@ -1,0 +1,4 @@
+; Loops for ever at 101h with interrupts off.
+        org 100h
+        cli
+        jmp $
