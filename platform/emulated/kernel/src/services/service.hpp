@@ -7,7 +7,7 @@
 // function.
 //
 // Where each service's row and function are:
-//   INT 21h  console_services.cpp    01h-0Ch
+//   INT 21h  console_services.cpp    01h, 02h, 06h-0Ch
 //            file_services.cpp       handles: 0Dh, 3Ch-40h, 42h, 44h-46h, 57h, 5Bh, 67h,
 //                                    68h, 6Ah, 6Ch (44h's sub-functions: ioctl_services.cpp)
 //            directory_services.cpp  drives, directories and searches: 0Eh, 19h, 1Ah,
