@@ -6,8 +6,8 @@
 # (renameat2 with RENAME_EXCHANGE, by the swapper), a FIFO exchanged for the
 # program, the mounted folder exchanged with another, the package folder
 # exchanged with a link while the setup program fills it. An outside tree keeps
-# its checksum throughout and no outside program ever runs (it would leave a
-# mark); a child works in the folder its program came from.
+# its entries and contents throughout and no outside program ever runs (it
+# would leave a mark); a child works in the folder its program came from.
 #   concurrent_hostile.sh QUORLIX_INSTALL QUORLIX_COMMAND QUORLIX_SWAPPER DEMO_FOLDER [RUNS]
 set -euo pipefail
 # Its cases run host programs of the folders, which the programs run only when allowed.
@@ -29,14 +29,22 @@ mkdir -p "$outside/outdir"
 printf '#!/bin/sh\ntouch "%s" outside-was-here\n' "$mark" >"$outside/evil.exe"
 chmod 755 "$outside/evil.exe"
 echo "nobody's business" >"$outside/data.txt"
-checksum() {
+# Every entry's path, type, mode and size, and every file's contents.
+listing() {
     (cd "$outside" && find . -printf '%p %y %m %s\n' | sort &&
-        find . -type f -print0 | sort -z | xargs -0 sha256sum) | sha256sum
+        find . -type f -print0 | sort -z | xargs -0 sha256sum)
 }
-sentinel=$(checksum)
+untouched=$(listing)
+# The tree is read before the mark is looked for: an outside program that
+# runs between the two leaves its mark before it changes the tree, and is
+# named as such. A tree that cannot be read fails as one, and a changed tree
+# fails with the entries that changed.
 expect_outside_untouched() {
+    local now
+    now=$(listing) || fail "$1: the outside tree could not be read"
     [[ ! -e $mark ]] || fail "$1: the outside program ran"
-    [[ $(checksum) == "$sentinel" ]] || fail "$1: the outside tree changed"
+    [[ $now == "$untouched" ]] ||
+        fail "$1: the outside tree changed:"$'\n'"$(diff <(echo "$untouched") <(echo "$now"))"
 }
 
 # logger FILE LOG: a program that notes the folder it works in.
