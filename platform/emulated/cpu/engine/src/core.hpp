@@ -482,11 +482,20 @@ inline constexpr auto prefix_table = [] {
     seg_override = -1;
     rep = 0;
     ++executed;
-    while (true) {
-        const uint8_t byte = fetch8();
-        const uint8_t kind = prefix_table[byte];
-        if (kind == prefix::none) [[likely]]
+    uint8_t byte = fetch8();
+    if (prefix_table[byte] == prefix::none) [[likely]]
+        return byte;
+    // A lone operand-size prefix, the most common one in 32-bit code: nine
+    // bytes at most with it, still no 15-byte limit to check.
+    if (byte == 0x66) {
+        o32 = true;
+        byte = fetch8();
+        if (prefix_table[byte] == prefix::none) [[likely]]
             return byte;
+    }
+    while (true) {
+        const uint8_t kind = prefix_table[byte];
+        if (kind == prefix::none) return byte;
         if (start_eip + 15 < 0x10000) fetch_limit = start_eip + 15;
         if (kind < prefix::operand)
             seg_override = static_cast<int8_t>(kind - prefix::segment_es);
@@ -498,6 +507,7 @@ inline constexpr auto prefix_table = [] {
             lock = true;
         else
             rep = byte;
+        byte = fetch8();
     }
 }
 
