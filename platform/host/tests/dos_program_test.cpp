@@ -112,17 +112,23 @@ void PrintTo(const ProgramCase& c, std::ostream* out) {
     *out << c.name;
 }
 
-class ProgramCases : public ::testing::TestWithParam<ProgramCase> {};
-
-TEST_P(ProgramCases, EndsAsExpected) {
-    const ProgramCase& c = GetParam();
+// Runs the case's program with its keys, redirected or typed on the
+// keyboard (then within a time limit, so that a program the keys fail to end
+// cannot hang the test), and checks its return word and first row.
+void check_program_case(const ProgramCase& c, bool keys_typed) {
     DriveFixture f;
     const Bytes image = test_program(c.program);
     ASSERT_FALSE(image.empty()) << c.program;
-    const ProgramRun run = run_program(f, image, c.keys);
+    const ProgramRun run = run_program(f, image, c.keys, !keys_typed, keys_typed ? 20'000 : 0);
     ASSERT_TRUE(run.loaded);
-    EXPECT_EQ(run.word, c.word);
+    EXPECT_EQ(run.word, c.word) << ::testing::PrintToString(run.trace);
     EXPECT_EQ(run.screen.rfind(c.screen, 0), 0u) << run.screen;
+}
+
+class ProgramCases : public ::testing::TestWithParam<ProgramCase> {};
+
+TEST_P(ProgramCases, EndsAsExpected) {
+    check_program_case(GetParam(), false);
 }
 
 INSTANTIATE_TEST_SUITE_P(DosCpu, ProgramCases, ::testing::ValuesIn(program_cases),
@@ -221,12 +227,7 @@ const ProgramCase typed_break_cases[] = {
 class TypedBreakCases : public ::testing::TestWithParam<ProgramCase> {};
 
 TEST_P(TypedBreakCases, EndsAsExpected) {
-    const ProgramCase& c = GetParam();
-    DriveFixture f;
-    const ProgramRun run = run_program(f, test_program(c.program), c.keys, false, 20'000);
-    ASSERT_TRUE(run.loaded);
-    EXPECT_EQ(run.word, c.word);
-    EXPECT_EQ(run.screen.rfind(c.screen, 0), 0u) << run.screen;
+    check_program_case(GetParam(), true);
 }
 
 INSTANTIATE_TEST_SUITE_P(DosCpu, TypedBreakCases, ::testing::ValuesIn(typed_break_cases),
@@ -247,13 +248,7 @@ const ProgramCase key_ring_cases[] = {
 class KeyRingCases : public ::testing::TestWithParam<ProgramCase> {};
 
 TEST_P(KeyRingCases, EndWithZero) {
-    const ProgramCase& c = GetParam();
-    DriveFixture f;
-    const Bytes image = test_program(c.program);
-    ASSERT_FALSE(image.empty()) << c.program;
-    const ProgramRun run = run_program(f, image, c.keys, false, 20'000);
-    ASSERT_TRUE(run.loaded);
-    EXPECT_EQ(run.word, c.word) << ::testing::PrintToString(run.trace);
+    check_program_case(GetParam(), true);
 }
 
 INSTANTIATE_TEST_SUITE_P(DosCpu, KeyRingCases, ::testing::ValuesIn(key_ring_cases),
