@@ -35,6 +35,7 @@ constexpr uint32_t wrap_size = 0x10000;
 // what it operates on.
 struct Decoded {
     bool o32 = false, a32 = false, rep = false, lock = false;
+    bool repne = false, repe = false;  // F2h, F3h seen
     bool two_byte = false;
     uint8_t opcode = 0;
     uint8_t modrm = 0;
@@ -77,6 +78,8 @@ Decoded decode(const uint8_t* code) {
         if (code[n] == 0x66) d.o32 = true;
         if (code[n] == 0x67) d.a32 = true;
         if (code[n] == 0xF2 || code[n] == 0xF3) d.rep = true;
+        if (code[n] == 0xF2) d.repne = true;
+        if (code[n] == 0xF3) d.repe = true;
         if (code[n] == 0xF0) d.lock = true;
         ++n;
     }
@@ -238,6 +241,10 @@ std::string known_divergence(const uint8_t* code, const Registers& before, const
             return "several stack words across SP's wrap between FFFFh and 0: QEMU takes the "
                    "later ones from past the segment's end";
     }
+    if (!d.two_byte && d.repne && d.repe &&
+        (d.opcode == 0xA6 || d.opcode == 0xA7 || d.opcode == 0xAE || d.opcode == 0xAF))
+        return "CMPS or SCAS after both F2h and F3h: the 386 repeats as the last of them says, "
+               "QEMU as REPNE whatever their order";
     if (unicorn.interrupt == -2)
         return "Unicorn ended with an error of its own: an access (or a fetch ahead) past the "
                "64 KiB it maps above 1 MiB";
